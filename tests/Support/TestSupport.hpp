@@ -1,0 +1,33 @@
+#pragma once
+// Shared test fixtures: the manual clock on a fresh main run loop, and temporary folders.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+// A folder under the system's temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Each test starts with an empty main run loop bound to the test's thread, on the manual clock.
+class ManualClockTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void advance(double seconds);
+    double now() const;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
