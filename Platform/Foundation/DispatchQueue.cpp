@@ -182,12 +182,13 @@ void DispatchGroup::enter() {
 void DispatchGroup::leave() {
     std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> blocks;
     {
+        // Notified under the lock: a waiter may destroy the group as soon as it sees the count at zero.
         std::lock_guard lock(mutex_);
         if (count_ > 0) --count_;
         if (count_ != 0) return;
         blocks.swap(notify_);
+        emptied_.notify_all();
     }
-    emptied_.notify_all();
     for (auto& [queue, block] : blocks) queue->async(std::move(block));
 }
 
@@ -220,10 +221,8 @@ bool DispatchGroup::wait(double timeout) {
 }
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    std::lock_guard lock(mutex_);  // notified under the lock: the waiter may destroy the semaphore
+    ++value_;
     cv_.notify_one();
 }
 

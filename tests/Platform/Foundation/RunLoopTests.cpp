@@ -174,8 +174,9 @@ TEST_F(RunLoopTest, BlockingTasksDoNotStarveTheGlobalPool) {
     // More blocked workers than cores: the pool must grow for the task that releases them.
     const int blockers = 24;
     DispatchSemaphore release, blocked;
+    DispatchGroup finished;
     for (int i = 0; i < blockers; ++i) {
-        DispatchQueue::global()->async([&] {
+        finished.async(DispatchQueue::global(), [&] {
             blocked.signal();
             release.wait();
         });
@@ -184,10 +185,7 @@ TEST_F(RunLoopTest, BlockingTasksDoNotStarveTheGlobalPool) {
     DispatchQueue::global()->async([&] {
         for (int i = 0; i < blockers; ++i) release.signal();
     });
-    DispatchGroup group;
-    group.enter();
-    DispatchQueue::global()->async([&] { group.leave(); });
-    EXPECT_TRUE(group.wait(10));
+    EXPECT_TRUE(finished.wait(10));
 }
 
 TEST_F(RunLoopTest, CancelPreviousPerformRequestsCancelsOnlyThatTarget) {

@@ -1,0 +1,197 @@
+#include "Foundation/Keychain.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/AppContainer.hpp"
+#include "Foundation/NSFileManager.hpp"
+#include "Foundation/NSStringUtils.hpp"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every store in the process shares one lock: operations read, change and write the whole file.
+std::mutex gStoreMutex;
+
+json itemToJson(const KeychainItem& item) {
+    json entry = json::object();
+    if (!item.generic.empty()) entry["generic"] = base64Encode(item.generic);
+    if (!item.service.empty()) entry["service"] = item.service;
+    if (!item.account.empty()) entry["account"] = item.account;
+    if (!item.label.empty()) entry["label"] = item.label;
+    if (!item.description.empty()) entry["description"] = item.description;
+    entry["value"] = base64Encode(item.value);
+    return entry;
+}
+
+bool readText(const json& entry, const char* key, std::string& out) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool readBytes(const json& entry, const char* key, std::string& out) {
+    std::string encoded;
+    if (!readText(entry, key, encoded)) return false;
+    auto decoded = base64Decode(encoded);
+    if (!decoded) return false;
+    out = std::move(*decoded);
+    return true;
+}
+
+std::optional<std::vector<KeychainItem>> parseStore(const std::string& bytes) {
+    json root = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (!root.is_object()) return std::nullopt;
+    auto list = root.find("items");
+    if (list == root.end() || !list->is_array()) return std::nullopt;
+    std::vector<KeychainItem> items;
+    for (const auto& entry : *list) {
+        KeychainItem item;
+        if (!entry.is_object() || !readBytes(entry, "generic", item.generic) ||
+            !readText(entry, "service", item.service) || !readText(entry, "account", item.account) ||
+            !readText(entry, "label", item.label) || !readText(entry, "description", item.description) ||
+            !readBytes(entry, "value", item.value)) {
+            return std::nullopt;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The items in the store; a store that cannot be understood is moved aside and counts as empty.
+std::vector<KeychainItem> loadStore(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
+    if (bytes) {
+        if (auto items = parseStore(*bytes)) return std::move(*items);
+    }
+    auto aside = setAsideDamagedFile(path);
+    std::fprintf(stderr, "Keychain: %s is damaged; %s\n", path.c_str(),
+                 aside ? ("moved to " + *aside).c_str() : "it could not be moved aside");
+    return {};
+}
+
+OSStatus saveStore(const std::string& path, const std::vector<KeychainItem>& items) {
+    json list = json::array();
+    for (const auto& item : items) list.push_back(itemToJson(item));
+    std::string bytes;
+    try {
+        bytes = json{{"version", 1}, {"items", std::move(list)}}.dump(1, '\t');
+    } catch (const json::exception&) {
+        return errSecParam;  // a text attribute that is not UTF-8
+    }
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    NSError error;
+    if (!writeFileAtomically(path, bytes, &error, 0600)) {
+        std::fprintf(stderr, "Keychain: cannot save %s: %s\n", path.c_str(),
+                     error.localizedDescription.c_str());
+        return errSecIO;
+    }
+    return errSecSuccess;
+}
+
+bool sameIdentity(const KeychainItem& a, const KeychainItem& b) {
+    return a.account == b.account && a.service == b.service;
+}
+
+void apply(const KeychainUpdate& changes, KeychainItem& item) {
+    if (changes.generic) item.generic = *changes.generic;
+    if (changes.service) item.service = *changes.service;
+    if (changes.account) item.account = *changes.account;
+    if (changes.label) item.label = *changes.label;
+    if (changes.description) item.description = *changes.description;
+    if (changes.value) item.value = *changes.value;
+}
+
+}  // namespace
+
+bool KeychainQuery::matches(const KeychainItem& item) const {
+    return (!generic || *generic == item.generic) && (!service || *service == item.service) &&
+           (!account || *account == item.account) && (!label || *label == item.label) &&
+           (!description || *description == item.description);
+}
+
+Keychain Keychain::standard() {
+    return Keychain(AppContainer::keychainPath() + "/items.json");
+}
+
+Keychain::Keychain(std::string storePath) : storePath_(std::move(storePath)) {}
+
+OSStatus Keychain::add(const KeychainItem& item) {
+    std::lock_guard lock(gStoreMutex);
+    auto items = loadStore(storePath_);
+    for (const auto& existing : items) {
+        if (sameIdentity(existing, item)) return errSecDuplicateItem;
+    }
+    items.push_back(item);
+    return saveStore(storePath_, items);
+}
+
+OSStatus Keychain::copyMatching(const KeychainQuery& query, std::vector<KeychainItem>* items) const {
+    std::lock_guard lock(gStoreMutex);
+    std::vector<KeychainItem> found;
+    for (auto& item : loadStore(storePath_)) {
+        if (query.matches(item)) found.push_back(std::move(item));
+    }
+    if (found.empty()) return errSecItemNotFound;
+    if (items) *items = std::move(found);
+    return errSecSuccess;
+}
+
+OSStatus Keychain::update(const KeychainQuery& query, const KeychainUpdate& changes) {
+    std::lock_guard lock(gStoreMutex);
+    auto items = loadStore(storePath_);
+    bool any = false;
+    for (auto& item : items) {
+        if (!query.matches(item)) continue;
+        apply(changes, item);
+        any = true;
+    }
+    if (!any) return errSecItemNotFound;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            if (sameIdentity(items[i], items[j])) return errSecDuplicateItem;
+        }
+    }
+    return saveStore(storePath_, items);
+}
+
+OSStatus Keychain::remove(const KeychainQuery& query) {
+    std::lock_guard lock(gStoreMutex);
+    auto items = loadStore(storePath_);
+    const auto before = items.size();
+    std::erase_if(items, [&](const KeychainItem& item) { return query.matches(item); });
+    if (items.size() == before) return errSecItemNotFound;
+    return saveStore(storePath_, items);
+}
+
+OSStatus SecItemAdd(const KeychainItem& item) {
+    return Keychain::standard().add(item);
+}
+
+OSStatus SecItemCopyMatching(const KeychainQuery& query, std::vector<KeychainItem>* items) {
+    return Keychain::standard().copyMatching(query, items);
+}
+
+OSStatus SecItemUpdate(const KeychainQuery& query, const KeychainUpdate& changes) {
+    return Keychain::standard().update(query, changes);
+}
+
+OSStatus SecItemDelete(const KeychainQuery& query) {
+    return Keychain::standard().remove(query);
+}

@@ -1,0 +1,349 @@
+#include "Graphics/UIImage.hpp"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "Foundation/NSBundle.hpp"
+
+namespace {
+
+std::mutex gCacheMutex;
+std::map<std::string, UIImagePtr> gNamedCache;
+CGFloat gPreferredScale = 2;
+
+std::optional<std::string> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The Exif orientation (1..8) of a JPEG, 1 when absent or unreadable.
+int jpegExifOrientation(const std::string& b) {
+    std::size_t i = 2;
+    while (i + 4 <= b.size() && std::uint8_t(b[i]) == 0xFF) {
+        const std::uint8_t marker = b[i + 1];
+        const std::size_t len = (std::uint8_t(b[i + 2]) << 8) | std::uint8_t(b[i + 3]);
+        if (marker == 0xDA || len < 2 || i + 2 + len > b.size()) break;
+        if (marker == 0xE1 && len >= 16 && b.compare(i + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+            const std::size_t t = i + 10, end = i + 2 + len;
+            const bool le = b[t] == 'I';
+            auto u16 = [&](std::size_t p) -> unsigned {
+                if (p + 2 > end) return 0;
+                auto a = std::uint8_t(b[p]), c = std::uint8_t(b[p + 1]);
+                return le ? (a | (c << 8)) : ((a << 8) | c);
+            };
+            auto u32 = [&](std::size_t p) -> std::uint32_t {
+                if (p + 4 > end) return 0;
+                return le ? (u16(p) | (std::uint32_t(u16(p + 2)) << 16)) : ((std::uint32_t(u16(p)) << 16) | u16(p + 2));
+            };
+            const std::size_t ifd = t + u32(t + 4);
+            const unsigned count = u16(ifd);
+            for (unsigned k = 0; k < count && ifd + 2 + 12 * (k + 1) <= end; ++k) {
+                const std::size_t e = ifd + 2 + 12 * k;
+                if (u16(e) == 0x0112) {
+                    const unsigned v = u16(e + 8);
+                    return (v >= 1 && v <= 8) ? int(v) : 1;
+                }
+            }
+            return 1;
+        }
+        i += 2 + len;
+    }
+    return 1;
+}
+
+// Applies an Exif orientation by drawing into a new bitmap.
+CGImageRef applyOrientation(const CGImageRef& src, int orientation) {
+    if (orientation <= 1 || !src) return src;
+    const int w = src->width(), h = src->height();
+    const bool swap = orientation >= 5;
+    auto out = CGImage::create(swap ? h : w, swap ? w : h);
+    if (!out) return src;
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_matrix_t m;
+    switch (orientation) {
+        case 2: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
+        case 3: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
+        case 4: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
+        case 5: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
+        case 6: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
+        case 7: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
+        default: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
+    }
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, src->surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    out->markDirty();
+    return out;
+}
+
+CGImageRef decodeJPEG(const std::string& bytes) {
+    tjhandle tj = tjInitDecompress();
+    if (!tj) return nullptr;
+    int w = 0, h = 0, sub = 0, cs = 0;
+    CGImageRef out;
+    auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (tjDecompressHeader3(tj, src, bytes.size(), &w, &h, &sub, &cs) == 0) {
+        out = CGImage::create(w, h);
+        if (out && tjDecompress2(tj, src, bytes.size(), out->data(), w, out->stride(), h, TJPF_BGRA,
+                                 TJFLAG_ACCURATEDCT) != 0 &&
+            tjGetErrorCode(tj) == TJERR_FATAL) {
+            out = nullptr;
+        }
+        if (out) out->markDirty();
+    }
+    tjDestroy(tj);
+    if (out) out = applyOrientation(out, jpegExifOrientation(bytes));
+    return out;
+}
+
+struct ReadCursor {
+    const std::string* bytes;
+    std::size_t pos;
+};
+
+cairo_status_t readPNG(void* closure, unsigned char* data, unsigned int length) {
+    auto* c = static_cast<ReadCursor*>(closure);
+    if (c->pos + length > c->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, c->bytes->data() + c->pos, length);
+    c->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writePNG(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+CGImageRef decodePNG(const std::string& bytes) {
+    ReadCursor cursor{&bytes, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPNG, &cursor);
+    CGImageRef out;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+            out = CGImage::wrap(s);
+        } else {
+            // RGB24 and grey images: draw into ARGB32 so every bitmap has one layout.
+            out = CGImage::create(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+            if (out) {
+                cairo_t* cr = cairo_create(out->surface());
+                cairo_set_source_surface(cr, s, 0, 0);
+                cairo_paint(cr);
+                cairo_destroy(cr);
+                out->markDirty();
+            }
+        }
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+}  // namespace
+
+CGImageRef decodeImageData(const std::string& bytes) {
+    if (bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8) return decodeJPEG(bytes);
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return decodePNG(bytes);
+    return nullptr;
+}
+
+std::optional<std::string> encodePNG(const CGImageRef& image) {
+    if (!image) return std::nullopt;
+    std::string out;
+    if (cairo_surface_write_to_png_stream(image->surface(), writePNG, &out) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> encodeJPEG(const CGImageRef& image, int quality) {
+    if (!image) return std::nullopt;
+    const int w = image->width(), h = image->height();
+    // Composite over black: premultiplied colour is exactly that.
+    std::string rgb(std::size_t(w) * h * 3, '\0');
+    const std::uint8_t* src = image->data();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(src + y * image->stride());
+        auto* dst = reinterpret_cast<std::uint8_t*>(rgb.data()) + std::size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            dst[3 * x] = (row[x] >> 16) & 0xFF;
+            dst[3 * x + 1] = (row[x] >> 8) & 0xFF;
+            dst[3 * x + 2] = row[x] & 0xFF;
+        }
+    }
+    tjhandle tj = tjInitCompress();
+    if (!tj) return std::nullopt;
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    std::optional<std::string> out;
+    if (tjCompress2(tj, reinterpret_cast<const unsigned char*>(rgb.data()), w, w * 3, h, TJPF_RGB, &jpeg, &size,
+                    TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT) == 0) {
+        out = std::string(reinterpret_cast<char*>(jpeg), size);
+    }
+    tjFree(jpeg);
+    tjDestroy(tj);
+    return out;
+}
+
+CGImageRef renderSVG(const std::string& bytes, CGFloat scale, CGSize* size) {
+    GError* error = nullptr;
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
+    if (!handle) {
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    gdouble w = 0, h = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) {
+        RsvgRectangle viewBox{};
+        gboolean hasW, hasH, hasViewBox;
+        RsvgLength lw, lh;
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
+        w = hasViewBox ? viewBox.width : 0;
+        h = hasViewBox ? viewBox.height : 0;
+    }
+    CGImageRef out;
+    if (w > 0 && h > 0) {
+        out = CGImage::create(int(std::ceil(w * scale)), int(std::ceil(h * scale)));
+        if (out) {
+            cairo_t* cr = cairo_create(out->surface());
+            RsvgRectangle viewport{0, 0, w * scale, h * scale};
+            if (!rsvg_handle_render_document(handle, cr, &viewport, &error)) {
+                if (error) g_error_free(error);
+                error = nullptr;
+            }
+            cairo_destroy(cr);
+            out->markDirty();
+            if (size) *size = {w, h};
+        }
+    }
+    g_object_unref(handle);
+    return out;
+}
+
+UIImage::UIImage(CGImageRef image, CGFloat scale, UIImageRenderingMode mode)
+    : image_(std::move(image)), scale_(scale > 0 ? scale : 1), mode_(mode) {}
+
+CGSize UIImage::size() const {
+    if (!image_) return {};
+    return {image_->width() / scale_, image_->height() / scale_};
+}
+
+UIImagePtr UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
+    auto copy = std::make_shared<UIImage>(image_, scale_, mode);
+    copy->name_ = name_;
+    return copy;
+}
+
+UIImagePtr UIImage::imageWithCGImage(CGImageRef image, CGFloat scale, UIImageRenderingMode mode) {
+    if (!image) return nullptr;
+    return std::make_shared<UIImage>(std::move(image), scale, mode);
+}
+
+UIImagePtr UIImage::imageWithData(const std::string& bytes, CGFloat scale) {
+    return imageWithCGImage(decodeImageData(bytes), scale);
+}
+
+UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
+    auto bytes = readAll(path);
+    if (!bytes) return nullptr;
+    // A scale suffix in the file name sets the scale, as the platform does.
+    CGFloat scale = 1;
+    auto dot = path.rfind('.');
+    auto stem = path.substr(0, dot == std::string::npos ? path.size() : dot);
+    if (stem.ends_with("@2x")) scale = 2;
+    else if (stem.ends_with("@3x")) scale = 3;
+    if (path.ends_with(".svg")) {
+        CGSize size;
+        auto image = renderSVG(*bytes, preferredScale(), &size);
+        return image ? std::make_shared<UIImage>(image, preferredScale(), UIImageRenderingMode::Automatic) : nullptr;
+    }
+    return imageWithData(*bytes, scale);
+}
+
+void UIImage::setPreferredScale(CGFloat scale) {
+    std::lock_guard lock(gCacheMutex);
+    if (scale != gPreferredScale) gNamedCache.clear();
+    gPreferredScale = scale > 0 ? scale : 1;
+}
+
+CGFloat UIImage::preferredScale() {
+    std::lock_guard lock(gCacheMutex);
+    return gPreferredScale;
+}
+
+void UIImage::clearNamedCache() {
+    std::lock_guard lock(gCacheMutex);
+    gNamedCache.clear();
+}
+
+UIImagePtr UIImage::imageNamed(const std::string& name) {
+    if (name.empty()) return nullptr;
+    {
+        std::lock_guard lock(gCacheMutex);
+        if (auto it = gNamedCache.find(name); it != gNamedCache.end()) return it->second;
+    }
+    auto& bundle = NSBundle::mainBundle();
+    const CGFloat screenScale = preferredScale();
+    std::string stem = name, ext;
+    const auto slash = name.rfind('/');
+    if (auto dot = name.rfind('.');
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < name.size()) {
+        const std::string e = name.substr(dot + 1);
+        if (e == "png" || e == "jpg" || e == "jpeg" || e == "svg") {
+            stem = name.substr(0, dot);
+            ext = e;
+        }
+    }
+    UIImagePtr image;
+    for (const std::string folder : {"Images/", ""}) {
+        auto find = [&](const std::string& file) { return bundle.pathForResource(folder + file); };
+        if (ext.empty() || ext == "svg") {
+            if (auto path = find(stem + ".svg")) {
+                if (auto bytes = readAll(*path)) {
+                    CGSize size;
+                    if (auto bitmap = renderSVG(*bytes, screenScale, &size))
+                        image = std::make_shared<UIImage>(bitmap, screenScale, UIImageRenderingMode::Automatic);
+                }
+            }
+        }
+        if (image) break;
+        const std::string exts[] = {ext.empty() ? "png" : ext, ext.empty() ? "jpg" : ext};
+        const int preferred = screenScale >= 2.5 ? 3 : 2;
+        const std::string suffixes[] = {"@" + std::to_string(preferred) + "x", preferred == 3 ? "@2x" : "@3x", ""};
+        for (const auto& suffix : suffixes) {
+            for (const auto& e : exts) {
+                if (auto path = find(stem + suffix + "." + e)) {
+                    image = imageWithContentsOfFile(*path);
+                    if (image) break;
+                }
+            }
+            if (image) break;
+        }
+        if (image) break;
+    }
+    if (!image) return nullptr;
+    image->name_ = name;
+    std::lock_guard lock(gCacheMutex);
+    gNamedCache[name] = image;
+    return image;
+}
+
+std::optional<std::string> UIImagePNGRepresentation(const UIImagePtr& image) {
+    return image ? encodePNG(image->CGImage()) : std::nullopt;
+}
+
+std::optional<std::string> UIImageJPEGRepresentation(const UIImagePtr& image, CGFloat quality) {
+    if (!image) return std::nullopt;
+    return encodeJPEG(image->CGImage(), int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+}

@@ -1,0 +1,289 @@
+#include "Network/FileServer.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+// Closes the file when the last response reading it is gone.
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() { close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
+
+bool isInside(const fs::path& path, const fs::path& root) {
+    auto [rootEnd, pathPos] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end();
+}
+
+// Maps a request path (already percent-decoded) to a file under root. Returns 0 with the file, or the
+// HTTP status that answers the request. Every ".." is refused before the file system is asked, and
+// the resolved path (symbolic links followed) must still be under root.
+int locate(const std::string& urlPath, const fs::path& root, fs::path& named, fs::path& resolved) {
+    if (urlPath.empty() || urlPath.front() != '/' || urlPath.find('\0') != std::string::npos) return 400;
+    fs::path relative;
+    size_t start = 1;
+    while (start <= urlPath.size()) {
+        size_t end = urlPath.find('/', start);
+        if (end == std::string::npos) end = urlPath.size();
+        const std::string segment = urlPath.substr(start, end - start);
+        start = end + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") return 403;
+        relative /= segment;
+    }
+    named = root / relative;
+    std::error_code ec;
+    if (fs::is_directory(named, ec)) named /= "index.html";
+    resolved = fs::weakly_canonical(named, ec);
+    if (ec) return 404;
+    if (!isInside(resolved, root)) return 403;
+    if (!fs::is_regular_file(resolved, ec)) return 404;
+    return 0;
+}
+
+enum class RangeKind { Whole, Part, Unsatisfiable };
+
+bool isDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 18 &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// One "bytes=" range against a file of size bytes. A list of ranges, another unit or a malformed
+// range is answered with the whole file, as a server may.
+RangeKind parseRange(const std::string& header, std::uint64_t size, std::uint64_t& first,
+                     std::uint64_t& last) {
+    const std::string value = trimmed(header);
+    if (value.rfind("bytes=", 0) != 0) return RangeKind::Whole;
+    const std::string rangeText = value.substr(6);
+    const auto dash = rangeText.find('-');
+    if (dash == std::string::npos || rangeText.find(',') != std::string::npos) return RangeKind::Whole;
+    const std::string from = trimmed(rangeText.substr(0, dash));
+    const std::string to = trimmed(rangeText.substr(dash + 1));
+    if (from.empty()) {
+        if (!isDigits(to)) return RangeKind::Whole;
+        const std::uint64_t suffix = std::stoull(to);
+        if (suffix == 0 || size == 0) return RangeKind::Unsatisfiable;
+        first = size > suffix ? size - suffix : 0;
+        last = size - 1;
+        return RangeKind::Part;
+    }
+    if (!isDigits(from) || (!to.empty() && !isDigits(to))) return RangeKind::Whole;
+    first = std::stoull(from);
+    last = to.empty() ? UINT64_MAX : std::stoull(to);
+    if (last < first) return RangeKind::Whole;
+    if (first >= size) return RangeKind::Unsatisfiable;
+    last = std::min(last, size - 1);
+    return RangeKind::Part;
+}
+
+}  // namespace
+
+FileServer::FileServer(fs::path rootDirectory, int port)
+    : root_(std::move(rootDirectory)), configuredPort_(port) {}
+
+FileServer::~FileServer() {
+    stop();
+}
+
+void FileServer::setCacheMaxAge(long seconds) {
+    cacheMaxAge_ = std::max(0L, seconds);
+}
+
+bool FileServer::start(std::string* error) {
+    std::lock_guard lock(mutex_);
+    if (server_) return true;
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(root_, ec);
+    if (ec || !fs::is_directory(canonical, ec)) {
+        if (error) *error = "not a folder: " + root_.string();
+        return false;
+    }
+    canonicalRoot_ = canonical;
+
+    auto server = std::make_unique<httplib::Server>();
+    // Not the library's default SO_REUSEPORT: a second server must not share the port silently.
+    server->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    // One request per connection: an idle kept-alive connection would hold a worker, and with it
+    // stop(), until its time-out.
+    server->set_keep_alive_max_count(1);
+    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    });
+    auto refuse = [](const httplib::Request&, httplib::Response& response) {
+        response.status = 405;
+        response.set_header("Allow", "GET, HEAD");
+    };
+    server->Post(".*", refuse);
+    server->Put(".*", refuse);
+    server->Patch(".*", refuse);
+    server->Delete(".*", refuse);
+    server->Options(".*", refuse);
+
+    int port = configuredPort_;
+    if (port == 0) {
+        port = server->bind_to_any_port(kHost);
+    } else if (!server->bind_to_port(kHost, port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        if (error) *error = "cannot listen on " + std::string(kHost) + ":" + std::to_string(configuredPort_);
+        return false;
+    }
+    boundPort_ = port;
+
+    httplib::Server* raw = server.get();
+    auto exited = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([raw, exited] {
+        raw->listen_after_bind();
+        *exited = true;
+    });
+    // stop() only takes effect once the listening loop has begun.
+    while (!raw->is_running() && !*exited) std::this_thread::yield();
+    server_ = std::move(server);
+    return true;
+}
+
+bool FileServer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return server_ && server_->is_running();
+}
+
+void FileServer::stop() {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        server = std::move(server_);
+        thread = std::move(thread_);
+        boundPort_ = 0;
+    }
+    if (server) server->stop();
+    if (thread.joinable()) thread.join();
+}
+
+int FileServer::port() const {
+    std::lock_guard lock(mutex_);
+    return server_ ? boundPort_ : configuredPort_;
+}
+
+std::string FileServer::baseURL() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(port()) + "/";
+}
+
+std::string FileServer::mimeTypeForPath(const fs::path& path) {
+    static const std::map<std::string, std::string> kTypes = {
+        {".mobileconfig", "application/x-apple-aspen-config"},
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".css", "text/css"},
+        {".js", "application/javascript"},
+        {".json", "application/json"},
+        {".txt", "text/plain"},
+        {".xml", "application/xml"},
+        {".plist", "application/xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".heic", "image/heic"},
+        {".svg", "image/svg+xml"},
+        {".mp4", "video/mp4"},
+        {".m4v", "video/x-m4v"},
+        {".mov", "video/quicktime"},
+        {".mp3", "audio/mpeg"},
+        {".zip", "application/zip"},
+    };
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto it = kTypes.find(extension);
+    return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+void FileServer::handle(const httplib::Request& request, httplib::Response& response) const {
+    // The library would apply the parsed Range again after this handler, without checking it against
+    // the file; ranges are answered here instead. The request object is the server's own, non-const.
+    const_cast<httplib::Request&>(request).ranges.clear();
+
+    fs::path named, resolved;
+    if (const int status = locate(request.path, canonicalRoot_, named, resolved)) {
+        response.status = status;
+        return;
+    }
+    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        response.status = errno == EACCES ? 403 : 404;
+        return;
+    }
+    auto file = std::make_shared<OpenFile>(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        response.status = 404;
+        return;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+
+    response.set_header("Cache-Control", "max-age=" + std::to_string(cacheMaxAge_.load()));
+    response.set_header("Accept-Ranges", "bytes");
+    std::uint64_t first = 0, last = size ? size - 1 : 0, length = size;
+    response.status = 200;
+    if (request.has_header("Range")) {
+        switch (parseRange(request.get_header_value("Range"), size, first, last)) {
+            case RangeKind::Whole:
+                break;
+            case RangeKind::Unsatisfiable:
+                response.status = 416;
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return;
+            case RangeKind::Part:
+                response.status = 206;
+                length = last - first + 1;
+                response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                         std::to_string(last) + "/" + std::to_string(size));
+                break;
+        }
+    }
+    const std::string type = mimeTypeForPath(named);
+    if (length == 0) {
+        response.set_content("", type);
+        return;
+    }
+    response.set_content_provider(
+        length, type, [file, first](size_t offset, size_t length, httplib::DataSink& sink) {
+            char buffer[64 * 1024];
+            const ssize_t n =
+                pread(file->fd, buffer, std::min(length, sizeof(buffer)), static_cast<off_t>(first + offset));
+            // A file that shrank since it was opened ends the connection rather than send a short body.
+            if (n <= 0) return false;
+            return sink.write(buffer, static_cast<size_t>(n));
+        });
+}

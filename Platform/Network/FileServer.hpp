@@ -1,0 +1,56 @@
+#pragma once
+// An HTTP file server on 127.0.0.1 that serves one folder (GET and HEAD, byte ranges, MIME types by
+// extension, a Cache-Control lifetime) on threads of its own; no request reaches a file outside the
+// folder.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+class FileServer {
+public:
+    // port 0 picks a free port at each start.
+    explicit FileServer(std::filesystem::path rootDirectory, int port = 0);
+    ~FileServer();  // stop()
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+
+    // Seconds sent as Cache-Control max-age; applies to requests answered afterwards.
+    void setCacheMaxAge(long seconds);
+
+    // Binds and starts serving; false (with a message) when the folder is missing or the port is taken.
+    // Returns once the server accepts connections.
+    bool start(std::string* error = nullptr);
+    bool isRunning() const;
+    // Stops accepting, finishes the requests in progress and joins the server's threads. The server can
+    // be started again.
+    void stop();
+
+    // The bound port while running, else the configured one.
+    int port() const;
+    std::string baseURL() const;
+    const std::filesystem::path& rootDirectory() const { return root_; }
+
+    static std::string mimeTypeForPath(const std::filesystem::path& path);
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response) const;
+
+    std::filesystem::path root_;
+    std::filesystem::path canonicalRoot_;
+    int configuredPort_;
+    int boundPort_ = 0;
+    std::atomic<long> cacheMaxAge_{3600};
+    mutable std::mutex mutex_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+};

@@ -1,0 +1,113 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/AppContainer.hpp"
+#include "Foundation/Keychain.hpp"
+#include "Support/TestSupport.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+KeychainItem item(std::string generic, std::string service, std::string account, std::string value) {
+    KeychainItem made;
+    made.generic = std::move(generic);
+    made.service = std::move(service);
+    made.account = std::move(account);
+    made.value = std::move(value);
+    return made;
+}
+
+class KeychainTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Keychain keychain{(dir / "Keychain/items.json").string()};
+};
+
+TEST_F(KeychainTest, AddQueryUpdateAndDeleteWithThePlatformStatusCodes) {
+    const KeychainItem uuid = item("UUID", "svc", "device", std::string("id\0bytes", 8));
+    EXPECT_EQ(keychain.add(uuid), errSecSuccess);
+    EXPECT_EQ(keychain.add(item("other", "svc", "device", "x")), errSecDuplicateItem);
+    EXPECT_EQ(keychain.add(item("UUID", "svc2", "device", "second")), errSecSuccess);
+
+    std::vector<KeychainItem> found;
+    ASSERT_EQ(keychain.copyMatching({.generic = "UUID"}, &found), errSecSuccess);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], uuid);
+    EXPECT_EQ(found[1].value, "second");
+    EXPECT_EQ(keychain.copyMatching({.generic = "nothing"}, &found), errSecItemNotFound);
+
+    EXPECT_EQ(keychain.update({.service = "svc2"}, {.label = "L", .value = "changed"}), errSecSuccess);
+    ASSERT_EQ(keychain.copyMatching({.service = "svc2"}, &found), errSecSuccess);
+    EXPECT_EQ(found.at(0).value, "changed");
+    EXPECT_EQ(found.at(0).label, "L");
+    EXPECT_EQ(keychain.update({.service = "none"}, {.value = "x"}), errSecItemNotFound);
+
+    EXPECT_EQ(keychain.remove({.generic = "UUID", .service = "svc"}), errSecSuccess);
+    EXPECT_EQ(keychain.remove({.generic = "UUID", .service = "svc"}), errSecItemNotFound);
+    ASSERT_EQ(keychain.copyMatching({}, &found), errSecSuccess);
+    EXPECT_EQ(found.size(), 1u);
+}
+
+TEST_F(KeychainTest, RefusedChangesLeaveTheStoreAsItWas) {
+    ASSERT_EQ(keychain.add(item("a", "svc", "one", "1")), errSecSuccess);
+    ASSERT_EQ(keychain.add(item("b", "svc", "two", "2")), errSecSuccess);
+    const std::string before = readFile(keychain.storePath());
+
+    EXPECT_EQ(keychain.update({.account = "two"}, {.account = "one"}), errSecDuplicateItem);
+    KeychainItem notText = item("c", "svc", "\xff\xfe", "3");
+    EXPECT_EQ(keychain.add(notText), errSecParam);
+    EXPECT_EQ(readFile(keychain.storePath()), before);
+}
+
+TEST_F(KeychainTest, TheStoreIsPrivateToTheUser) {
+    ASSERT_EQ(keychain.add(item("g", "s", "a", "secret")), errSecSuccess);
+    const auto folder = fs::path(keychain.storePath()).parent_path();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(keychain.storePath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(KeychainTest, DamagedStoresAreSetAsideAndTheKeychainStartsEmpty) {
+    const char* cases[] = {
+        "not json",
+        R"({"items": {}})",
+        R"({"items": [{"value": "not*base64"}]})",
+        R"({"items": [{"value": "", "account": 7}]})",
+        R"([])",
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(bytes);
+        fs::remove_all(dir / "Keychain");
+        fs::create_directories(dir / "Keychain");
+        writeFile(keychain.storePath(), bytes);
+
+        EXPECT_EQ(keychain.copyMatching({}, nullptr), errSecItemNotFound);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(dir / "Keychain")) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(aside[0].filename().string().find("items.json.damaged-"), std::string::npos);
+        EXPECT_EQ(readFile(aside[0]), bytes);
+        EXPECT_EQ(keychain.add(item("g", "s", "a", "v")), errSecSuccess);
+    }
+}
+
+TEST(KeychainInstallationTest, ItemsSurviveDeletingTheContainer) {
+    TempDir home;
+    ASSERT_TRUE(AppContainer::setup(home.path().string()));
+    ASSERT_EQ(SecItemAdd(item("UUID", "wallpaper", "device", "ABC")), errSecSuccess);
+
+    fs::remove_all(AppContainer::containerPath());
+    ASSERT_TRUE(AppContainer::setup(home.path().string()));
+
+    std::vector<KeychainItem> found;
+    ASSERT_EQ(SecItemCopyMatching({.generic = "UUID"}, &found), errSecSuccess);
+    EXPECT_EQ(found.at(0).value, "ABC");
+    EXPECT_EQ(SecItemUpdate({.generic = "UUID"}, {.value = "DEF"}), errSecSuccess);
+    EXPECT_EQ(SecItemDelete({.generic = "UUID"}), errSecSuccess);
+    EXPECT_EQ(SecItemCopyMatching({.generic = "UUID"}, &found), errSecItemNotFound);
+}
+
+}  // namespace

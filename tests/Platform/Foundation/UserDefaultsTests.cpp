@@ -1,0 +1,217 @@
+#include <plist/plist.h>
+
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/AppContainer.hpp"
+#include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Support/TestSupport.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    std::string path() const { return (dir / "prefs.plist").string(); }
+    std::vector<fs::path> setAside() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().rfind("prefs.plist.damaged-", 0) == 0)
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+    TempDir dir;
+};
+
+std::string binaryPlistWithRoot(plist_t root) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    std::string out(bytes, length);
+    plist_to_bin_free(bytes);
+    plist_free(root);
+    return out;
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveARestartInABinaryPropertyList) {
+    const json nested = {{"list", {1, "two", 3.5, false}}, {"inner", {{"k", "v"}}}};
+    const std::string data("\x00\x01\xff", 3);
+    {
+        NSUserDefaults defaults(path());
+        defaults.setBool(true, "flag");
+        defaults.setInteger(-42, "count");
+        defaults.setDouble(0.1, "ratio");
+        defaults.setFloat(0.1f, "scale");
+        defaults.setString("动态壁纸", "title");
+        defaults.setObject(nested, "nested");
+        defaults.setObject(json::binary({0x00, 0x01, 0xff}), "blob");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    EXPECT_EQ(readFile(path()).substr(0, 8), "bplist00");
+
+    NSUserDefaults restarted(path());
+    EXPECT_TRUE(restarted.boolForKey("flag"));
+    EXPECT_EQ(restarted.integerForKey("count"), -42);
+    EXPECT_EQ(restarted.doubleForKey("ratio"), 0.1);
+    EXPECT_EQ(restarted.floatForKey("scale"), 0.1f);
+    EXPECT_EQ(restarted.stringForKey("scale"), "0.1");
+    EXPECT_EQ(restarted.stringForKey("title"), "动态壁纸");
+    EXPECT_EQ(restarted.objectForKey("nested"), nested);
+    EXPECT_EQ(restarted.dictionaryForKey("nested"), nested);
+    EXPECT_EQ(restarted.arrayForKey("nested"), std::nullopt);
+    EXPECT_EQ(restarted.dataForKey("blob"), data);
+}
+
+TEST_F(UserDefaultsTest, ReadersConvertLikeThePlatform) {
+    struct Case {
+        json stored;
+        bool asBool;
+        long asInteger;
+        double asDouble;
+        std::optional<std::string> asString;
+    } cases[] = {
+        {"YES", true, 0, 0, "YES"},
+        {"true", true, 0, 0, "true"},
+        {"1", true, 1, 1, "1"},
+        {"no", false, 0, 0, "no"},
+        {"12", true, 12, 12, "12"},
+        {" -3.7xyz", true, -3, -3.7, " -3.7xyz"},
+        {12, true, 12, 12, "12"},
+        {1.5, true, 1, 1.5, "1.5"},
+        {3.0, true, 3, 3, "3"},
+        {0, false, 0, 0, "0"},
+        {true, true, 1, 1, "1"},
+        {json::array({1}), false, 0, 0, std::nullopt},
+        {json::object(), false, 0, 0, std::nullopt},
+    };
+    NSUserDefaults defaults(path());
+    for (const auto& c : cases) {
+        defaults.setObject(c.stored, "key");
+        SCOPED_TRACE(c.stored.dump());
+        EXPECT_EQ(defaults.boolForKey("key"), c.asBool);
+        EXPECT_EQ(defaults.integerForKey("key"), c.asInteger);
+        EXPECT_DOUBLE_EQ(defaults.doubleForKey("key"), c.asDouble);
+        EXPECT_EQ(defaults.stringForKey("key"), c.asString);
+    }
+    EXPECT_FALSE(defaults.boolForKey("missing"));
+    EXPECT_EQ(defaults.integerForKey("missing"), 0);
+    EXPECT_EQ(defaults.floatForKey("missing"), 0.0f);
+    EXPECT_EQ(defaults.stringForKey("missing"), std::nullopt);
+    EXPECT_EQ(defaults.objectForKey("missing"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, NullRemovesAndValuesThatAreNoPropertyListAreRefused) {
+    NSUserDefaults defaults(path());
+    defaults.setString("kept", "key");
+    for (const json& bad : {json::array({1, nullptr}), json(std::string("a\0b", 3)), json("\xff\xfe"),
+                            json{{"inner", nullptr}}}) {
+        defaults.setObject(bad, "key");
+        EXPECT_EQ(defaults.stringForKey("key"), "kept")
+            << bad.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    defaults.setObject(nullptr, "key");
+    EXPECT_EQ(defaults.objectForKey("key"), std::nullopt);
+    defaults.setInteger(1, "other");
+    defaults.removeObjectForKey("other");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(NSUserDefaults(path()).dictionaryRepresentation(), json::object());
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsFillGapsButAreNotStored) {
+    NSUserDefaults defaults(path());
+    defaults.registerDefaults({{"volume", 5}, {"name", "default"}});
+    defaults.setString("mine", "name");
+    EXPECT_EQ(defaults.integerForKey("volume"), 5);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), (json{{"volume", 5}, {"name", "mine"}}));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(NSUserDefaults(path()).dictionaryRepresentation(), (json{{"name", "mine"}}));
+}
+
+TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
+    plist_t arrayRoot = plist_new_array();
+    plist_array_append_item(arrayRoot, plist_new_string("x"));
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "key", plist_new_string("value"));
+    const std::string valid = binaryPlistWithRoot(dict);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not a property list", "hello, world"},
+        {"truncated", valid.substr(0, valid.size() - 7)},
+        {"array at the root", binaryPlistWithRoot(arrayRoot)},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& old : setAside()) fs::remove(old);
+        writeFile(path(), c.bytes);
+
+        NSUserDefaults defaults(path());
+        EXPECT_EQ(defaults.dictionaryRepresentation(), json::object());
+        auto aside = setAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), c.bytes);
+
+        defaults.setString("fresh", "key");
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_EQ(NSUserDefaults(path()).stringForKey("key"), "fresh");
+    }
+    writeFile(path(), valid);
+    EXPECT_EQ(NSUserDefaults(path()).stringForKey("key"), "value");
+}
+
+TEST_F(UserDefaultsTest, ChangesAreWrittenBackWithoutSynchronize) {
+    auto defaults = std::make_shared<NSUserDefaults>(path());
+    defaults->setInteger(7, "background");
+    // The write happens on the defaults' own queue; wait for that real work to land.
+    EXPECT_TRUE(
+        RunLoop::main().waitFor([&] { return NSUserDefaults(path()).integerForKey("background") == 7; }));
+
+    defaults->setInteger(8, "onExit");
+    defaults.reset();
+    EXPECT_EQ(NSUserDefaults(path()).integerForKey("onExit"), 8);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    auto defaults = std::make_shared<NSUserDefaults>(path());
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                defaults->setInteger(i, "t" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(NSUserDefaults(path()).dictionaryRepresentation().size(), 200u);
+}
+
+TEST(UserDefaultsLocationTest, StandardAndSuiteDefaultsLiveInTheInstallation) {
+    TempDir home;
+    ASSERT_TRUE(AppContainer::setup(home.path().string()));
+    NSUserDefaults::resetStandardUserDefaults();
+    NSUserDefaults& standard = NSUserDefaults::standardUserDefaults();
+    EXPECT_EQ(standard.path(), AppContainer::preferencesPath() + "/org.localdemo.wallpaper.plist");
+    EXPECT_EQ(&standard, &NSUserDefaults::standardUserDefaults());
+
+    auto suite = NSUserDefaults::initWithSuiteName("group.org.localdemo.wallpaper");
+    ASSERT_TRUE(suite);
+    EXPECT_EQ(suite->path(), AppContainer::appGroupPath("group.org.localdemo.wallpaper") +
+                                 "/Library/Preferences/group.org.localdemo.wallpaper.plist");
+    EXPECT_EQ(suite, NSUserDefaults::initWithSuiteName("group.org.localdemo.wallpaper"));
+    suite->setBool(true, "shared");
+    EXPECT_TRUE(suite->synchronize());
+    EXPECT_TRUE(fs::exists(suite->path()));
+
+    for (const char* bad : {"", "..", "a/b"}) EXPECT_FALSE(NSUserDefaults::initWithSuiteName(bad)) << bad;
+    NSUserDefaults::resetStandardUserDefaults();
+}
+
+}  // namespace

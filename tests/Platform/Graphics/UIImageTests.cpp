@@ -1,0 +1,105 @@
+#include <cairo.h>
+
+#include "Foundation/NSBundle.hpp"
+#include "Graphics/UIImage.hpp"
+#include "Support/TestSupport.hpp"
+
+namespace {
+
+// A 4x2 image: left half opaque red, right half half-transparent blue.
+CGImageRef sample() {
+    auto image = CGImage::create(4, 2);
+    cairo_t* cr = cairo_create(image->surface());
+    cairo_set_source_rgba(cr, 1, 0, 0, 1);
+    cairo_rectangle(cr, 0, 0, 2, 2);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
+    cairo_rectangle(cr, 2, 0, 2, 2);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return image;
+}
+
+TEST(UIImageTest, PngRoundTripKeepsPixelsAndAlpha) {
+    auto png = encodePNG(sample());
+    ASSERT_TRUE(png);
+    auto image = UIImage::imageWithData(*png, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(2, 1));
+    std::uint8_t p[4];
+    image->CGImage()->pixelRGBA(0, 0, p);
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{255, 0, 0, 255}));
+    image->CGImage()->pixelRGBA(3, 1, p);
+    EXPECT_NEAR(p[2], 255, 2);
+    EXPECT_NEAR(p[3], 128, 1);
+}
+
+TEST(UIImageTest, JpegRoundTripIsCloseAndOpaque) {
+    auto big = CGImage::create(32, 16);
+    cairo_t* cr = cairo_create(big->surface());
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto jpeg = encodeJPEG(big, 90);
+    ASSERT_TRUE(jpeg);
+    auto back = decodeImageData(*jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 32);
+    std::uint8_t p[4];
+    back->pixelRGBA(10, 10, p);
+    EXPECT_NEAR(p[0], 51, 3);
+    EXPECT_NEAR(p[1], 153, 3);
+    EXPECT_NEAR(p[2], 102, 3);
+    EXPECT_TRUE(back->isOpaque());
+}
+
+TEST(UIImageTest, ExifOrientationIsApplied) {
+    auto wide = CGImage::create(8, 4);
+    cairo_t* cr = cairo_create(wide->surface());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto jpeg = *encodeJPEG(wide, 90);
+    // APP1 with a little-endian TIFF header and one IFD entry: orientation 6 (rotate 90° clockwise).
+    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+                                  1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,    0, 0, 0, 0, 0};
+    jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof(app1));
+    auto image = UIImage::imageWithData(jpeg);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(4, 8));
+}
+
+TEST(UIImageTest, DamagedOrUnknownDataGivesNothing) {
+    auto png = *encodePNG(sample());
+    const std::string cases[] = {"", "hello", png.substr(0, png.size() / 2), std::string("\xFF\xD8\xFF", 3)};
+    for (const auto& bytes : cases) EXPECT_FALSE(UIImage::imageWithData(bytes)) << bytes.size();
+}
+
+TEST(UIImageTest, NamedImagesPreferTheScreenScaleAndDrawSvgAtIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Images");
+    auto png = *encodePNG(sample());
+    writeFile(dir / "Images/dot.png", png);
+    writeFile(dir / "Images/dot@2x.png", png);
+    writeFile(dir / "Images/shape.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"><rect width="10" height="20" fill="#0f0"/></svg>)");
+    const NSBundle saved = NSBundle::mainBundle();
+    NSBundle::mainBundle() = NSBundle(dir.path().string());
+    UIImage::setPreferredScale(2);
+    UIImage::clearNamedCache();
+
+    auto dot = UIImage::imageNamed("dot");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->scale(), 2);
+    EXPECT_EQ(dot->size(), CGSizeMake(2, 1));
+    auto shape = UIImage::imageNamed("shape");
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->size(), CGSizeMake(10, 20));
+    EXPECT_EQ(shape->CGImage()->width(), 20);
+    EXPECT_FALSE(UIImage::imageNamed("missing"));
+    EXPECT_FALSE(UIImage::imageNamed("../Images/dot"));
+    NSBundle::mainBundle() = saved;
+    UIImage::clearNamedCache();
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <httplib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Network/FileServer.hpp"
+#include "Support/TestSupport.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The site lives in dir/site; dir/secret.txt and dir/outside/ are beside it, out of reach.
+class FileServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(site);
+        fs::create_directories(site / "empty");
+        fs::create_directories(dir / "outside");
+        writeFile(dir / "secret.txt", "secret");
+        writeFile(dir / "outside" / "secret.txt", "secret");
+        writeFile(site / "index.html", "<html>home</html>");
+        writeFile(site / "digits.txt", "0123456789");
+        fs::create_symlink(site / "digits.txt", site / "alias.txt");
+        fs::create_symlink(dir / "secret.txt", site / "escape.txt");
+        fs::create_symlink(dir / "outside", site / "elsewhere");
+        ASSERT_TRUE(server.start());
+    }
+
+    httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_url_encode(false);  // the path goes out exactly as written
+        return client.Get(path.c_str(), headers);
+    }
+
+    TempDir dir;
+    fs::path site = dir / "site";
+    FileServer server{site};
+};
+
+TEST_F(FileServerTest, ServesFilesWithTheirTypeAndCacheLifetime) {
+    const struct {
+        std::string name, type;
+    } cases[] = {
+        {"profile.mobileconfig", "application/x-apple-aspen-config"},
+        {"page.html", "text/html"},
+        {"list.json", "application/json"},
+        {"cover.png", "image/png"},
+        {"photo.JPG", "image/jpeg"},
+        {"photo.jpeg", "image/jpeg"},
+        {"live.mp4", "video/mp4"},
+        {"live.mov", "video/quicktime"},
+        {"template.zip", "application/zip"},
+        {"notes.txt", "text/plain"},
+        {"blob.bin", "application/octet-stream"},
+        {"no-extension", "application/octet-stream"},
+    };
+    server.setCacheMaxAge(120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(site / c.name, "bytes of " + c.name);
+        auto res = get("/" + c.name);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, "bytes of " + c.name);
+        EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+        EXPECT_EQ(res->get_header_value("Cache-Control"), "max-age=120");
+    }
+
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+    EXPECT_EQ(home->body, "<html>home</html>");
+    EXPECT_EQ(home->get_header_value("Content-Type"), "text/html");
+    auto alias = get("/alias.txt");
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->body, "0123456789");
+    EXPECT_EQ(get("/empty/")->status, 404);
+    EXPECT_EQ(get("/nothing.txt")->status, 404);
+
+    httplib::Client client("127.0.0.1", server.port());
+    auto head = client.Head("/digits.txt");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "10");
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_EQ(client.Post("/digits.txt", "x", "text/plain")->status, 405);
+}
+
+TEST_F(FileServerTest, AnswersByteRanges) {
+    const struct {
+        std::string range;
+        int status;
+        std::string body, contentRange;
+    } cases[] = {
+        {"bytes=0-3", 206, "0123", "bytes 0-3/10"}, {"bytes=7-", 206, "789", "bytes 7-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},   {"bytes=8-100", 206, "89", "bytes 8-9/10"},
+        {"bytes=9-9", 206, "9", "bytes 9-9/10"},    {"bytes=10-", 416, "", "bytes */10"},
+        {"bytes=-0", 416, "", "bytes */10"},        {"bytes=0-1,4-5", 200, "0123456789", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto res = get("/digits.txt", {{"Range", c.range}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->body, c.body);
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(c.body.size()));
+    }
+}
+
+TEST_F(FileServerTest, NoPathLeavesTheFolder) {
+    const std::string paths[] = {
+        "/../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/%2E%2E%2Fsecret.txt",
+        "/..%2fsecret.txt",
+        "/empty/../../secret.txt",
+        "/./../secret.txt",
+        "//../secret.txt",
+        "/escape.txt",
+        "/elsewhere/secret.txt",
+        "/elsewhere/",
+        dir.path().string() + "/secret.txt",
+        "/" + dir.path().string() + "/secret.txt",
+        "/%00secret.txt",
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        auto res = get(path);
+        ASSERT_TRUE(res);
+        EXPECT_TRUE(res->status == 400 || res->status == 403 || res->status == 404) << res->status;
+        EXPECT_NE(res->body, "secret");
+    }
+}
+
+TEST_F(FileServerTest, StopsAndStartsAgain) {
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_GT(server.port(), 0);
+    EXPECT_EQ(server.baseURL(), "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+
+    // A fixed port that is taken is refused, not shared.
+    FileServer rival(site, server.port());
+    std::string error;
+    EXPECT_FALSE(rival.start(&error));
+    EXPECT_FALSE(error.empty());
+
+    const int stoppedPort = server.port();
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_FALSE(httplib::Client("127.0.0.1", stoppedPort).Get("/digits.txt"));
+    server.stop();
+
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(server.isRunning());
+    auto res = get("/digits.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "0123456789");
+
+    FileServer missing(dir / "no-such-folder");
+    EXPECT_FALSE(missing.start(&error));
+    EXPECT_FALSE(missing.isRunning());
+}
+
+}  // namespace
