@@ -1,9 +1,12 @@
 # wp_library(NAME FOLDER DEPS ...): a static library of every source in FOLDER (recursively).
 # Includes name the folder's parent, so code writes #include "Foundation/NSTimer.hpp".
 function(wp_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${excluded})
+  endforeach()
   get_filename_component(parent ${PROJECT_SOURCE_DIR}/${folder} DIRECTORY)
   if(sources)
     add_library(${name} STATIC ${sources})
