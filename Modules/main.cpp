@@ -1,5 +1,6 @@
-// Process entry of the wallpaper application: options, the installation's folders, then the main run
-// loop until the application is terminated.
+// Process entry of the wallpaper application: options, the installation's folders, the device
+// profile, then the screen in a window or headless (optionally running a script) until the
+// application is terminated.
 
 #include <csignal>
 #include <cstdio>
@@ -12,20 +13,34 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
+#include "Host/DemoScene.hpp"
+#include "Host/Host.hpp"
+#include "Host/SDLHost.hpp"
+#include "Host/ScriptRunner.hpp"
+#include "UIKit/UIApplication.hpp"
 #include "UIKit/UIDevice.hpp"
+#include "UIKit/UIScreen.hpp"
 
 namespace {
 volatile std::sig_atomic_t gTerminate = 0;
-void onSignal(int) { gTerminate = 1; }
+void onSignal(int) {
+    gTerminate = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine cli("wallpaper", "The wallpaper application: live and static wallpapers, Live Photos, themes.");
+    CommandLine cli("wallpaper",
+                    "The wallpaper application: live and static wallpapers, Live Photos, themes.");
     cli.option("home", "DIR", "the folder of this installation's state", AppContainer::defaultHome());
     cli.option("backend", "URL", "base address of the backend, replacing the build's API bases",
                BuildSettings::backend());
-    cli.option("scenario", "FILE", "JSON scenario for the stand-ins (ads, tracking, photos, network, device)");
+    cli.option("scenario", "FILE",
+               "JSON scenario for the stand-ins (ads, tracking, photos, network, device)");
     cli.flag("headless", "run without a window");
+    cli.option("script", "FILE",
+               "run the steps of FILE (with --headless), then exit; non-zero when a step fails");
+    cli.option("device", "NAME",
+               "the device profile: se, 8, 8plus, x (default), xr, or a size such as 375x812");
     if (!cli.parse(argc, argv)) {
         std::cerr << "wallpaper: " << cli.error() << "\n\n" << cli.helpText();
         return 2;
@@ -43,6 +58,18 @@ int main(int argc, char** argv) {
         }
     }
     if (cli.has("backend")) BuildSettings::setBackendOverride(*cli.value("backend"));
+    if (auto device = cli.value("device")) {
+        const DeviceProfile* profile = UIScreen::profileNamed(*device);
+        if (!profile) {
+            std::cerr << "wallpaper: unknown device \"" << *device << "\" (se, 8, 8plus, x, xr)\n";
+            return 2;
+        }
+        UIScreen::mainScreen().setProfile(*profile);
+    }
+    if (cli.has("script") && !cli.has("headless")) {
+        std::cerr << "wallpaper: --script needs --headless\n";
+        return 2;
+    }
 
     std::string error;
     if (!AppContainer::setup(*cli.value("home"), &error)) {
@@ -51,18 +78,41 @@ int main(int argc, char** argv) {
     }
     UIDevice::currentDevice().applyScenario(Scenario::section("device"));
 
-    auto& loop = RunLoop::main();
-    loop.bindToCurrentThread();
+    RunLoop::main().bindToCurrentThread();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    auto terminationCheck = NSTimer::scheduledTimer(0.2, true, [&loop](NSTimer&) {
-        if (gTerminate) loop.stop();
+    std::unique_ptr<Host> host;
+    if (cli.has("headless")) {
+        host = std::make_unique<HeadlessHost>();
+    } else {
+        std::string windowError;
+        host = SDLHost::create("动态壁纸", &windowError);
+        if (!host) {
+            std::cerr << "wallpaper: " << windowError << " (try --headless)\n";
+            return 1;
+        }
+    }
+    auto terminationCheck = NSTimer::scheduledTimer(0.2, true, [&host](NSTimer&) {
+        if (gTerminate) UIApplication::sharedApplication().terminate();
+        if (gTerminate) host->stop();
     });
 
     std::cout << "wallpaper: state in " << AppContainer::home() << ", backend " << BuildSettings::backend()
               << std::endl;
-    loop.run();
+    // Until the application's own delegate takes over the screen, a demonstration screen shows.
+    auto demo = DemoScene::show();
+    auto& application = UIApplication::sharedApplication();
+    application.launch();
+
+    int status = 0;
+    if (auto script = cli.value("script")) {
+        std::string scriptError;
+        status = ScriptRunner(*host).runFile(*script, &scriptError);
+        if (status != 0) std::cerr << "wallpaper: " << scriptError << "\n";
+    } else {
+        host->run();
+    }
     terminationCheck->invalidate();
     NSUserDefaults::standardUserDefaults().synchronize();
-    return 0;
+    return status;
 }

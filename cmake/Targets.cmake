@@ -29,5 +29,5 @@ function(wp_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} wp_testsupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-home;WP_SOURCE_DIR=${PROJECT_SOURCE_DIR};WP_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+    PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai")
 endfunction()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Foundation/CGGeometry.hpp"
+#include "Graphics/CGContext.hpp"
 #include "Graphics/CGImage.hpp"
 
 enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
@@ -36,6 +37,11 @@ public:
     const CGImageRef& CGImage() const { return image_; }
     UIImageRenderingMode renderingMode() const { return mode_; }
     UIImagePtr imageWithRenderingMode(UIImageRenderingMode mode) const;
+    // Draws into the current graphics context, upright, stretched over rect (points).
+    void drawInRect(const CGRect& rect) const;
+    void drawInRect(const CGRect& rect, CGBlendMode blendMode, CGFloat alpha) const;
+    void drawAtPoint(const CGPoint& point) const;
+
     // The resource name it was loaded under, if any (useful in tests and accessibility).
     const std::string& name() const { return name_; }
 

@@ -248,6 +248,12 @@ std::vector<std::string> CALayer::animationKeys() const {
     return keys;
 }
 
+std::vector<CAAnimationPtr> CALayer::animations() const {
+    std::vector<CAAnimationPtr> list;
+    for (auto& a : animations_) list.push_back(a.animation);
+    return list;
+}
+
 CALayerState CALayer::presentation() const { return presentationAt(RunLoop::main().now()); }
 
 CALayerState CALayer::presentationAt(double now) const {

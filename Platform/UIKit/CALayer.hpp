@@ -145,6 +145,9 @@ public:
     // Whether drawInContext draws anything (lets the renderer skip the call).
     virtual bool hasCustomDrawing() const;
     void setNeedsDisplay();
+    // Draws this layer's background, contents and sublayers in its own bounds coordinates into
+    // context, also when the layer itself is hidden (snapshots). Defined with the renderer.
+    void renderInContext(CGContext& context);
 
     // Animations.
     void addAnimation(CAAnimationPtr animation, const std::string& key);
@@ -153,6 +156,8 @@ public:
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
     bool hasAnimations() const { return !animations_.empty(); }
+    // The attached animations in the order they were added (keyed or not).
+    std::vector<CAAnimationPtr> animations() const;
     // Model values with every attached animation applied at now (the run loop's clock by default).
     CALayerState presentation() const;
     CALayerState presentationAt(double now) const;

@@ -45,6 +45,8 @@ public:
     CGFloat blue() const { return b_; }
     CGFloat alpha() const { return a_; }
     const UIImagePtr& patternImage() const { return pattern_; }
+    // The colour for drawing (a pattern colour gives its placeholder black).
+    CGColor cgColor() const { return {r_, g_, b_, a_}; }
     bool isEqual(const UIColor& other) const;
 
     UIColor(CGFloat r, CGFloat g, CGFloat b, CGFloat a, UIImagePtr pattern = nullptr);

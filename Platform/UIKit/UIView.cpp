@@ -22,26 +22,40 @@ UIView::~UIView() {
 }
 
 void UIView::setFrame(const CGRect& frame) {
+    willChangeAnimatableValue();
     const CGSize before = bounds().size;
     layer_->setFrame(frame);
     if (bounds().size != before) setNeedsLayout();
 }
 
 void UIView::setBounds(const CGRect& bounds) {
+    willChangeAnimatableValue();
     const CGSize before = this->bounds().size;
     layer_->setBounds(bounds);
     if (bounds.size != before) setNeedsLayout();
 }
 
-void UIView::setCenter(const CGPoint& center) { layer_->setPosition(center); }
+void UIView::setCenter(const CGPoint& center) {
+    willChangeAnimatableValue();
+    layer_->setPosition(center);
+}
 
-void UIView::setTransform(const CGAffineTransform& transform) { layer_->setAffineTransform(transform); }
+void UIView::setTransform(const CGAffineTransform& transform) {
+    willChangeAnimatableValue();
+    layer_->setAffineTransform(transform);
+}
 
-void UIView::setAlpha(CGFloat alpha) { layer_->setOpacity(alpha); }
+void UIView::setAlpha(CGFloat alpha) {
+    willChangeAnimatableValue();
+    layer_->setOpacity(alpha);
+}
 
 void UIView::setHidden(bool hidden) { layer_->setHidden(hidden); }
 
-void UIView::setBackgroundColor(UIColorPtr color) { layer_->setBackgroundColor(std::move(color)); }
+void UIView::setBackgroundColor(UIColorPtr color) {
+    willChangeAnimatableValue();
+    layer_->setBackgroundColor(std::move(color));
+}
 
 void UIView::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
 

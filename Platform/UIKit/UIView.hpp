@@ -11,6 +11,7 @@
 #include "UIKit/CALayer.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UIResponder.hpp"
+#include "UIKit/UIViewAnimationOptions.hpp"
 
 class UIView;
 class UIWindow;
@@ -123,6 +124,9 @@ public:
     virtual void drawRect(const CGRect& rect) {}
     virtual bool hasCustomDrawing() const { return false; }
     void setNeedsDisplay() { layer_->setNeedsDisplay(); }
+    // Lays the subtree out and draws it, scaled to rect, into the current graphics context. Defined
+    // with the renderer.
+    bool drawViewHierarchyInRect(const CGRect& rect, bool afterScreenUpdates);
 
     // Coordinates.
     CGPoint convertPointToView(const CGPoint& point, const UIView* view) const;
@@ -139,6 +143,33 @@ public:
     const std::vector<UIGestureRecognizerPtr>& gestureRecognizers() const { return gestureRecognizers_; }
     void addGestureRecognizer(const UIGestureRecognizerPtr& recognizer);
     void removeGestureRecognizer(const UIGestureRecognizerPtr& recognizer);
+    // Asked before a recogniser of this view begins; false makes it fail.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) { return true; }
+    // The mouse wheel over this view (points); true when the view scrolled, else the superview is asked.
+    virtual bool scrollWheel(CGFloat dx, CGFloat dy) { return false; }
+
+    // View animations (UIViewAnimation.cpp). Inside the block, changes of frame, bounds, center,
+    // alpha, transform and background colour become layer animations from what is on screen to the
+    // new values; the completion runs once they are over, with finished false when they were replaced
+    // or removed. Without a change, or with no duration and no delay, it runs on the next turn.
+    static void animateWithDuration(double duration, std::function<void()> animations,
+                                    std::function<void(bool finished)> completion = nullptr);
+    static void animateWithDuration(double duration, double delay, UIViewAnimationOptions options,
+                                    std::function<void()> animations,
+                                    std::function<void(bool finished)> completion = nullptr);
+    // Inside, addKeyframeWithRelativeStartTime blocks animate over their share (0...1) of the duration.
+    static void animateKeyframesWithDuration(double duration, double delay, UIViewKeyframeAnimationOptions options,
+                                             std::function<void()> animations,
+                                             std::function<void(bool finished)> completion = nullptr);
+    static void addKeyframeWithRelativeStartTime(double frameStartTime, double relativeDuration,
+                                                 std::function<void()> animations);
+    // The changes apply at once; the completion follows after the duration.
+    static void transitionWithView(const UIViewPtr& view, double duration, UIViewAnimationOptions options,
+                                   std::function<void()> animations,
+                                   std::function<void(bool finished)> completion = nullptr);
+    static void performWithoutAnimation(std::function<void()> actions);
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
 
     // Responder chain: the view's controller when it is a controller's root view, else the superview.
     UIResponder* nextResponder() const override;
@@ -158,6 +189,8 @@ protected:
     void notifyWindowChange(UIWindow* oldWindow, UIWindow* newWindow);
 
 private:
+    // An animatable value of this view is about to change (recorded by an animation block).
+    void willChangeAnimatableValue();
     void attachSubview(const UIViewPtr& view, std::size_t index);
     void detachFromSuperview();
 

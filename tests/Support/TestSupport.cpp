@@ -1,10 +1,26 @@
 #include "TestSupport.hpp"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "Foundation/RunLoop.hpp"
+
+namespace {
+// Every test process gets the same environment, whoever starts it (ctest, a debugger, by hand); values
+// already set win. The state folder is the build's, never the user's.
+struct TestEnvironment {
+    TestEnvironment() {
+        setenv("TZ", "Asia/Shanghai", 0);
+        setenv("XDG_DATA_HOME", WP_TEST_HOME, 0);
+        setenv("WP_SOURCE_DIR", WP_TEST_SOURCE_DIR, 0);
+        setenv("WP_BIN_DIR", WP_TEST_BIN_DIR, 0);
+        tzset();
+    }
+} gTestEnvironment;
+}  // namespace
 
 TempDir::TempDir() {
     std::random_device rd;

@@ -1,0 +1,150 @@
+#include "Backend/SecondTabBarViewModel.hpp"
+
+#include <climits>
+
+#include "Backend/NetworkManager.hpp"
+#include "Common/SafetyDic.hpp"
+#include "Common/ToolMgr.hpp"
+
+namespace {
+
+int pageCountOf(const nlohmann::json& data) {
+    const long long count = qvSafetyIntegerForKey(data, "totalPageCount");
+    return count > INT_MAX ? INT_MAX : count < INT_MIN ? INT_MIN : int(count);
+}
+
+const nlohmann::json* nonEmptyArray(const nlohmann::json* value) {
+    return value && value->is_array() && !value->empty() ? value : nullptr;
+}
+
+}  // namespace
+
+void SecondTabBarViewModel::getHotSynNetDataWithCompleteBlock(
+    std::function<void(LiveModels models, Titles titles)> complete) {
+    NetworkManager::getHotTagsSuccess(
+        [complete](const nlohmann::json& answer) {
+            LiveModels models;
+            Titles titles;
+            if (const nlohmann::json* tags = nonEmptyArray(qvSafetyObjectForKey(answer, "data"))) {
+                auto hot = std::make_shared<DodoRadaduSuperModel>();
+                hot->tagId = "hot";
+                hot->tagTitle = "热门";
+                models.push_back(hot);
+                titles.push_back("热门");
+                for (const auto& tag : *tags) {
+                    models.push_back(DodoRadaduSuperModel::initWithTagTitleModel(tag));
+                    titles.push_back(qvSafetyTextForKey(tag, "name"));
+                }
+            }
+            if (complete) complete(std::move(models), std::move(titles));
+        },
+        [complete](const NSError&) {
+            if (complete) complete({}, {});
+        });
+}
+
+void SecondTabBarViewModel::getSynImgsWithTagId(
+    const std::string& tagId, const std::string& page, const std::string& pageSize,
+    std::function<void(LiveModels models, int totalPageCount)> completeBlock) {
+    NetworkManager::getTagLivePhotoWithTagTxt(
+        "", tagId, page, pageSize,
+        [completeBlock](const nlohmann::json& answer) {
+            LiveModels models;
+            int totalPageCount = 0;
+            const nlohmann::json* data = qvSafetyObjectForKey(answer, "data");
+            if (data && data->is_object()) {
+                totalPageCount = pageCountOf(*data);
+                if (const nlohmann::json* list = nonEmptyArray(qvSafetyObjectForKey(*data, "list"))) {
+                    for (const auto& item : ToolMgr::sortedRandomArrayByArray(*list))
+                        models.push_back(DodoRadaduSuperModel::initWithImgTitleModel(item));
+                }
+            }
+            if (completeBlock) completeBlock(std::move(models), totalPageCount);
+        },
+        [completeBlock](const NSError&) {
+            if (completeBlock) completeBlock({}, 0);
+        });
+}
+
+void SecondTabBarViewModel::getSortModelNetDataArr(std::function<void(SortModels models)> complete) {
+    NetworkManager::getDodoRadaduSortWithSuccess(
+        [complete](const nlohmann::json& answer) {
+            SortModels models;
+            const nlohmann::json* data = qvSafetyObjectForKey(answer, "data");
+            const nlohmann::json* list = data ? nonEmptyArray(qvSafetyObjectForKey(*data, "list")) : nullptr;
+            if (list) {
+                for (const auto& item : *list) models.push_back(SortModel::initModelWithObj(&item));
+            }
+            if (complete) complete(std::move(models));
+        },
+        [complete](const NSError&) {
+            if (complete) complete({});
+        });
+}
+
+void SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
+    long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock) {
+    const int slot = categoryType < INT_MIN || categoryType > INT_MAX ? -1 : int(categoryType);
+    NetworkManager::requestStaticPaperGetCategoryInfoWithCategoryType(
+        slot, [completeBlock](const nlohmann::json* answer, bool) {
+            StaticModels models;
+            Titles names;
+            const nlohmann::json* data =
+                answer ? nonEmptyArray(qvSafetyObjectForKey(*answer, "data")) : nullptr;
+            if (data) {
+                for (const auto& category : *data) {
+                    auto model = std::make_shared<StaticPapersSuperModel>();
+                    model->imgId = qvSafetyTextForKey(category, "id");
+                    model->name = qvSafetyTextForKey(category, "name");
+                    model->smallUrl = qvSafetyTextForKey(category, "icon");
+                    model->sourceUrl = model->smallUrl;
+                    names.push_back(model->name);
+                    models.push_back(std::move(model));
+                }
+            }
+            // A transport failure answers too, with nothing, so the caller always hears back.
+            if (completeBlock) completeBlock(std::move(models), std::move(names));
+        });
+}
+
+void SecondTabBarViewModel::getStaticPaperDataListWithTypeId(
+    const std::string& typeId, long page, long pageSize,
+    std::function<void(StaticModels models, int totalPageCount)> completeBlock) {
+    NetworkManager::requestStaticPaperListWithCategoryId(
+        typeId, int(page), int(pageSize), [completeBlock](const nlohmann::json* answer, bool arrived) {
+            StaticModels models;
+            int totalPageCount = 0;
+            if (arrived && NetworkManager::isZeroCodeAnswer(answer)) {
+                const nlohmann::json* data = qvSafetyObjectForKey(*answer, "data");
+                if (data && data->is_object()) {
+                    totalPageCount = pageCountOf(*data);
+                    const nlohmann::json* list = qvSafetyObjectForKey(*data, "list");
+                    if (list && list->is_array()) {
+                        for (const auto& item : *list)
+                            models.push_back(StaticPapersSuperModel::initStaticPaperSuperModel(item));
+                    }
+                }
+            }
+            if (completeBlock) completeBlock(std::move(models), totalPageCount);
+        });
+}
+
+void SecondTabBarViewModel::getStaticPaperSortModelNetDataArr(
+    std::function<void(SortModels models)> complete) {
+    NetworkManager::requestStaticPaperGetCategoryInfoWithCategoryType(
+        2, [complete](const nlohmann::json* answer, bool) {
+            SortModels models;
+            const nlohmann::json* data =
+                answer ? nonEmptyArray(qvSafetyObjectForKey(*answer, "data")) : nullptr;
+            if (data) {
+                for (const auto& category : *data) {
+                    auto model = std::make_shared<SortModel>();
+                    model->sortId = qvSafetyTextForKey(category, "id");
+                    model->sortName = qvSafetyTextForKey(category, "name");
+                    model->imageUrl = qvSafetyTextForKey(category, "icon");
+                    models.push_back(std::move(model));
+                }
+            }
+            if (complete) complete(std::move(models));
+        });
+}

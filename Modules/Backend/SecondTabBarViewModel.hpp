@@ -1,0 +1,39 @@
+#pragma once
+// Turns the answers of the catalogue endpoints into models for the list screens: hot tags and their
+// wallpapers, live categories, static category entries and static wallpapers of a category. Each
+// operation calls its block exactly once, on the main queue; a failure gives empty results.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Backend/DodoRadaduSuperModel.hpp"
+#include "Backend/SortModel.hpp"
+#include "Backend/StaticPapersSuperModel.hpp"
+
+class SecondTabBarViewModel {
+public:
+    using LiveModels = std::vector<DodoRadaduSuperModelPtr>;
+    using StaticModels = std::vector<StaticPapersSuperModelPtr>;
+    using SortModels = std::vector<SortModelPtr>;
+    using Titles = std::vector<std::string>;
+
+    // The hot tags, led by a made-up tag "hot" / "热门" when the answer holds at least one tag.
+    static void getHotSynNetDataWithCompleteBlock(
+        std::function<void(LiveModels models, Titles titles)> complete);
+    // One page of a hot tag's live wallpapers, shuffled within the page.
+    static void getSynImgsWithTagId(const std::string& tagId, const std::string& page,
+                                    const std::string& pageSize,
+                                    std::function<void(LiveModels models, int totalPageCount)> completeBlock);
+    // The live-wallpaper categories.
+    static void getSortModelNetDataArr(std::function<void(SortModels models)> complete);
+    // The category entries of one staticCategoryIds slot (0 to 7): id, name and icon, with their names.
+    static void getStaticPaperSynNetDataWithCategoryType(
+        long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock);
+    // One page of the static wallpapers of a category id, in server order.
+    static void getStaticPaperDataListWithTypeId(
+        const std::string& typeId, long page, long pageSize,
+        std::function<void(StaticModels models, int totalPageCount)> completeBlock);
+    // The static sorts (category slot 2) as categories.
+    static void getStaticPaperSortModelNetDataArr(std::function<void(SortModels models)> complete);
+};

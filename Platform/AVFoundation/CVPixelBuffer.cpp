@@ -1,0 +1,95 @@
+#include "AVFoundation/CVPixelBuffer.hpp"
+
+#include "AVFoundation/FFmpegSupport.hpp"
+
+namespace {
+constexpr int kMaxSide = 16384;
+}
+
+CVPixelBuffer::CVPixelBuffer(std::unique_ptr<Impl> impl, int width, int height, OSType format)
+    : impl_(std::move(impl)), width_(width), height_(height), format_(format) {}
+
+CVPixelBuffer::~CVPixelBuffer() = default;
+
+CVPixelBufferRef CVPixelBuffer::create(int width, int height, OSType pixelFormatType) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    if (pixelFormatType == kCVPixelFormatType_32BGRA) {
+        impl->image = CGImage::create(width, height);
+        if (!impl->image) return nullptr;
+    } else if (pixelFormatType == kCVPixelFormatType_32ARGB) {
+        impl->bytes.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    } else {
+        return nullptr;
+    }
+    return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, pixelFormatType);
+}
+
+CVPixelBufferRef CVPixelBuffer::wrap(const CGImageRef& image) {
+    if (!image) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->image = image;
+    return std::make_shared<CVPixelBuffer>(std::move(impl), image->width(), image->height(),
+                                           kCVPixelFormatType_32BGRA);
+}
+
+void CVPixelBuffer::materialize() {
+    if (impl_->image || !impl_->bytes.empty() || !impl_->frame) return;
+    CGImageRef image = avf::imageFromFrame(impl_->frame);
+    if (!image) return;
+    if (format_ == kCVPixelFormatType_32ARGB) {
+        impl_->bytes.resize(static_cast<std::size_t>(width_) * height_ * 4);
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t* s = image->data() + static_cast<std::size_t>(y) * image->stride();
+            std::uint8_t* d = impl_->bytes.data() + static_cast<std::size_t>(y) * width_ * 4;
+            for (int x = 0; x < width_; ++x) {
+                d[4 * x] = s[4 * x + 3];
+                d[4 * x + 1] = s[4 * x + 2];
+                d[4 * x + 2] = s[4 * x + 1];
+                d[4 * x + 3] = s[4 * x];
+            }
+        }
+    } else {
+        impl_->image = image;
+    }
+    av_frame_free(&impl_->frame);
+}
+
+std::size_t CVPixelBuffer::bytesPerRow() {
+    materialize();
+    if (impl_->image) return static_cast<std::size_t>(impl_->image->stride());
+    return static_cast<std::size_t>(width_) * 4;
+}
+
+std::uint8_t* CVPixelBuffer::baseAddress() {
+    materialize();
+    if (impl_->image) {
+        // The caller may write through the pointer.
+        return impl_->image->data();
+    }
+    return impl_->bytes.empty() ? nullptr : impl_->bytes.data();
+}
+
+CGImageRef CVPixelBuffer::asCGImage() {
+    materialize();
+    if (impl_->image) {
+        impl_->image->markDirty();
+        return impl_->image;
+    }
+    if (impl_->bytes.empty()) return nullptr;
+    CGImageRef image = CGImage::create(width_, height_);
+    if (!image) return nullptr;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* s = impl_->bytes.data() + static_cast<std::size_t>(y) * width_ * 4;
+        std::uint8_t* d = image->data() + static_cast<std::size_t>(y) * image->stride();
+        for (int x = 0; x < width_; ++x) {
+            // ARGB buffers carry no alpha here (the first byte is skipped).
+            d[4 * x] = s[4 * x + 3];
+            d[4 * x + 1] = s[4 * x + 2];
+            d[4 * x + 2] = s[4 * x + 1];
+            d[4 * x + 3] = 255;
+        }
+    }
+    image->markDirty();
+    return image;
+}

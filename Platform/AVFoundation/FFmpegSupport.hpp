@@ -1,0 +1,96 @@
+#pragma once
+// What the AVFoundation stand-in shares internally about FFmpeg: the hidden parts of pixel buffers,
+// sample buffers and format descriptions, time and matrix conversions, frame conversion and errors.
+// Internal to Platform/AVFoundation.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AVFoundation/AVMetadataItem.hpp"
+#include "AVFoundation/CMSampleBuffer.hpp"
+#include "AVFoundation/CMTime.hpp"
+#include "AVFoundation/CVPixelBuffer.hpp"
+#include "Foundation/NSError.hpp"
+#include "Foundation/CGGeometry.hpp"
+
+struct CVPixelBuffer::Impl {
+    CGImageRef image;                 // BGRA storage
+    std::vector<std::uint8_t> bytes;  // ARGB storage
+    AVFrame* frame = nullptr;         // decoded planar frame, converted on first access
+    ~Impl() { av_frame_free(&frame); }
+};
+
+struct CMSampleBuffer::Impl {
+    AVPacket* packet = nullptr;  // compressed sample (passthrough)
+    ~Impl() { av_packet_free(&packet); }
+};
+
+struct CMFormatDescription::Codec {
+    AVCodecParameters* parameters = nullptr;
+    AVRational timeBase{1, 1};
+    ~Codec() { avcodec_parameters_free(&parameters); }
+};
+
+namespace avf {
+
+std::string errorText(int averror);
+NSError makeError(long code, const std::string& description);
+
+CMTime timeFromAV(std::int64_t ts, AVRational timeBase);
+// AV_NOPTS_VALUE for a time that is not numeric.
+std::int64_t timeToAV(CMTime time, AVRational timeBase);
+
+// Display matrices are stored as the QuickTime track matrix: {a, b, u, c, d, v, tx, ty, w}, 16.16
+// except u, v, w (2.30).
+CGAffineTransform transformFromDisplayMatrix(const std::int32_t* matrix);
+void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t matrix[9]);
+
+// A pixel buffer over a decoded frame (ownership of the frame moves into it).
+CVPixelBufferRef pixelBufferFromFrame(AVFrame* frame, OSType format);
+
+// Converts a pixel buffer into a frame of the given pixel format and size. An odd width or height is
+// padded to even with the last column/row repeated when padToEven is set. The frame's pixels may be
+// shared with the buffer (a decoded frame of that format and size passes through untouched).
+class FrameConverter {
+public:
+    ~FrameConverter();
+    AVFrame* convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height, bool padToEven);
+
+private:
+    SwsContext* sws_ = nullptr;
+};
+
+// Scales/converts one frame into BGRA (premultiplied = opaque for video) stored in a CGImage.
+CGImageRef imageFromFrame(const AVFrame* frame);
+
+// Draws an image through a transform into a new image of the given size (Cairo, bilinear filter).
+CGImageRef transformImage(const CGImageRef& source, const CGAffineTransform& t, int width, int height);
+
+// The codec parameters wrapped as a format description of a source track.
+CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* par, AVRational timeBase,
+                                                       const std::string& mediaType);
+
+std::string fourccText(std::uint32_t tag);
+
+// Opens a local file for demuxing: only the file protocol, whatever the path looks like. 0 or an
+// AVERROR.
+int openInput(const std::string& path, AVFormatContext** context);
+// Opens a local file for writing through the file protocol only.
+int openOutput(const std::string& path, AVIOContext** io);
+
+// Threads the decoders and encoders use.
+int workerThreads();
+
+}  // namespace avf

@@ -1,0 +1,83 @@
+#include "Host/Host.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "UIKit/UIApplication.hpp"
+#include "UIKit/UIScreen.hpp"
+
+Host::Host() {
+    const UIScreen& screen = UIScreen::mainScreen();
+    renderer_ = std::make_unique<ScreenRenderer>(screen.bounds().size, screen.scale());
+    hook_ = RunLoop::main().addIterationHook([this] { renderFrame(); });
+    UIApplication::sharedApplication().terminationHandler = [this] { stop(); };
+}
+
+Host::~Host() {
+    RunLoop::main().removeIterationHook(hook_);
+    UIApplication::sharedApplication().terminationHandler = nullptr;
+}
+
+void Host::renderFrame() {
+    if (!renderer_->needsUpdate()) return;
+    auto damage = renderer_->update();
+    if (!damage.empty()) present(damage);
+}
+
+void Host::runFor(double seconds) {
+    auto& loop = RunLoop::main();
+    loop.runUntil(loop.now() + std::max(0.0, seconds));
+}
+
+void Host::run() {
+    auto& loop = RunLoop::main();
+    while (!stopped_) loop.runUntil(loop.now() + 0.25);
+}
+
+void Host::stop() {
+    stopped_ = true;
+    RunLoop::main().wake();
+}
+
+UIImagePtr Host::screenshot() {
+    RunLoop::main().drain();
+    return renderer_->snapshot();
+}
+
+bool Host::writeScreenshot(const std::string& path, std::string* error) {
+    auto png = UIImagePNGRepresentation(screenshot());
+    if (!png) {
+        if (error) *error = "the screen could not be encoded";
+        return false;
+    }
+    return writeFileAtomically(path, *png, error);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    std::random_device rd;
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            if (error) *error = "cannot write " + path;
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

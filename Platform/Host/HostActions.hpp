@@ -1,0 +1,50 @@
+#pragma once
+// The verbs that drive the application from outside, shared by the script runner (real clock) and
+// the app driver of tests (manual clock): touches, typing, pinches, the application's life, and
+// finding what is visible on the screen.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Foundation/CGGeometry.hpp"
+#include "UIKit/UIView.hpp"
+#include "UIKit/UIWindow.hpp"
+
+class HostActions {
+public:
+    // wait lets the application run for a time (on whatever clock the caller uses).
+    explicit HostActions(std::function<void(double seconds)> wait);
+
+    // Touches at screen points.
+    void tapAt(CGPoint point);
+    void drag(CGPoint from, CGPoint to, double seconds);
+    void longPress(CGPoint point, double seconds);
+    void pinch(CGPoint center, CGFloat scale);
+    void touch(UITouchPhase phase, CGPoint point);
+    void scroll(CGPoint point, CGFloat dx, CGFloat dy);
+    // Typing into the focused field; keys are "Backspace", "Return", "Left", "Right", "Escape".
+    void type(const std::string& text);
+    void key(const std::string& key);
+    // False when no visible view shows the text.
+    bool tapText(const std::string& text);
+
+    void background();
+    void foreground();
+    void terminate();
+    // Another application opens url in this one.
+    bool openURL(const std::string& url);
+
+    // Views visible on the screen, front-most window first, each window's views in drawing order.
+    static std::vector<UIView*> visibleViews();
+    // The visible view showing text: exactly, else containing it. Null when none.
+    static UIView* visibleViewWithText(const std::string& text);
+    static bool isTextVisible(const std::string& text) { return visibleViewWithText(text) != nullptr; }
+    // The visible part of a view, in screen points (empty when none).
+    static CGRect visibleRect(const UIView& view);
+
+private:
+    static UIWindow* inputWindow();
+
+    std::function<void(double)> wait_;
+};

@@ -1,0 +1,194 @@
+#include "Host/ScriptRunner.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "UIKit/UIApplication.hpp"
+
+namespace {
+
+struct Shape {
+    int numbers;  // numeric arguments
+    bool word;    // one text argument instead
+};
+
+const std::map<std::string, Shape>& verbs() {
+    static const std::map<std::string, Shape> table = {
+        {"wait", {1, false}},       {"tap", {0, true}},         {"tap-at", {2, false}},
+        {"drag", {5, false}},       {"type", {0, true}},        {"screenshot", {0, true}},
+        {"expect-text", {0, true}}, {"long-press", {3, false}}, {"pinch", {3, false}},
+        {"background", {0, false}}, {"foreground", {0, false}}, {"terminate", {0, false}},
+        {"open-url", {0, true}},
+    };
+    return table;
+}
+
+// Splits a line into words; "..." is one word with \" and \\ escapes.
+bool tokenize(const std::string& line, std::vector<std::string>* words, std::string* error) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size())
+                    word += line[i++];
+                else
+                    word += c;
+            }
+            if (!closed) {
+                *error = "unterminated quote";
+                return false;
+            }
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+        }
+        words->push_back(word);
+    }
+    return true;
+}
+
+bool number(const std::string& word, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Host& host) : host_(host), actions_([&host](double s) { host.runFor(s); }) {}
+
+bool ScriptRunner::parse(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> words;
+        std::string problem;
+        if (!tokenize(line, &words, &problem)) {
+            *error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+        if (words.empty()) continue;
+        ScriptStep step;
+        step.line = lineNumber;
+        step.verb = words[0];
+        step.words.assign(words.begin() + 1, words.end());
+        auto shape = verbs().find(step.verb);
+        if (shape == verbs().end()) {
+            *error = "line " + std::to_string(lineNumber) + ": unknown step \"" + step.verb + "\"";
+            return false;
+        }
+        const std::size_t wanted = shape->second.word ? 1 : std::size_t(shape->second.numbers);
+        if (step.words.size() != wanted) {
+            *error = "line " + std::to_string(lineNumber) + ": " + step.verb + " takes " +
+                     std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments");
+            return false;
+        }
+        if (!shape->second.word) {
+            for (const auto& w : step.words) {
+                double v;
+                if (!number(w, &v)) {
+                    *error = "line " + std::to_string(lineNumber) + ": \"" + w + "\" is not a number";
+                    return false;
+                }
+                step.numbers.push_back(v);
+            }
+            if (!step.numbers.empty() &&
+                (step.verb == "wait" || step.verb == "drag" || step.verb == "long-press") &&
+                step.numbers.back() < 0) {
+                *error = "line " + std::to_string(lineNumber) + ": a duration cannot be negative";
+                return false;
+            }
+            if (step.verb == "pinch" && step.numbers[2] <= 0) {
+                *error = "line " + std::to_string(lineNumber) + ": the pinch scale must be positive";
+                return false;
+            }
+        }
+        steps->push_back(std::move(step));
+    }
+    return true;
+}
+
+int ScriptRunner::runFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read the script " + path;
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return run(text.str(), error);
+}
+
+int ScriptRunner::run(const std::string& text, std::string* error) {
+    std::vector<ScriptStep> steps;
+    std::string problem;
+    if (!parse(text, &steps, &problem)) {
+        *error = "script " + problem;
+        return 2;
+    }
+    for (const auto& step : steps) {
+        if (host_.stopped()) break;
+        if (!runStep(step, &problem)) {
+            *error = "script line " + std::to_string(step.line) + ": " + step.verb + ": " + problem;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
+    const auto& n = s.numbers;
+    if (s.verb == "wait")
+        host_.runFor(n[0]);
+    else if (s.verb == "tap") {
+        if (!actions_.tapText(s.words[0])) {
+            *error = "no visible view shows \"" + s.words[0] + "\"";
+            return false;
+        }
+    } else if (s.verb == "tap-at")
+        actions_.tapAt({n[0], n[1]});
+    else if (s.verb == "drag")
+        actions_.drag({n[0], n[1]}, {n[2], n[3]}, n[4]);
+    else if (s.verb == "type")
+        actions_.type(s.words[0]);
+    else if (s.verb == "screenshot")
+        return host_.writeScreenshot(s.words[0], error);
+    else if (s.verb == "expect-text") {
+        host_.runFor(0);
+        if (!HostActions::isTextVisible(s.words[0])) {
+            *error = "\"" + s.words[0] + "\" is not visible";
+            return false;
+        }
+    } else if (s.verb == "long-press")
+        actions_.longPress({n[0], n[1]}, n[2]);
+    else if (s.verb == "pinch")
+        actions_.pinch({n[0], n[1]}, n[2]);
+    else if (s.verb == "background")
+        actions_.background();
+    else if (s.verb == "foreground")
+        actions_.foreground();
+    else if (s.verb == "terminate")
+        actions_.terminate();
+    else if (s.verb == "open-url")
+        actions_.openURL(s.words[0]);
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// UIImageView: shows an image placed by the content mode (scale to fill, aspect fit, aspect fill,
+// centre, the edges and corners); a template image is drawn in the tint colour.
+
+#include <memory>
+
+#include "Graphics/UIImage.hpp"
+#include "UIKit/UIView.hpp"
+
+class UIImageView;
+using UIImageViewPtr = std::shared_ptr<UIImageView>;
+
+class UIImageView : public UIView {
+public:
+    explicit UIImageView(const CGRect& frame = CGRectZero);
+    // initWithImage: the frame takes the image's size.
+    explicit UIImageView(UIImagePtr image);
+
+    const UIImagePtr& image() const { return image_; }
+    void setImage(UIImagePtr image);
+    const UIImagePtr& highlightedImage() const { return highlightedImage_; }
+    void setHighlightedImage(UIImagePtr image);
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
+
+    void setContentMode(UIViewContentMode mode) override;
+    void tintColorDidChange() override;
+    void didMoveToWindow() override;
+    CGSize sizeThatFits(const CGSize& size) const override;
+    CGSize intrinsicContentSize() const override;
+
+    // Where the image lands in the bounds for the current content mode (may overflow them).
+    CGRect imageFrame() const;
+
+private:
+    void updateContents();
+
+    UIImagePtr image_;
+    UIImagePtr highlightedImage_;
+    bool highlighted_ = false;
+};
+
+// The rectangle that contents of a size take in bounds under a gravity.
+CGRect CAGravityRect(CAGravity gravity, CGSize contentSize, const CGRect& bounds);

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "Backend/NetDataMgr.hpp"
+#include "Backend/NetworkManager.hpp"
+#include "BackendTestSupport.hpp"
+#include "Foundation/RunLoop.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// What one POST delivered: how often each block ran, on which thread, and with what.
+struct PostOutcome {
+    int successes = 0;
+    int failures = 0;
+    bool onMain = true;
+    json answer;
+    NSError error;
+    bool done() const { return successes + failures > 0; }
+};
+
+class HTTPLayerTest : public BackendTest {
+protected:
+    PostOutcome post(const std::string& path, const json& parameters = json::object()) {
+        PostOutcome outcome;
+        NetDataMgr::AFHttpDataTaskPostMethodWithURLString(
+            backend.base() + path, parameters,
+            [&](const json& answer) {
+                ++outcome.successes;
+                outcome.onMain = outcome.onMain && RunLoop::isMainThread();
+                outcome.answer = answer;
+            },
+            [&](const NSError& error) {
+                ++outcome.failures;
+                outcome.onMain = outcome.onMain && RunLoop::isMainThread();
+                outcome.error = error;
+            });
+        waitUntil([&] { return outcome.done(); });
+        EXPECT_EQ(outcome.successes + outcome.failures, 1);
+        EXPECT_TRUE(outcome.onMain);
+        return outcome;
+    }
+
+    TempDir downloads;
+};
+
+TEST_F(HTTPLayerTest, PostSendsAFormAndPassesAnyJSONAnswerOn) {
+    backend.answerRaw("/json-as-html", R"({"code":1,"msg":"no"})", 200, "text/html; charset=utf-8");
+    const PostOutcome outcome = post("/json-as-html", {{"name", "Zhang San"}, {"n", 5}, {"none", nullptr}});
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.answer["code"], 1);
+    const auto request = backend.lastRequestTo("/json-as-html");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "POST");
+    EXPECT_EQ(request->fields,
+              (std::map<std::string, std::string>{{"name", "Zhang San"}, {"n", "5"}, {"none", ""}}));
+    EXPECT_EQ(NetDataMgr::postRequest("http://x/", json::object()).timeoutInterval, 6.0);
+}
+
+TEST_F(HTTPLayerTest, AnswersThatAreNotUsableJSONFail) {
+    struct Case {
+        const char* path;
+        std::string body;
+        int status;
+        const char* type;
+        std::string domain;
+    } cases[] = {
+        {"/empty", "", 200, "application/json", NetDataMgr::kNullResponseDomain},
+        {"/blank", "  \n", 200, "text/plain", NetDataMgr::kNullResponseDomain},
+        {"/status", R"({"code":0})", 500, "application/json", NSURLErrorDomain},
+        {"/type", R"({"code":0})", 200, "application/octet-stream", NSURLErrorDomain},
+        {"/broken", R"({"code":0,)", 200, "application/json", "NSCocoaErrorDomain"},
+        {"/scalar", "42", 200, "application/json", "NSCocoaErrorDomain"},
+    };
+    for (const auto& c : cases) {
+        backend.answerRaw(c.path, c.body, c.status, c.type);
+        const PostOutcome outcome = post(c.path);
+        EXPECT_EQ(outcome.failures, 1) << c.path;
+        EXPECT_EQ(outcome.error.domain, c.domain) << c.path;
+    }
+    EXPECT_EQ(post("/empty").error.localizedDescription, "response object null");
+}
+
+// Signed requests too: the start-up gate and the device report run on the tracking prompt's queue.
+TEST_F(HTTPLayerTest, RequestsMayStartOnAnyThreadAndAnswerOnTheMainQueue) {
+    backend.answerJSON("/liveWallpaper/getHotSyn.do", {{"code", 0}, {"data", json::array()}});
+    std::vector<PostOutcome> outcomes(4);
+    std::vector<std::thread> threads;
+    for (auto& outcome : outcomes) {
+        threads.emplace_back([&outcome] {
+            NetworkManager::getHotTagsSuccess(
+                [&outcome](const json&) {
+                    ++outcome.successes;
+                    outcome.onMain = RunLoop::isMainThread();
+                },
+                [&outcome](const NSError&) { ++outcome.failures; });
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    waitUntil(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o.done(); }); });
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome.successes, 1);
+        EXPECT_TRUE(outcome.onMain);
+    }
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& request : requests) {
+        verifyContentEnvelope(request);
+        EXPECT_EQ(request.field("udid"), requests[0].field("udid"));  // one terminal id, taken once
+    }
+}
+
+TEST_F(HTTPLayerTest, SafeFileNamesStayInsideTheirFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"video.mp4", "video.mp4"},
+        {"a/b/../c.mp4", "c.mp4"},
+        {"..\\..\\evil.jpg", "evil.jpg"},
+        {"..", "download"},
+        {"", "download"},
+        {"/", "download"},
+        {"...hidden", "hidden"},
+        {"na\x01me\n.jpg", "name.jpg"},
+        {"  spaced  ", "spaced"},
+        {"壁纸.jpg", "壁纸.jpg"},
+        {"bad\xff\xfe.jpg", "bad__.jpg"},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(NetDataMgr::safeFileName(name), safe) << name;
+    const std::string longName = NetDataMgr::safeFileName(std::string(300, 'x') + ".mp4");
+    EXPECT_LE(longName.size(), 200u);
+    EXPECT_EQ(longName.substr(longName.size() - 4), ".mp4");
+}
+
+TEST_F(HTTPLayerTest, LocalFileNamesTellURLsWithTheSameEndingApart) {
+    const std::string a = NetDataMgr::localFileNameForURL("http://cdn/a/video.mp4");
+    const std::string b = NetDataMgr::localFileNameForURL("http://cdn/b/video.mp4");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, NetDataMgr::localFileNameForURL("http://cdn/a/video.mp4"));
+    for (const std::string& name : {a, b}) EXPECT_TRUE(name.ends_with("-video.mp4")) << name;
+    EXPECT_TRUE(NetDataMgr::localFileNameForURL("http://cdn/x/clip.mov?sig=1#t").ends_with("-clip.mov"));
+    EXPECT_TRUE(NetDataMgr::localFileNameForURL("http://cdn/x/..%2F..%2Fetc%2Fpasswd").ends_with("-passwd"));
+    EXPECT_TRUE(NetDataMgr::localFileNameForURL("http://cdn/").ends_with("-download"));
+}
+
+TEST_F(HTTPLayerTest, DownloadsKeepTheSuggestedNameMadeSafe) {
+    backend.on("/files/clip", [](const RecordedRequest&, httplib::Response& res) {
+        res.set_header("Content-Disposition", "attachment; filename=\"../../escape.mp4\"");
+        res.set_content("movie bytes", "video/mp4");
+    });
+    std::string path;
+    bool failed = false;
+    NetDataMgr::createDownloadTaskWithDownloadStr(backend.base() + "/files/clip", "?v=2",
+                                                  downloads.path().string(), "T-1", nullptr,
+                                                  [&](const std::string& file, const NSError* error) {
+                                                      path = file;
+                                                      failed = error != nullptr;
+                                                  });
+    waitUntil([&] { return !path.empty() || failed; });
+    EXPECT_EQ(path, (downloads / "escape.mp4").string());
+    EXPECT_EQ(readFile(path), "movie bytes");
+    EXPECT_EQ(fs::directory_iterator(downloads.path())->path().filename(), "escape.mp4");
+    const auto request = backend.lastRequestTo("/files/clip");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->query.at("v"), "2");
+    EXPECT_EQ(request->headers.find("ticket")->second, "T-1");
+
+    // No ticket: no header; the name comes from the URL.
+    backend.answerRaw("/files/still.jpg", "jpeg", 200, "image/jpeg");
+    path.clear();
+    NetDataMgr::createDownloadTaskWithDownloadStr(
+        backend.base() + "/files/still.jpg", "", downloads.path().string(), "", nullptr,
+        [&](const std::string& file, const NSError*) { path = file; });
+    waitUntil([&] { return !path.empty(); });
+    EXPECT_EQ(path, (downloads / "still.jpg").string());
+    EXPECT_EQ(backend.lastRequestTo("/files/still.jpg")->headers.count("ticket"), 0u);
+}
+
+TEST_F(HTTPLayerTest, CachedDownloadsReuseOnlyCompleteFilesOfTheirOwnURL) {
+    backend.answerRaw("/a/video.mp4", "first video", 200, "video/mp4");
+    backend.answerRaw("/b/video.mp4", "second video", 200, "video/mp4");
+    const std::string folder = (downloads / "Videos").string();
+    const auto fetch = [&](const std::string& url) {
+        std::string path;
+        bool failed = false;
+        NetworkManager::downloadSRC(url, folder, nullptr, [&](const std::string& file, const NSError* error) {
+            path = file;
+            failed = error != nullptr;
+        });
+        waitUntil([&] { return !path.empty() || failed; });
+        return path;
+    };
+    const std::string a = fetch(backend.base() + "/a/video.mp4");
+    const std::string b = fetch(backend.base() + "/b/video.mp4");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(readFile(a), "first video");
+    EXPECT_EQ(readFile(b), "second video");
+    EXPECT_EQ(backend.count(), 2u);
+
+    // A complete file is reused at once, on the calling thread, without a transfer.
+    std::string cached;
+    NetworkManager::downloadSRC(backend.base() + "/a/video.mp4", folder, nullptr,
+                                [&](const std::string& file, const NSError* error) { cached = file; });
+    EXPECT_EQ(cached, a);
+    EXPECT_EQ(backend.count(), 2u);
+
+    // An empty leftover does not count.
+    writeFile(a, "");
+    EXPECT_EQ(fetch(backend.base() + "/a/video.mp4"), a);
+    EXPECT_EQ(readFile(a), "first video");
+    EXPECT_EQ(backend.count(), 3u);
+}
+
+TEST_F(HTTPLayerTest, ATruncatedDownloadLeavesNoFileBehind) {
+    backend.on("/cut/video.mp4", [](const RecordedRequest&, httplib::Response& res) {
+        res.set_content_provider(
+            1000, "video/mp4",
+            [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) return false;  // drops the connection half-way
+                sink.write(std::string(500, 'v').data(), 500);
+                return true;
+            },
+            nullptr);
+    });
+    const std::string folder = downloads.path().string();
+    std::string path = "unset";
+    std::optional<NSError> error;
+    NetworkManager::downloadSRC(backend.base() + "/cut/video.mp4", folder, nullptr,
+                                [&](const std::string& file, const NSError* failure) {
+                                    path = file;
+                                    if (failure) error = *failure;
+                                });
+    waitUntil([&] { return error.has_value() || path != "unset"; });
+    EXPECT_TRUE(error);
+    EXPECT_EQ(path, "");
+    EXPECT_TRUE(fs::is_empty(downloads.path()));
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Movie writing, checked with our own reader and with ffprobe and exiftool.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetReader.hpp"
+#include "AVFoundation/AVAssetWriter.hpp"
+#include "AVFoundation/QuickTimeFile.hpp"
+#include "Foundation/DispatchQueue.hpp"
+#include "Support/MediaFixtures.hpp"
+#include "Support/TestSupport.hpp"
+
+namespace {
+
+// A solid frame of a colour.
+CVPixelBufferRef solidFrame(int w, int h, double r, double g, double b) {
+    auto buffer = CVPixelBuffer::create(w, h, kCVPixelFormatType_32BGRA);
+    cairo_t* cr = cairo_create(buffer->asCGImage()->surface());
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return buffer;
+}
+
+// Writes `frames` frames at 10 fps through an adaptor, synchronously.
+AVAssetWriterPtr writeFrames(const std::string& path, const AVFileType& type, int w, int h, int frames,
+                             const std::function<void(AVAssetWriter&)>& configure = nullptr) {
+    auto writer = AVAssetWriter::assetWriterWithURL(path, type);
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(w, h));
+    writer->addInput(input);
+    if (configure) configure(*writer);
+    auto adaptor = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(input);
+    if (!writer->startWriting()) return writer;
+    writer->startSessionAtSourceTime(kCMTimeZero);
+    for (int i = 0; i < frames; ++i) adaptor->appendPixelBuffer(solidFrame(w, h, 0.1, 0.8, 0.2), CMTimeMake(i, 10));
+    writer->finishWriting();
+    return writer;
+}
+
+class AVAssetWriterTests : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    TempDir dir_;
+};
+
+TEST_F(AVAssetWriterTests, OddSizesAreEncodedEvenAndDeclaredExactly) {
+    const std::string out = path("odd.mov");
+    auto writer = writeFrames(out, AVFileTypeQuickTimeMovie, 63, 111, 5);
+    ASSERT_EQ(writer->status(), AVAssetWriterStatus::Completed);
+    // Our reader and exiftool read the track header; ffprobe shows the coded size.
+    auto asset = AVURLAsset::URLAssetWithURL(out);
+    EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo)[0]->naturalSize, CGSizeMake(63, 111));
+    auto exif = media_fixtures::exiftoolJSON(out, {"ImageWidth", "ImageHeight"});
+    EXPECT_EQ(exif.value("ImageWidth", 0), 63);
+    EXPECT_EQ(exif.value("ImageHeight", 0), 111);
+    auto probe = media_fixtures::ffprobeJSON(out);
+    ASSERT_EQ(probe["streams"].size(), 1u);
+    EXPECT_EQ(probe["streams"][0]["width"], 64);
+    EXPECT_EQ(probe["streams"][0]["height"], 112);
+    // The last frame lasts one frame step, as the earlier ones.
+    EXPECT_NEAR(std::stod(probe["streams"][0]["duration"].get<std::string>()), 0.5, 1e-3);
+}
+
+TEST_F(AVAssetWriterTests, MovieAndTimedMetadataInTheQuickTimeLayout) {
+    const std::string out = path("meta.mov");
+    AVMetadataItem id;
+    id.key = "com.apple.quicktime.content.identifier";
+    id.keySpace = AVMetadataKeySpaceQuickTimeMetadata;
+    id.dataType = kCMMetadataBaseDataType_UTF8;
+    id.value = std::string("0F4A1B6C-2D3E-4F50-8A9B-0C1D2E3F4A5B");
+    AVMetadataItem still;
+    still.key = "com.apple.quicktime.still-image-time";
+    still.keySpace = AVMetadataKeySpaceQuickTimeMetadata;
+    still.dataType = kCMMetadataBaseDataType_SInt8;
+    still.value = 0LL;
+    auto w2 = AVAssetWriter::assetWriterWithURL(out, AVFileTypeQuickTimeMovie);
+    auto video = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(64, 112));
+    auto meta = AVAssetWriterInput::assetWriterInputWithMediaType(
+        AVMediaTypeMetadata, std::nullopt,
+        CMFormatDescription::createBoxedMetadata({{still.identifier(), kCMMetadataBaseDataType_SInt8}}));
+    w2->addInput(video);
+    w2->addInput(meta);
+    w2->metadata = {id};
+    auto pixels = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(video);
+    auto group = AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(meta);
+    ASSERT_TRUE(w2->startWriting());
+    w2->startSessionAtSourceTime(kCMTimeZero);
+    AVMetadataItem wrongType = still;
+    wrongType.value = std::string("zero");
+    EXPECT_FALSE(group->appendTimedMetadataGroup({{wrongType}, {kCMTimeZero, CMTimeMake(1, 15)}}));
+    EXPECT_TRUE(group->appendTimedMetadataGroup({{still}, {CMTimeMake(0, 1000), CMTimeMake(200, 3000)}}));
+    for (int i = 0; i < 10; ++i) pixels->appendPixelBuffer(solidFrame(64, 112, 1, 1, 1), CMTimeMake(i, 10));
+    ASSERT_TRUE(w2->finishWriting());
+
+    // Our reader.
+    auto asset = AVURLAsset::URLAssetWithURL(out);
+    ASSERT_EQ(asset->metadata().size(), 1u);
+    EXPECT_EQ(asset->metadata()[0].stringValue(), id.stringValue());
+    EXPECT_EQ(asset->metadata()[0].keySpace, "mdta");
+    auto timed = asset->timedMetadataItems();
+    ASSERT_EQ(timed.size(), 1u);
+    EXPECT_EQ(timed[0].key, still.key);
+    EXPECT_EQ(timed[0].numberValue(), 0);
+    EXPECT_EQ(CMTimeCompare(timed[0].duration, CMTimeMake(1, 15)), 0);
+    ASSERT_EQ(asset->tracks().size(), 2u);
+    EXPECT_EQ(asset->tracks()[1]->mediaType, AVMediaTypeMetadata);
+    // moov/meta in the QuickTime form: no version and flags before its handler.
+    auto moov = qtfile::readMovieAtom(out);
+    ASSERT_TRUE(moov);
+    const qtfile::Atom* metaAtom = moov->find("meta");
+    ASSERT_TRUE(metaAtom);
+    EXPECT_TRUE(metaAtom->prefix.empty());
+    EXPECT_EQ(metaAtom->children.front().type, "hdlr");
+    // The independent readers.
+    auto exif = media_fixtures::exiftoolJSON(out, {"ContentIdentifier", "StillImageTime"}, true);
+    EXPECT_EQ(exif.value("ContentIdentifier", ""), "0F4A1B6C-2D3E-4F50-8A9B-0C1D2E3F4A5B");
+    EXPECT_EQ(exif.value("StillImageTime", -1), 0);
+    auto probe = media_fixtures::ffprobeJSON(out);
+    ASSERT_EQ(probe["streams"].size(), 2u);
+    EXPECT_EQ(probe["streams"][1]["codec_tag_string"], "mebx");
+}
+
+TEST_F(AVAssetWriterTests, NetworkOptimisedFilesPutTheMovieFirst) {
+    const std::string out = path("fast.mp4");
+    auto writer = writeFrames(out, AVFileTypeMPEG4, 63, 111, 10, [](AVAssetWriter& w) { w.shouldOptimizeForNetworkUse = true; });
+    ASSERT_EQ(writer->status(), AVAssetWriterStatus::Completed);
+    auto atoms = qtfile::listTopLevelAtoms(out);
+    ASSERT_TRUE(atoms);
+    std::vector<std::string> order;
+    for (const auto& a : *atoms) order.push_back(a.type);
+    const auto moov = std::find(order.begin(), order.end(), "moov");
+    const auto mdat = std::find(order.begin(), order.end(), "mdat");
+    ASSERT_NE(moov, order.end());
+    EXPECT_LT(moov, mdat);
+    // Every frame still decodes where the moved offsets point.
+    EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(out).size(), 10u);
+    auto asset = AVURLAsset::URLAssetWithURL(out);
+    auto reader = AVAssetReader::assetReaderWithAsset(asset);
+    auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+        asset->tracksWithMediaType(AVMediaTypeVideo)[0], AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
+    reader->addOutput(output);
+    reader->startReading();
+    int frames = 0;
+    while (auto s = output->copyNextSampleBuffer()) {
+        std::uint8_t rgba[4];
+        s->imageBuffer->asCGImage()->pixelRGBA(30, 50, rgba);
+        EXPECT_GT(rgba[1], 150);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10);
+}
+
+TEST_F(AVAssetWriterTests, FailedOrCancelledWritesLeaveNothing) {
+    // An existing file is never replaced.
+    writeFile(dir_ / "taken.mov", "keep me");
+    auto refused = writeFrames(path("taken.mov"), AVFileTypeQuickTimeMovie, 64, 64, 3);
+    EXPECT_EQ(refused->status(), AVAssetWriterStatus::Failed);
+    EXPECT_EQ(readFile(dir_ / "taken.mov"), "keep me");
+    // Sound that the container cannot hold fails at the start.
+    media_fixtures::ClipSpec opus;
+    opus.audio = true;
+    opus.audioEncoder = "libopus";
+    opus.audioRate = 48000;
+    ASSERT_EQ(media_fixtures::makeClip(path("opus.mkv"), opus), "");
+    auto source = AVURLAsset::URLAssetWithURL(path("opus.mkv"));
+    auto sound = source->tracksWithMediaType(AVMediaTypeAudio)[0];
+    auto writer = AVAssetWriter::assetWriterWithURL(path("opus.mov"), AVFileTypeQuickTimeMovie);
+    writer->addInput(AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio, std::nullopt,
+                                                                       sound->formatDescriptions.front()));
+    EXPECT_FALSE(writer->startWriting());
+    EXPECT_EQ(writer->status(), AVAssetWriterStatus::Failed);
+    EXPECT_TRUE(writer->error());
+    // A cancelled write and a write with no samples.
+    auto cancelled = AVAssetWriter::assetWriterWithURL(path("cancelled.mov"), AVFileTypeQuickTimeMovie);
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(64, 64));
+    cancelled->addInput(input);
+    ASSERT_TRUE(cancelled->startWriting());
+    cancelled->startSessionAtSourceTime(kCMTimeZero);
+    input->appendSampleBuffer(CMSampleBuffer::withImageBuffer(solidFrame(64, 64, 0, 0, 0), kCMTimeZero, kCMTimeInvalid));
+    cancelled->cancelWriting();
+    EXPECT_EQ(cancelled->status(), AVAssetWriterStatus::Cancelled);
+    auto empty = writeFrames(path("empty.mov"), AVFileTypeQuickTimeMovie, 64, 64, 0);
+    EXPECT_EQ(empty->status(), AVAssetWriterStatus::Failed);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"opus.mkv", "taken.mov"}));
+}
+
+TEST_F(AVAssetWriterTests, RequestLoopFeedsAnInputUntilItIsFinished) {
+    auto writer = AVAssetWriter::assetWriterWithURL(path("loop.mp4"), AVFileTypeMPEG4);
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(32, 32));
+    writer->addInput(input);
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSessionAtSourceTime(kCMTimeZero);
+    auto next = std::make_shared<int>(0);
+    DispatchSemaphore done;
+    input->requestMediaDataWhenReadyOnQueue(DispatchQueue::serial("test.feed"), [&, next] {
+        while (input->isReadyForMoreMediaData()) {
+            if (*next == 25) {
+                input->markAsFinished();
+                writer->finishWritingWithCompletionHandler([&] { done.signal(); });
+                return;
+            }
+            input->appendSampleBuffer(
+                CMSampleBuffer::withImageBuffer(solidFrame(32, 32, 0, 0, 1), CMTimeMake((*next)++, 25), kCMTimeInvalid));
+        }
+    });
+    ASSERT_TRUE(done.wait(30));
+    EXPECT_EQ(writer->status(), AVAssetWriterStatus::Completed);
+    EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(path("loop.mp4")).size(), 25u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <filesystem>
+#include <string>
+
+#include "Host/AppDriver.hpp"
+#include "Host/Host.hpp"
+#include "Host/ScriptRunner.hpp"
+#include "Support/TestSupport.hpp"
+#include "UIKit/UIApplication.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UILongPressGestureRecognizer.hpp"
+#include "UIKit/UIPanGestureRecognizer.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UITapGestureRecognizer.hpp"
+#include "UIKit/UIWindow.hpp"
+
+namespace {
+
+// A window with a tappable "设置" row, a draggable panel and a label hidden under the row.
+class HostTest : public ManualClockTest {
+protected:
+    void SetUp() override {
+        ManualClockTest::SetUp();
+        UIApplication::sharedApplication().reset();
+        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        window->setBackgroundColor(UIColor::whiteColor());
+        row = std::make_shared<UIView>(CGRectMake(0, 100, 375, 50));
+        row->accessibilityIdentifier = "settings.row";
+        auto title = std::make_shared<UILabel>(CGRectMake(16, 10, 200, 30));
+        title->setText("设置");
+        row->addSubview(title);
+        auto tap = std::make_shared<UITapGestureRecognizer>();
+        tap->addTarget([this](UIGestureRecognizer&) { ++taps; });
+        row->addGestureRecognizer(tap);
+        auto press = std::make_shared<UILongPressGestureRecognizer>();
+        press->addTarget([this](UIGestureRecognizer& g) {
+            if (g.state() == UIGestureRecognizerState::Began) ++presses;
+        });
+        row->addGestureRecognizer(press);
+        window->addSubview(row);
+        auto hidden = std::make_shared<UILabel>(CGRectMake(16, 300, 200, 30));
+        hidden->setText("隐藏的文字");
+        hidden->setHidden(true);
+        window->addSubview(hidden);
+        panel = std::make_shared<UIView>(CGRectMake(0, 400, 375, 200));
+        auto pan = std::make_shared<UIPanGestureRecognizer>();
+        pan->addTarget([this](UIGestureRecognizer& g) {
+            dragged = static_cast<UIPanGestureRecognizer&>(g).translationInView(panel.get());
+        });
+        panel->addGestureRecognizer(pan);
+        window->addSubview(panel);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        window.reset();
+        UIApplication::sharedApplication().reset();
+        ManualClockTest::TearDown();
+    }
+
+    std::shared_ptr<UIWindow> window;
+    UIViewPtr row, panel;
+    int taps = 0, presses = 0;
+    CGPoint dragged;
+};
+
+TEST_F(HostTest, ScriptsAreCheckedBeforeTheyRun) {
+    struct Case {
+        const char* script;
+        const char* error;  // nullptr: valid
+    } cases[] = {
+        {"wait 1\n# a comment\n\ntap \"设置\"  # trailing\ntap-at 10 20.5\n", nullptr},
+        {"drag 1 2 3 4 0.5\nlong-press 5 5 1\npinch 100 100 1.5\nopen-url \"wx://a b\"\n", nullptr},
+        {"background\nforeground\nterminate\nscreenshot out.png\nexpect-text \"a \\\"q\\\"\"\n", nullptr},
+        {"jump 3", "line 1: unknown step \"jump\""},
+        {"wait", "line 1: wait takes 1 argument"},
+        {"wait 1\ntap-at 10", "line 2: tap-at takes 2 arguments"},
+        {"wait soon", "line 1: \"soon\" is not a number"},
+        {"wait -1", "line 1: a duration cannot be negative"},
+        {"pinch 1 1 0", "line 1: the pinch scale must be positive"},
+        {"type \"open", "line 1: unterminated quote"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ScriptStep> steps;
+        std::string error;
+        EXPECT_EQ(ScriptRunner::parse(c.script, &steps, &error), c.error == nullptr) << c.script;
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(ScriptRunner::parse("expect-text \"a \\\"q\\\"\"", &steps, &error));
+    EXPECT_EQ(steps[0].words[0], "a \"q\"");
+}
+
+TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
+    HeadlessHost host;
+    TempDir dir;
+    const auto shot = (dir / "screen.png").string();
+    ScriptRunner runner(host);
+    std::string error;
+    const double start = now();
+    EXPECT_EQ(runner.run("wait 2\nexpect-text \"设置\"\ntap \"设置\"\nlong-press 20 125 1\nscreenshot \"" +
+                             shot + "\"\n",
+                         &error),
+              0)
+        << error;
+    EXPECT_GE(now() - start, 3.0) << "waits and presses take their time on the loop's clock";
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(presses, 1);
+    auto image = UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->CGImage()->width(), int(375 * UIScreen::mainScreen().scale()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file is left";
+
+    EXPECT_EQ(runner.run("expect-text \"设置\"\nexpect-text \"隐藏的文字\"\ntap-at 1 1\n", &error), 1);
+    EXPECT_EQ(error, "script line 2: expect-text: \"隐藏的文字\" is not visible");
+    EXPECT_EQ(runner.run("tap \"没有\"", &error), 1);
+    EXPECT_EQ(runner.run("wait x", &error), 2);
+    EXPECT_EQ(runner.runFile((dir / "missing.txt").string(), &error), 2);
+}
+
+TEST_F(HostTest, ScriptLifecycleStepsDriveTheApplication) {
+    HeadlessHost host;
+    auto& app = UIApplication::sharedApplication();
+    app.launch();
+    ScriptRunner runner(host);
+    std::string error;
+    ASSERT_EQ(runner.run("background", &error), 0);
+    EXPECT_EQ(app.applicationState(), UIApplicationState::Background);
+    ASSERT_EQ(runner.run("foreground\nterminate\nwait 5", &error), 0);
+    EXPECT_EQ(app.applicationState(), UIApplicationState::Active);
+    EXPECT_TRUE(app.isTerminated());
+    EXPECT_TRUE(host.stopped()) << "termination stops the host; later steps do not run";
+}
+
+TEST_F(HostTest, AppDriverFindsViewsAndDrivesGestures) {
+    AppDriver driver;
+    EXPECT_TRUE(driver.isTextVisible("设置"));
+    EXPECT_FALSE(driver.isTextVisible("隐藏的文字"));
+    EXPECT_EQ(driver.viewWithAccessibilityIdentifier("settings.row"), row.get());
+    EXPECT_EQ(driver.visibleViewsOfClass<UILabel>().size(), 1u);
+    ASSERT_TRUE(driver.tap("设置"));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(driver.tap("不存在"));
+    driver.drag(100, 450, 100, 550, 0.5);
+    EXPECT_NEAR(dragged.y, 100, 1);
+    driver.longPress(20, 125, 1);
+    EXPECT_EQ(presses, 1);
+    row->setHidden(true);
+    EXPECT_FALSE(driver.isTextVisible("设置"));
+    auto shot = driver.screenshot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->size(), UIScreen::mainScreen().bounds().size);
+}
+
+}  // namespace
