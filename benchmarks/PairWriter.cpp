@@ -10,7 +10,8 @@
 #include "Media/JPEG.hpp"
 #include "Media/QuickTimeMov.hpp"
 
-bool writeLivePhotoPair(const std::string& source, const std::string& stillPath, const std::string& moviePath) {
+bool writeLivePhotoPair(const std::string& source, const std::string& stillPath,
+                        const std::string& moviePath) {
     std::error_code ec;
     std::filesystem::remove(stillPath, ec);
     std::filesystem::remove(moviePath, ec);
@@ -20,7 +21,8 @@ bool writeLivePhotoPair(const std::string& source, const std::string& stillPath,
     generator->requestedTimeToleranceBefore = kCMTimeZero;
     generator->requestedTimeToleranceAfter = kCMTimeZero;
     const CMTime duration = asset->duration();
-    CGImageRef cover = generator->copyCGImageAtTime(CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) / 2, duration.timescale));
+    CGImageRef cover = generator->copyCGImageAtTime(
+        CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) / 2, duration.timescale));
     if (!cover) return false;
     auto png = encodePNG(cover);
     const std::string coverPath = stillPath + ".cover.png";

@@ -5,4 +5,5 @@
 #include <string>
 
 // True when both files were written.
-bool writeLivePhotoPair(const std::string& source, const std::string& stillPath, const std::string& moviePath);
+bool writeLivePhotoPair(const std::string& source, const std::string& stillPath,
+                        const std::string& moviePath);

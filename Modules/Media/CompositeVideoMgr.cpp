@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath, const std::string& outputPath,
+void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath,
+                                                      const std::string& outputPath,
                                                       BlockHandler blockHandler) {
     auto fail = [&] {
         if (blockHandler) blockHandler(false, "", 0.0f);
@@ -18,8 +19,8 @@ void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVi
     auto v = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
     auto a = composition->addMutableTrackWithMediaType(AVMediaTypeAudio);
     v->insertTimeRange({kCMTimeZero, duration}, picture, kCMTimeZero);
-    a->insertTimeRange({kCMTimeZero, CMTimeMinimum(duration, sounds.front()->timeRange.duration)}, sounds.front(),
-                       kCMTimeZero);
+    a->insertTimeRange({kCMTimeZero, CMTimeMinimum(duration, sounds.front()->timeRange.duration)},
+                       sounds.front(), kCMTimeZero);
 
     auto instruction = std::make_shared<AVMutableVideoCompositionInstruction>();
     instruction->timeRange = {kCMTimeZero, duration};
@@ -35,7 +36,8 @@ void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVi
     auto video = AVMutableVideoCompositionMake();
     video->renderSize = size;
     const double rate = picture->nominalFrameRate > 0 ? picture->nominalFrameRate : 30;
-    video->frameDuration = CMTimeMakeWithSeconds(1.0 / rate, picture->naturalTimeScale > 0 ? picture->naturalTimeScale : 600);
+    video->frameDuration =
+        CMTimeMakeWithSeconds(1.0 / rate, picture->naturalTimeScale > 0 ? picture->naturalTimeScale : 600);
     video->instructions = {instruction};
     auto black = std::make_shared<AVCompositionLayer>();
     black->frame = {{0, 0}, size};
@@ -44,13 +46,15 @@ void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVi
     videoLayer->frame = {{0, 0}, size};
     black->sublayers.push_back(videoLayer);
     video->animationTool =
-        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers({videoLayer}, black);
+        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
+            {videoLayer}, black);
     // Validation answers every question with "go on"; its outcome is not used.
     video->isValidForAsset(composition, {kCMTimeZero, duration}, this);
 
     std::error_code ec;
     std::filesystem::remove(outputPath, ec);
-    avAssetExportSession = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPreset1280x720);
+    avAssetExportSession =
+        AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPreset1280x720);
     auto session = avAssetExportSession;
     session->videoComposition = video;
     session->outputURL = outputPath;

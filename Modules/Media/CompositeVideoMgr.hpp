@@ -24,7 +24,8 @@ public:
                                        BlockHandler blockHandler);
 
     // Every validation question is answered "go on".
-    bool shouldContinueValidatingAfterFindingInvalidValueForKey(const AVVideoComposition&, const std::string&) override {
+    bool shouldContinueValidatingAfterFindingInvalidValueForKey(const AVVideoComposition&,
+                                                                const std::string&) override {
         return true;
     }
     bool shouldContinueValidatingAfterFindingEmptyTimeRange(const AVVideoComposition&, CMTimeRange) override {
@@ -34,10 +35,9 @@ public:
         const AVVideoComposition&, const AVMutableVideoCompositionInstruction&) override {
         return true;
     }
-    bool shouldContinueValidatingAfterFindingInvalidTrackIDInInstruction(const AVVideoComposition&,
-                                                                         const AVMutableVideoCompositionInstruction&,
-                                                                         const AVMutableVideoCompositionLayerInstruction&,
-                                                                         const AVAssetPtr&) override {
+    bool shouldContinueValidatingAfterFindingInvalidTrackIDInInstruction(
+        const AVVideoComposition&, const AVMutableVideoCompositionInstruction&,
+        const AVMutableVideoCompositionLayerInstruction&, const AVAssetPtr&) override {
         return true;
     }
 

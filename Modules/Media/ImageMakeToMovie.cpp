@@ -8,7 +8,8 @@
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/DispatchQueue.hpp"
 
-AVOutputSettings ImageMakeToMovie::videoSettingsWithCodec(const std::string& codec, double width, double height) {
+AVOutputSettings ImageMakeToMovie::videoSettingsWithCodec(const std::string& codec, double width,
+                                                          double height) {
     (void)codec;  // every caller asks for H.264
     return AVOutputSettings::videoH264(static_cast<int>(width), static_cast<int>(height));
 }
@@ -21,9 +22,11 @@ ImageMakeToMoviePtr ImageMakeToMovie::initWithSettings(const AVOutputSettings& s
     m->videoSettings = settings;
     m->assetWriter = AVAssetWriter::assetWriterWithURL(m->fileURL, AVFileTypeQuickTimeMovie);
     m->writerInput = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, settings);
-    if (m->assetWriter && m->assetWriter->canAddInput(m->writerInput)) m->assetWriter->addInput(m->writerInput);
-    m->bufferAdapter = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
-        m->writerInput, kCVPixelFormatType_32BGRA);
+    if (m->assetWriter && m->assetWriter->canAddInput(m->writerInput))
+        m->assetWriter->addInput(m->writerInput);
+    m->bufferAdapter =
+        AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
+            m->writerInput, kCVPixelFormatType_32BGRA);
     m->frameTime = CMTimeMake(1, 60);
     return m;
 }
@@ -51,17 +54,20 @@ CVPixelBufferRef ImageMakeToMovie::newPixelBufferFromCGImage(const CGImageRef& i
 
 void ImageMakeToMovie::createMovieFromImages(std::vector<UIImagePtr> images, Completion completion) {
     auto shared = std::make_shared<std::vector<UIImagePtr>>(std::move(images));
-    createMovieFromSource(shared->size(), [shared](std::size_t i) { return (*shared)[i]; }, std::move(completion));
+    createMovieFromSource(
+        shared->size(), [shared](std::size_t i) { return (*shared)[i]; }, std::move(completion));
 }
 
 void ImageMakeToMovie::createMovieFromImageURLs(std::vector<std::string> urls, Completion completion) {
     auto shared = std::make_shared<std::vector<std::string>>(std::move(urls));
     createMovieFromSource(
-        shared->size(), [shared](std::size_t i) { return UIImage::imageWithContentsOfFile(AVFilePathFromURL((*shared)[i])); },
+        shared->size(),
+        [shared](std::size_t i) { return UIImage::imageWithContentsOfFile(AVFilePathFromURL((*shared)[i])); },
         std::move(completion));
 }
 
-void ImageMakeToMovie::createMovieFromSource(std::size_t count, std::function<UIImagePtr(std::size_t)> extractor,
+void ImageMakeToMovie::createMovieFromSource(std::size_t count,
+                                             std::function<UIImagePtr(std::size_t)> extractor,
                                              Completion completion) {
     completionBlock = std::move(completion);
     auto deliver = [self = shared_from_this()](bool ok) {

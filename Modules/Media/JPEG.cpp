@@ -39,7 +39,8 @@ std::string appleMakerNote(const std::string& identifier) {
     note += "MM";
     const std::uint32_t ifdEnd = static_cast<std::uint32_t>(note.size()) + 2 + 12 + 4;
     be16(note, 1);
-    entry(note, kMakerKeyContentIdentifier, kTypeASCII, static_cast<std::uint32_t>(identifier.size() + 1), ifdEnd);
+    entry(note, kMakerKeyContentIdentifier, kTypeASCII, static_cast<std::uint32_t>(identifier.size() + 1),
+          ifdEnd);
     be32(note, 0);
     note += identifier;
     note.push_back('\0');
@@ -71,12 +72,15 @@ std::string exifPayload(const std::string& identifier) {
 
 // Inserts an APP1 segment after SOI and any JFIF APP0.
 std::optional<std::string> withApp1(const std::string& jpeg, const std::string& payload) {
-    if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF || static_cast<unsigned char>(jpeg[1]) != 0xD8)
+    if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF ||
+        static_cast<unsigned char>(jpeg[1]) != 0xD8)
         return std::nullopt;
     if (payload.size() + 2 > 0xFFFF) return std::nullopt;
     std::size_t at = 2;
-    if (jpeg.size() >= 6 && static_cast<unsigned char>(jpeg[2]) == 0xFF && static_cast<unsigned char>(jpeg[3]) == 0xE0) {
-        const std::size_t len = (static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]);
+    if (jpeg.size() >= 6 && static_cast<unsigned char>(jpeg[2]) == 0xFF &&
+        static_cast<unsigned char>(jpeg[3]) == 0xE0) {
+        const std::size_t len =
+            (static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]);
         if (4 + len > jpeg.size()) return std::nullopt;
         at = 4 + len;
     }
@@ -96,7 +100,8 @@ struct Tiff {
         return big ? static_cast<std::uint16_t>(x << 8 | y) : static_cast<std::uint16_t>(y << 8 | x);
     }
     std::uint32_t u32(std::size_t at) const {
-        return big ? (std::uint32_t{u16(at)} << 16 | u16(at + 2)) : (std::uint32_t{u16(at + 2)} << 16 | u16(at));
+        return big ? (std::uint32_t{u16(at)} << 16 | u16(at + 2))
+                   : (std::uint32_t{u16(at + 2)} << 16 | u16(at));
     }
     struct Entry {
         std::uint16_t type = 0;
@@ -135,18 +140,22 @@ ExifInfo readExif(const std::string& jpeg) {
         if (static_cast<unsigned char>(jpeg[at]) != 0xFF) break;
         const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
         if (marker == 0xDA || marker == 0xD9) break;
-        const std::size_t len = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+        const std::size_t len =
+            (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
         if (len < 2 || at + 2 + len > jpeg.size()) break;
         if (marker == 0xE1 && len >= 8 + 8 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
             const std::string block = jpeg.substr(at + 10, len - 8);
-            if (block.size() < 8 || (block.compare(0, 2, "MM") != 0 && block.compare(0, 2, "II") != 0)) return info;
+            if (block.size() < 8 || (block.compare(0, 2, "MM") != 0 && block.compare(0, 2, "II") != 0))
+                return info;
             Tiff tiff{block, 0, block[0] == 'M'};
             const std::size_t ifd0 = tiff.u32(4);
-            if (auto o = tiff.find(ifd0, kTagOrientation); o && o->type == kTypeShort) info.orientation = tiff.u16(o->valueAt);
+            if (auto o = tiff.find(ifd0, kTagOrientation); o && o->type == kTypeShort)
+                info.orientation = tiff.u16(o->valueAt);
             auto exif = tiff.find(ifd0, kTagExifIFD);
             if (!exif) return info;
             auto note = tiff.find(tiff.u32(exif->valueAt), kTagMakerNote);
-            if (!note || note->count < 16 || block.compare(note->valueAt, 10, kAppleMakerPrefix) != 0) return info;
+            if (!note || note->count < 16 || block.compare(note->valueAt, 10, kAppleMakerPrefix) != 0)
+                return info;
             const std::string mk = block.substr(note->valueAt, note->count);
             if (mk.compare(12, 2, "MM") != 0 && mk.compare(12, 2, "II") != 0) return info;
             Tiff maker{mk, 0, mk[12] == 'M'};
@@ -166,19 +175,24 @@ ExifInfo readExif(const std::string& jpeg) {
 std::optional<std::pair<int, int>> pixelSize(const std::string& b) {
     if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
         auto u32 = [&](std::size_t at) {
-            return static_cast<int>((static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
-                                    (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]));
+            return static_cast<int>(
+                (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+                (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]));
         };
         return std::make_pair(u32(16), u32(20));
     }
     std::size_t at = 2;
     while (at + 9 < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) {
         const auto marker = static_cast<unsigned char>(b[at + 1]);
-        const std::size_t len = (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const std::size_t len =
+            (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof && at + 9 < b.size()) {
-            const int h = (static_cast<unsigned char>(b[at + 5]) << 8) | static_cast<unsigned char>(b[at + 6]);
-            const int w = (static_cast<unsigned char>(b[at + 7]) << 8) | static_cast<unsigned char>(b[at + 8]);
+            const int h =
+                (static_cast<unsigned char>(b[at + 5]) << 8) | static_cast<unsigned char>(b[at + 6]);
+            const int w =
+                (static_cast<unsigned char>(b[at + 7]) << 8) | static_cast<unsigned char>(b[at + 8]);
             return std::make_pair(w, h);
         }
         if (len < 2) break;
@@ -188,14 +202,17 @@ std::optional<std::pair<int, int>> pixelSize(const std::string& b) {
 }
 
 bool isJPEG(const std::string& b) {
-    return b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8;
+    return b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
+           static_cast<unsigned char>(b[1]) == 0xD8;
 }
 
 }  // namespace
 
 JPEG::JPEG(std::string path) : path(std::move(path)) {}
 
-std::optional<std::string> JPEG::data() const { return NSFileManager::defaultManager().contentsAtPath(path); }
+std::optional<std::string> JPEG::data() const {
+    return NSFileManager::defaultManager().contentsAtPath(path);
+}
 
 std::optional<nlohmann::json> JPEG::metadata() const {
     auto bytes = data();

@@ -78,10 +78,12 @@ AVOutputSettings QuickTimeMov::videoSettings(CGSize size) {
     return AVOutputSettings::videoH264(static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
-QuickTimeMovResult QuickTimeMov::quickTimeWrite(const std::string& destination, const std::string& assetIdentifier) {
+QuickTimeMovResult QuickTimeMov::quickTimeWrite(const std::string& destination,
+                                                const std::string& assetIdentifier) {
     if (packageWrite(destination, assetIdentifier, true)) return QuickTimeMovResult::Written;
     removeFile(destination);
-    if (packageWrite(destination, assetIdentifier, false)) return QuickTimeMovResult::WrittenWithoutSecondTrack;
+    if (packageWrite(destination, assetIdentifier, false))
+        return QuickTimeMovResult::WrittenWithoutSecondTrack;
     removeFile(destination);
     return QuickTimeMovResult::Failed;
 }
@@ -126,14 +128,20 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
                 const auto& audioTrack = audioTracks.front();
                 secondInput = AVAssetWriterInput::assetWriterInputWithMediaType(
                     AVMediaTypeAudio, std::nullopt,
-                    audioTrack->formatDescriptions.empty() ? nullptr : audioTrack->formatDescriptions.front());
+                    audioTrack->formatDescriptions.empty() ? nullptr
+                                                           : audioTrack->formatDescriptions.front());
                 secondInput->expectsMediaDataInRealTime = false;
-                if (writer->canAddInput(secondInput)) writer->addInput(secondInput);
-                else secondInput = nullptr;
+                if (writer->canAddInput(secondInput))
+                    writer->addInput(secondInput);
+                else
+                    secondInput = nullptr;
                 secondReader = AVAssetReader::assetReaderWithAsset(secondAsset);
-                secondOutput = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(audioTrack, std::nullopt);
-                if (secondReader && secondReader->canAddOutput(secondOutput)) secondReader->addOutput(secondOutput);
-                else secondReader = nullptr;
+                secondOutput =
+                    AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(audioTrack, std::nullopt);
+                if (secondReader && secondReader->canAddOutput(secondOutput))
+                    secondReader->addOutput(secondOutput);
+                else
+                    secondReader = nullptr;
             }
         }
     }
@@ -145,7 +153,8 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
               kCMMetadataBaseDataType_SInt8}}));
     if (!writer->canAddInput(metadataInput)) return false;
     writer->addInput(metadataInput);
-    auto metadataAdaptor = AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(metadataInput);
+    auto metadataAdaptor =
+        AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(metadataInput);
 
     if (!writer->startWriting()) return false;
     if (!videoReader->startReading()) {
@@ -161,7 +170,9 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
     metadataInput->markAsFinished();
 
     auto attempt = std::make_shared<Attempt>();
-    auto finishWriter = [writer, attempt] { writer->finishWritingWithCompletionHandler([attempt] { attempt->finish(); }); };
+    auto finishWriter = [writer, attempt] {
+        writer->finishWritingWithCompletionHandler([attempt] { attempt->finish(); });
+    };
 
     // Second pass: the sound, after the picture.
     auto secondPass = [secondInput, secondReader, secondOutput, finishWriter, writer]() {
@@ -180,8 +191,8 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
         }
     };
 
-    auto videoPass = [videoInput, videoReader, videoOutput, secondInput, secondReader, secondOutput, secondPass,
-                      finishWriter, writer]() {
+    auto videoPass = [videoInput, videoReader, videoOutput, secondInput, secondReader, secondOutput,
+                      secondPass, finishWriter, writer]() {
         while (videoInput->isReadyForMoreMediaData()) {
             if (videoReader->status() == AVAssetReaderStatus::Reading) {
                 CMSampleBufferRef sample = videoOutput->copyNextSampleBuffer();
@@ -200,7 +211,8 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
                 return;
             }
             if (secondInput && secondReader && secondOutput && secondReader->startReading()) {
-                secondInput->requestMediaDataWhenReadyOnQueue(DispatchQueue::serial("assetAudioWriterQueue"), secondPass);
+                secondInput->requestMediaDataWhenReadyOnQueue(DispatchQueue::serial("assetAudioWriterQueue"),
+                                                              secondPass);
             } else {
                 if (secondInput) secondInput->markAsFinished();
                 finishWriter();
@@ -247,6 +259,7 @@ std::optional<CMTime> QuickTimeMov::readStillImageTime() {
     auto a = asset();
     if (!a) return std::nullopt;
     for (const auto& item : a->timedMetadataItems())
-        if (item.key == kStillImageTimeKey && item.keySpace == AVMetadataKeySpaceQuickTimeMetadata) return item.time;
+        if (item.key == kStillImageTimeKey && item.keySpace == AVMetadataKeySpaceQuickTimeMetadata)
+            return item.time;
     return std::nullopt;
 }

@@ -33,7 +33,9 @@ using QuickTimeMovPtr = std::shared_ptr<QuickTimeMov>;
 class QuickTimeMov {
 public:
     explicit QuickTimeMov(std::string path);
-    static QuickTimeMovPtr initWithPath(const std::string& path) { return std::make_shared<QuickTimeMov>(path); }
+    static QuickTimeMovPtr initWithPath(const std::string& path) {
+        return std::make_shared<QuickTimeMov>(path);
+    }
 
     // The source movie file.
     std::string path;
@@ -48,7 +50,8 @@ public:
     // and, when that fails, a second one without it.
     QuickTimeMovResult quickTimeWrite(const std::string& destination, const std::string& assetIdentifier);
     // One attempt; true when a complete movie was written. A failed attempt leaves no file.
-    bool packageWrite(const std::string& destination, const std::string& assetIdentifier, bool isHasAudioTrack);
+    bool packageWrite(const std::string& destination, const std::string& assetIdentifier,
+                      bool isHasAudioTrack);
 
     // The movie-level item that carries the identifier, and the timed item that marks the still.
     static AVMetadataItem metadataFor(const std::string& assetIdentifier);

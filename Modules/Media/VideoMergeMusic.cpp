@@ -45,7 +45,8 @@ AVMutableCompositionPtr pictureWithSound(const std::string& videoPath, const std
 
 void exportMovie(const AVMutableCompositionPtr& composition, const std::string& savePath,
                  std::function<void(bool)> done) {
-    auto session = composition ? AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality)
+    auto session = composition ? AVAssetExportSession::exportSessionWithAsset(
+                                     composition, AVAssetExportPresetMediumQuality)
                                : nullptr;
     if (!session) {
         done(false);
@@ -63,14 +64,16 @@ void exportMovie(const AVMutableCompositionPtr& composition, const std::string& 
 
 }  // namespace
 
-void VideoMergeMusic::mergeVideoWithMusicNoBgMusicVideo(const std::string& musicPath, const std::string& videoPath,
+void VideoMergeMusic::mergeVideoWithMusicNoBgMusicVideo(const std::string& musicPath,
+                                                        const std::string& videoPath,
                                                         const std::string& saveVideoPath, Success success) {
-    exportMovie(pictureWithSound(videoPath, musicPath), saveVideoPath, [success](bool ok) { onMain(success, ok); });
+    exportMovie(pictureWithSound(videoPath, musicPath), saveVideoPath,
+                [success](bool ok) { onMain(success, ok); });
 }
 
-bool VideoMergeMusic::setUpAndAddAudioAtPath(const std::string& path, const AVMutableCompositionPtr& composition,
-                                             CMTime start, CMTime dura, CMTime offset,
-                                             std::vector<AVMutableAudioMixInputParametersPtr>& addAudioParams) {
+bool VideoMergeMusic::setUpAndAddAudioAtPath(
+    const std::string& path, const AVMutableCompositionPtr& composition, CMTime start, CMTime dura,
+    CMTime offset, std::vector<AVMutableAudioMixInputParametersPtr>& addAudioParams) {
     (void)offset;
     auto asset = AVURLAsset::URLAssetWithURL(path);
     auto sounds = asset->tracksWithMediaType(AVMediaTypeAudio);
@@ -94,7 +97,8 @@ void VideoMergeMusic::mergeVideoWithMusicVideo(const std::string& musicPath, con
     auto composition = AVMutableComposition::composition();
     std::vector<AVMutableAudioMixInputParametersPtr> params;
     // The video's sound is needed for a mix: without it the merge fails.
-    if (!setUpAndAddAudioAtPath(videoPath, composition, kCMTimeZero, duration, CMTimeMake(617400, 44100), params) ||
+    if (!setUpAndAddAudioAtPath(videoPath, composition, kCMTimeZero, duration, CMTimeMake(617400, 44100),
+                                params) ||
         !setUpAndAddAudioAtPath(musicPath, composition, kCMTimeZero, duration, kCMTimeZero, params)) {
         onMain(success, false);
         return;
@@ -112,8 +116,10 @@ void VideoMergeMusic::mergeVideoWithMusicVideo(const std::string& musicPath, con
     session->outputFileType = AVFileTypeAppleM4A;
     session->audioMix = mix;
     session->exportAsynchronouslyWithCompletionHandler([mixPath, videoPath, saveVideoPath, success] {
-        if (exists(mixPath)) theVideoWithMixMusic(mixPath, videoPath, saveVideoPath, success);
-        else onMain(success, false);
+        if (exists(mixPath))
+            theVideoWithMixMusic(mixPath, videoPath, saveVideoPath, success);
+        else
+            onMain(success, false);
     });
 }
 

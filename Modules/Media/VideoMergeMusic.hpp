@@ -23,8 +23,8 @@ public:
     // Adds the file's first audio track over [start, start + dura) to the composition, appended at the
     // end of a new track, and mix parameters with volume 0.8 from start. False when the file has no
     // sound. The offset is accepted and not used.
-    static bool setUpAndAddAudioAtPath(const std::string& path, const AVMutableCompositionPtr& composition, CMTime start,
-                                       CMTime dura, CMTime offset,
+    static bool setUpAndAddAudioAtPath(const std::string& path, const AVMutableCompositionPtr& composition,
+                                       CMTime start, CMTime dura, CMTime offset,
                                        std::vector<AVMutableAudioMixInputParametersPtr>& addAudioParams);
     // The picture of the video under the mixed sound; the mixed sound file is deleted afterwards.
     static void theVideoWithMixMusic(const std::string& mixPath, const std::string& videoPath,

@@ -26,7 +26,8 @@ CMTime frameDurationOf(const AVAssetTrack& track) {
 }
 
 void exportComposition(const AVMutableCompositionPtr& composition, const AVMutableVideoCompositionPtr& video,
-                       const std::string& preset, const std::string& outputUrl, VideoMergeVideo::BlockHandler block) {
+                       const std::string& preset, const std::string& outputUrl,
+                       VideoMergeVideo::BlockHandler block) {
     removeFile(AVFilePathFromURL(outputUrl));
     auto session = AVAssetExportSession::exportSessionWithAsset(composition, preset);
     if (!session) {
@@ -58,8 +59,10 @@ VideoMergeVideo::Geometry VideoMergeVideo::geometryForTrack(const AVAssetTrack& 
     return g;
 }
 
-void VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(const std::string& url, const AVAssetPtr& videoAsset,
-                                                               const std::string& outputUrl, BlockHandler blockHandler) {
+void VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(const std::string& url,
+                                                               const AVAssetPtr& videoAsset,
+                                                               const std::string& outputUrl,
+                                                               BlockHandler blockHandler) {
     AVAssetPtr source = url.empty() ? videoAsset : AVAssetPtr(AVURLAsset::URLAssetWithURL(url));
     auto videos = source ? source->tracksWithMediaType(AVMediaTypeVideo) : std::vector<AVAssetTrackPtr>{};
     if (videos.empty()) {
@@ -95,7 +98,8 @@ void VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(const std::string
     auto instruction = std::make_shared<AVMutableVideoCompositionInstruction>();
     instruction->timeRange = {kCMTimeZero, duration};
     for (const auto& t : stack) {
-        auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(t);
+        auto layer =
+            AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(t);
         layer->setTransform(layerTransform, kCMTimeZero);
         layer->setOpacity(0.0f, duration);
         instruction->layerInstructions.push_back(layer);
@@ -119,16 +123,20 @@ void VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(const std::string
         layers.push_back(l);
     }
     video->animationTool =
-        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(layers, parent);
-    exportComposition(composition, video, AVAssetExportPresetHighestQuality, outputUrl, std::move(blockHandler));
+        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
+            layers, parent);
+    exportComposition(composition, video, AVAssetExportPresetHighestQuality, outputUrl,
+                      std::move(blockHandler));
 }
 
-void VideoMergeVideo::loadVideoUseMethodTwoByUrlAndOutputUrl(const std::string& url, const std::string& outputUrl,
+void VideoMergeVideo::loadVideoUseMethodTwoByUrlAndOutputUrl(const std::string& url,
+                                                             const std::string& outputUrl,
                                                              BlockHandler blockHandler) {
     loadVideoUseMethodTwoByUrlWithVideoAsset(url, nullptr, outputUrl, std::move(blockHandler));
 }
 
-void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& outputUrl, BlockHandler blockHandler) {
+void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& outputUrl,
+                                     BlockHandler blockHandler) {
     auto composition = AVMutableComposition::composition();
     std::vector<AVMutableCompositionTrackPtr> stack;
     AVAssetTrackPtr first;
@@ -141,15 +149,16 @@ void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& 
         }
         if (!first) first = videos.front();
         auto t = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
-        t->insertTimeRange({kCMTimeZero, CMTimeMakeWithSeconds(CMTimeGetSeconds(source->duration()), 30)}, videos.front(),
-                           kCMTimeZero);
+        t->insertTimeRange({kCMTimeZero, CMTimeMakeWithSeconds(CMTimeGetSeconds(source->duration()), 30)},
+                           videos.front(), kCMTimeZero);
         stack.push_back(t);
     }
     const double w = first->naturalSize.width, h = first->naturalSize.height;
     const CMTime duration = composition->duration();
     auto instruction = std::make_shared<AVMutableVideoCompositionInstruction>();
     instruction->timeRange = {kCMTimeZero, duration};
-    auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(stack.front());
+    auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(
+        stack.front());
     layer->setTransform(first->preferredTransform, kCMTimeZero);
     instruction->layerInstructions.push_back(layer);
     auto video = AVMutableVideoCompositionMake();
@@ -166,8 +175,10 @@ void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& 
         layers.push_back(l);
     }
     video->animationTool =
-        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(layers, parent);
-    exportComposition(composition, video, AVAssetExportPresetMediumQuality, outputUrl, std::move(blockHandler));
+        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
+            layers, parent);
+    exportComposition(composition, video, AVAssetExportPresetMediumQuality, outputUrl,
+                      std::move(blockHandler));
 }
 
 void VideoMergeVideo::monitorExportProgress(const AVAssetExportSessionPtr& session) {

@@ -19,12 +19,14 @@ public:
 
     // url: a movie file (may be empty); videoAsset is used when there is none.
     static void loadVideoUseMethodTwoByUrlWithVideoAsset(const std::string& url, const AVAssetPtr& videoAsset,
-                                                         const std::string& outputUrl, BlockHandler blockHandler);
+                                                         const std::string& outputUrl,
+                                                         BlockHandler blockHandler);
     static void loadVideoUseMethodTwoByUrlAndOutputUrl(const std::string& url, const std::string& outputUrl,
                                                        BlockHandler blockHandler);
     // For sources stored a quarter turn from upright: three openings of the file, render size
     // (h, 3w), layers of h × w, medium quality.
-    static void loadVideoByUrl(const std::string& url, const std::string& outputUrl, BlockHandler blockHandler);
+    static void loadVideoByUrl(const std::string& url, const std::string& outputUrl,
+                               BlockHandler blockHandler);
     // Looks at the session on the main queue as long as it is waiting or exporting; reports nothing.
     static void monitorExportProgress(const AVAssetExportSessionPtr& session);
 

@@ -85,14 +85,17 @@ void AVURLAsset::load() {
             if (static_cast<int>(h.trackID) == track->trackID) header = &h;
         if (type == AVMediaTypeVideo) {
             track->naturalSize = {static_cast<CGFloat>(par->width), static_cast<CGFloat>(par->height)};
-            if (header && header->width > 0 && header->height > 0) track->naturalSize = {header->width, header->height};
+            if (header && header->width > 0 && header->height > 0)
+                track->naturalSize = {header->width, header->height};
             if (const std::uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr))
-                track->preferredTransform = avf::transformFromDisplayMatrix(reinterpret_cast<const std::int32_t*>(m));
+                track->preferredTransform =
+                    avf::transformFromDisplayMatrix(reinterpret_cast<const std::int32_t*>(m));
             AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
             if (rate.num > 0 && rate.den > 0) track->nominalFrameRate = static_cast<float>(av_q2d(rate));
         }
         track->naturalTimeScale = st->time_base.num == 1 ? st->time_base.den : 90000;
-        const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(0, st->start_time) : 0;
+        const std::int64_t start =
+            st->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(0, st->start_time) : 0;
         CMTime duration = kCMTimeInvalid;
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
             duration = avf::timeFromAV(st->duration, st->time_base);
@@ -104,7 +107,8 @@ void AVURLAsset::load() {
         if (!CMTIME_IS_NUMERIC(track->timeRange.start)) track->timeRange.start = kCMTimeZero;
         track->estimatedDataRate = static_cast<float>(par->bit_rate);
         track->formatDescriptions.push_back(avf::formatDescriptionFromParameters(par, st->time_base, type));
-        if (type != AVMediaTypeMetadata) longest = CMTimeMaximum(longest, CMTimeRangeGetEnd(track->timeRange));
+        if (type != AVMediaTypeMetadata)
+            longest = CMTimeMaximum(longest, CMTimeRangeGetEnd(track->timeRange));
         tracks_.push_back(std::move(track));
     }
     if (CMTimeCompare(longest, kCMTimeZero) == 0 && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)

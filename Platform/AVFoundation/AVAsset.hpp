@@ -11,7 +11,6 @@
 #include "AVFoundation/AVMetadataItem.hpp"
 #include "AVFoundation/CMTime.hpp"
 #include "Foundation/CGGeometry.hpp"
-#include "Foundation/CGGeometry.hpp"
 
 using CMPersistentTrackID = std::int32_t;
 inline constexpr CMPersistentTrackID kCMPersistentTrackID_Invalid = 0;

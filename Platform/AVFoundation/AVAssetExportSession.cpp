@@ -28,16 +28,26 @@ struct PresetInfo {
 
 std::optional<PresetInfo> presetInfo(const std::string& name) {
     PresetInfo p;
-    if (name == AVAssetExportPresetHighestQuality) p.crf = AVEncoderSettings::kX264CRFHighest;
-    else if (name == AVAssetExportPresetMediumQuality) p.boxLong = 640, p.boxShort = 360, p.crf = AVEncoderSettings::kX264CRFMedium;
-    else if (name == AVAssetExportPresetLowQuality) p.boxLong = 320, p.boxShort = 180, p.crf = AVEncoderSettings::kX264CRFLow;
-    else if (name == AVAssetExportPreset640x480) p.boxLong = 640, p.boxShort = 480;
-    else if (name == AVAssetExportPreset960x540) p.boxLong = 960, p.boxShort = 540;
-    else if (name == AVAssetExportPreset1280x720) p.boxLong = 1280, p.boxShort = 720;
-    else if (name == AVAssetExportPreset1920x1080) p.boxLong = 1920, p.boxShort = 1080;
-    else if (name == AVAssetExportPresetAppleM4A) p.video = false, p.audioOnly = true;
-    else if (name == AVAssetExportPresetPassthrough) p.passthrough = true;
-    else return std::nullopt;
+    if (name == AVAssetExportPresetHighestQuality)
+        p.crf = AVEncoderSettings::kX264CRFHighest;
+    else if (name == AVAssetExportPresetMediumQuality)
+        p.boxLong = 640, p.boxShort = 360, p.crf = AVEncoderSettings::kX264CRFMedium;
+    else if (name == AVAssetExportPresetLowQuality)
+        p.boxLong = 320, p.boxShort = 180, p.crf = AVEncoderSettings::kX264CRFLow;
+    else if (name == AVAssetExportPreset640x480)
+        p.boxLong = 640, p.boxShort = 480;
+    else if (name == AVAssetExportPreset960x540)
+        p.boxLong = 960, p.boxShort = 540;
+    else if (name == AVAssetExportPreset1280x720)
+        p.boxLong = 1280, p.boxShort = 720;
+    else if (name == AVAssetExportPreset1920x1080)
+        p.boxLong = 1920, p.boxShort = 1080;
+    else if (name == AVAssetExportPresetAppleM4A)
+        p.video = false, p.audioOnly = true;
+    else if (name == AVAssetExportPresetPassthrough)
+        p.passthrough = true;
+    else
+        return std::nullopt;
     return p;
 }
 
@@ -67,7 +77,8 @@ std::vector<Segment> segmentsOf(const AVAssetTrackPtr& track) {
         for (const auto& s : comp->segments())
             if (!s.isEmpty()) out.push_back({s.sourceAsset, s.sourceTrack, s.sourceRange, s.targetRange});
     } else if (track) {
-        out.push_back({track->asset.lock(), track, track->timeRange, {kCMTimeZero, track->timeRange.duration}});
+        out.push_back(
+            {track->asset.lock(), track, track->timeRange, {kCMTimeZero, track->timeRange.duration}});
     }
     return out;
 }
@@ -84,7 +95,8 @@ public:
         for (std::size_t i = 0; i < segments_.size(); ++i)
             if (CMTimeRangeContainsTime(segments_[i].targetRange, t)) seg = &segments_[i], index = i;
         if (!seg) return nullptr;
-        const CMTime sourceTime = CMTimeAdd(seg->sourceRange.start, CMTimeSubtract(t, seg->targetRange.start));
+        const CMTime sourceTime =
+            CMTimeAdd(seg->sourceRange.start, CMTimeSubtract(t, seg->targetRange.start));
         if (!reader_ || index != segmentIndex_ || CMTimeCompare(sourceTime, lastAsked_) < 0) open(index);
         lastAsked_ = sourceTime;
         // Move on while the next frame starts at or before the time.
@@ -94,7 +106,8 @@ public:
             if (current_ && CMTimeCompare(next_->presentationTimeStamp, sourceTime) > 0) break;
             current_ = std::move(next_);
             currentImage_ = nullptr;
-            if (CMTimeCompare(current_->presentationTimeStamp, sourceTime) > 0) break;  // first frame after the time
+            if (CMTimeCompare(current_->presentationTimeStamp, sourceTime) > 0)
+                break;  // first frame after the time
         }
         if (!current_) return nullptr;
         if (!currentImage_) currentImage_ = current_->imageBuffer->asCGImage();
@@ -132,9 +145,11 @@ private:
 // order: each call continues where the previous one ended.
 class AudioSource {
 public:
-    AudioSource(std::vector<Segment> segments, float volume) : segments_(std::move(segments)), volume_(volume) {
-        std::sort(segments_.begin(), segments_.end(),
-                  [](const Segment& a, const Segment& b) { return CMTimeCompare(a.targetRange.start, b.targetRange.start) < 0; });
+    AudioSource(std::vector<Segment> segments, float volume)
+        : segments_(std::move(segments)), volume_(volume) {
+        std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
+            return CMTimeCompare(a.targetRange.start, b.targetRange.start) < 0;
+        });
     }
 
     // Adds output frames [position, position + frames) into mix (interleaved stereo).
@@ -152,7 +167,8 @@ public:
                 for (long f = p; f < to; ++f)
                     for (int c = 0; c < kMixChannels; ++c)
                         mix[static_cast<std::size_t>((f - position) * kMixChannels + c)] +=
-                            volume_ * pending_[static_cast<std::size_t>((f - pendingStart_) * kMixChannels + c)];
+                            volume_ *
+                            pending_[static_cast<std::size_t>((f - pendingStart_) * kMixChannels + c)];
                 p = to;
                 continue;
             }
@@ -184,7 +200,8 @@ private:
                 continue;
             }
             long start = CMTIME_IS_NUMERIC(sample->presentationTimeStamp)
-                             ? segStart + toFrames(CMTimeSubtract(sample->presentationTimeStamp, seg.sourceRange.start))
+                             ? segStart + toFrames(CMTimeSubtract(sample->presentationTimeStamp,
+                                                                  seg.sourceRange.start))
                              : pendingStart_ + pendingFrames();
             pending_ = std::move(sample->audioSamples);
             if (start < segStart) {
@@ -194,7 +211,8 @@ private:
             }
             pendingStart_ = start;
             if (pendingStart_ + pendingFrames() > segEnd)
-                pending_.resize(static_cast<std::size_t>(std::max(0L, segEnd - pendingStart_) * kMixChannels));
+                pending_.resize(
+                    static_cast<std::size_t>(std::max(0L, segEnd - pendingStart_) * kMixChannels));
             if (!pending_.empty() && pendingStart_ + pendingFrames() > p) return true;
         }
         return false;
@@ -205,8 +223,8 @@ private:
         reader_ = seg.asset ? AVAssetReader::assetReaderWithAsset(seg.asset) : nullptr;
         if (!reader_) return false;
         reader_->timeRange = seg.sourceRange;
-        output_ = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(seg.source,
-                                                                            AVOutputSettings::linearPCM(kMixRate, kMixChannels));
+        output_ = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+            seg.source, AVOutputSettings::linearPCM(kMixRate, kMixChannels));
         reader_->addOutput(output_);
         if (!reader_->startReading()) {
             output_ = nullptr;
@@ -275,22 +293,26 @@ AVAssetExportSession::AVAssetExportSession(AVAssetPtr asset, std::string preset)
 
 AVAssetExportSession::~AVAssetExportSession() = default;
 
-AVAssetExportSessionPtr AVAssetExportSession::exportSessionWithAsset(const AVAssetPtr& asset, const std::string& presetName) {
+AVAssetExportSessionPtr AVAssetExportSession::exportSessionWithAsset(const AVAssetPtr& asset,
+                                                                     const std::string& presetName) {
     if (!asset || !presetInfo(presetName)) return nullptr;
     return std::make_shared<AVAssetExportSession>(asset, presetName);
 }
 
 std::vector<std::string> AVAssetExportSession::allExportPresets() {
-    return {AVAssetExportPresetLowQuality, AVAssetExportPresetMediumQuality, AVAssetExportPresetHighestQuality,
-            AVAssetExportPreset640x480,    AVAssetExportPreset960x540,      AVAssetExportPreset1280x720,
-            AVAssetExportPreset1920x1080,  AVAssetExportPresetAppleM4A,     AVAssetExportPresetPassthrough};
+    return {
+        AVAssetExportPresetLowQuality, AVAssetExportPresetMediumQuality, AVAssetExportPresetHighestQuality,
+        AVAssetExportPreset640x480,    AVAssetExportPreset960x540,       AVAssetExportPreset1280x720,
+        AVAssetExportPreset1920x1080,  AVAssetExportPresetAppleM4A,      AVAssetExportPresetPassthrough};
 }
 
 std::vector<AVFileType> AVAssetExportSession::supportedFileTypes() const {
     auto p = presetInfo(preset_);
     if (!p) return {};
-    if (p->audioOnly) return asset_->tracksWithMediaType(AVMediaTypeAudio).empty() ? std::vector<AVFileType>{}
-                                                                                   : std::vector<AVFileType>{AVFileTypeAppleM4A};
+    if (p->audioOnly)
+        return asset_->tracksWithMediaType(AVMediaTypeAudio).empty()
+                   ? std::vector<AVFileType>{}
+                   : std::vector<AVFileType>{AVFileTypeAppleM4A};
     return {AVFileTypeQuickTimeMovie, AVFileTypeMPEG4};
 }
 
@@ -305,7 +327,9 @@ void AVAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::functi
     std::thread([self] { self->run(); }).detach();
 }
 
-void AVAssetExportSession::cancelExport() { cancelled_ = true; }
+void AVAssetExportSession::cancelExport() {
+    cancelled_ = true;
+}
 
 AVAssetExportSessionStatus AVAssetExportSession::status() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -317,7 +341,9 @@ std::optional<NSError> AVAssetExportSession::error() const {
     return error_;
 }
 
-float AVAssetExportSession::progress() const { return progress_.load(); }
+float AVAssetExportSession::progress() const {
+    return progress_.load();
+}
 
 void AVAssetExportSession::finish(AVAssetExportSessionStatus status, std::optional<NSError> error) {
     std::function<void()> handler;
@@ -351,7 +377,8 @@ void AVAssetExportSession::run() {
     // The exported range.
     CMTime rangeStart = CMTIME_IS_NUMERIC(timeRange.start) ? timeRange.start : kCMTimeZero;
     CMTime rangeEnd = asset_->duration();
-    if (CMTIME_IS_NUMERIC(timeRange.duration)) rangeEnd = CMTimeMinimum(rangeEnd, CMTimeAdd(rangeStart, timeRange.duration));
+    if (CMTIME_IS_NUMERIC(timeRange.duration))
+        rangeEnd = CMTimeMinimum(rangeEnd, CMTimeAdd(rangeStart, timeRange.duration));
     const double duration = CMTimeGetSeconds(CMTimeSubtract(rangeEnd, rangeStart));
     if (!(duration > 0)) return failWith(AVErrorNoDataCaptured, "nothing to export");
 
@@ -375,7 +402,8 @@ void AVAssetExportSession::run() {
             if (t->mediaType != AVMediaTypeVideo && t->mediaType != AVMediaTypeAudio) continue;
             auto out = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(t, std::nullopt);
             auto in = AVAssetWriterInput::assetWriterInputWithMediaType(
-                t->mediaType, std::nullopt, t->formatDescriptions.empty() ? nullptr : t->formatDescriptions.front());
+                t->mediaType, std::nullopt,
+                t->formatDescriptions.empty() ? nullptr : t->formatDescriptions.front());
             in->transform = t->preferredTransform;
             if (!reader->canAddOutput(out) || !writer->canAddInput(in)) continue;
             reader->addOutput(out);
@@ -384,7 +412,8 @@ void AVAssetExportSession::run() {
         }
         if (pairs.empty()) return failWith(AVErrorNoDataCaptured, "nothing to export");
         if (!writer->startWriting() || !reader->startReading())
-            return failWith(AVErrorExportFailed, writer->error() ? writer->error()->localizedDescription : "cannot start");
+            return failWith(AVErrorExportFailed,
+                            writer->error() ? writer->error()->localizedDescription : "cannot start");
         writer->startSessionAtSourceTime(rangeStart);
         for (auto& [out, in] : pairs) {
             while (auto s = out->copyNextSampleBuffer()) {
@@ -395,23 +424,26 @@ void AVAssetExportSession::run() {
         }
         if (cancelled_) {
             writer->cancelWriting();
-            return finish(AVAssetExportSessionStatus::Cancelled, avf::makeError(AVErrorOperationInterrupted, "cancelled"));
+            return finish(AVAssetExportSessionStatus::Cancelled,
+                          avf::makeError(AVErrorOperationInterrupted, "cancelled"));
         }
         if (!writer->finishWriting())
-            return failWith(AVErrorExportFailed, writer->error() ? writer->error()->localizedDescription : "export failed");
+            return failWith(AVErrorExportFailed,
+                            writer->error() ? writer->error()->localizedDescription : "export failed");
         return finish(AVAssetExportSessionStatus::Completed, std::nullopt);
     }
 
     // --- Picture ---
     const bool withVideo = preset.video && (!videoTracks.empty() || videoComposition);
-    std::vector<std::shared_ptr<FrameSource>> sources;                // by composition track
+    std::vector<std::shared_ptr<FrameSource>> sources;  // by composition track
     std::map<CMPersistentTrackID, std::shared_ptr<FrameSource>> byTrack;
     int outW = 0, outH = 0, renderW = 0, renderH = 0;
     CMTime frameStep = kCMTimeInvalid;
     CGAffineTransform outputTransform = CGAffineTransformIdentity;
     if (withVideo) {
         if (videoComposition) {
-            if (!videoComposition->isValidForAsset(asset_, {rangeStart, CMTimeSubtract(rangeEnd, rangeStart)}, nullptr) &&
+            if (!videoComposition->isValidForAsset(asset_, {rangeStart, CMTimeSubtract(rangeEnd, rangeStart)},
+                                                   nullptr) &&
                 (videoComposition->renderSize.width < 1 || videoComposition->renderSize.height < 1 ||
                  !CMTIME_IS_NUMERIC(videoComposition->frameDuration)))
                 return failWith(AVErrorInvalidVideoComposition, "the video composition is not valid");
@@ -434,12 +466,15 @@ void AVAssetExportSession::run() {
                 byTrack[t->trackID] = src;
             }
         } else {
-            if (segmentsOf(videoTracks.front()).empty()) return failWith(AVErrorNoDataCaptured, "the video track is empty");
-            byTrack[videoTracks.front()->trackID] = std::make_shared<FrameSource>(segmentsOf(videoTracks.front()));
+            if (segmentsOf(videoTracks.front()).empty())
+                return failWith(AVErrorNoDataCaptured, "the video track is empty");
+            byTrack[videoTracks.front()->trackID] =
+                std::make_shared<FrameSource>(segmentsOf(videoTracks.front()));
             renderW = static_cast<int>(std::lround(videoTracks.front()->naturalSize.width));
             renderH = static_cast<int>(std::lround(videoTracks.front()->naturalSize.height));
             outputTransform = videoTracks.front()->preferredTransform;
-            const float fps = videoTracks.front()->nominalFrameRate > 0 ? videoTracks.front()->nominalFrameRate : 30;
+            const float fps =
+                videoTracks.front()->nominalFrameRate > 0 ? videoTracks.front()->nominalFrameRate : 30;
             frameStep = CMTimeMakeWithSeconds(1.0 / fps, 600000);
         }
         if (renderW < 1 || renderH < 1) return failWith(AVErrorInvalidVideoComposition, "zero render size");
@@ -449,7 +484,8 @@ void AVAssetExportSession::run() {
         settings.expectedSourceFrameRate = 1.0 / CMTimeGetSeconds(frameStep);
         auto videoInput = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, settings);
         videoInput->transform = outputTransform;
-        if (!writer->canAddInput(videoInput)) return failWith(AVErrorExportFailed, "cannot encode the picture");
+        if (!writer->canAddInput(videoInput))
+            return failWith(AVErrorExportFailed, "cannot encode the picture");
         writer->addInput(videoInput);
     }
 
@@ -466,13 +502,14 @@ void AVAssetExportSession::run() {
     }
     AVAssetWriterInputPtr audioInput;
     if (!audioSources.empty()) {
-        audioInput = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio,
-                                                                       AVOutputSettings::audioAAC(kMixRate, kMixChannels));
+        audioInput = AVAssetWriterInput::assetWriterInputWithMediaType(
+            AVMediaTypeAudio, AVOutputSettings::audioAAC(kMixRate, kMixChannels));
         writer->addInput(audioInput);
     }
     if (writer->inputs().empty()) return failWith(AVErrorNoDataCaptured, "nothing to export");
     if (!writer->startWriting())
-        return failWith(AVErrorExportFailed, writer->error() ? writer->error()->localizedDescription : "cannot write");
+        return failWith(AVErrorExportFailed,
+                        writer->error() ? writer->error()->localizedDescription : "cannot write");
     writer->startSessionAtSourceTime(kCMTimeZero);
     AVAssetWriterInputPtr videoInput;
     for (const auto& in : writer->inputs())
@@ -486,7 +523,8 @@ void AVAssetExportSession::run() {
     bool videoDone = !withVideo, audioDone = !audioInput;
     CGImageRef canvas = withVideo ? CGImage::create(renderW, renderH) : nullptr;
     const auto animationTool = videoComposition ? videoComposition->animationTool : nullptr;
-    CGImageRef post = animationTool && animationTool->parentLayer ? CGImage::create(renderW, renderH) : nullptr;
+    CGImageRef post =
+        animationTool && animationTool->parentLayer ? CGImage::create(renderW, renderH) : nullptr;
     bool failed = false;
     while (!(videoDone && audioDone) && !failed) {
         if (cancelled_) break;
@@ -508,11 +546,13 @@ void AVAssetExportSession::run() {
                 cairo_t* cr = cairo_create(canvas->surface());
                 cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
                 const float black[4] = {0, 0, 0, 1};
-                fillRect(cr, {{0, 0}, {double(renderW), double(renderH)}}, instruction ? instruction->backgroundColor : black);
+                fillRect(cr, {{0, 0}, {double(renderW), double(renderH)}},
+                         instruction ? instruction->backgroundColor : black);
                 cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                 if (instruction) {
                     // The first layer instruction is on top: draw from the last.
-                    for (auto it = instruction->layerInstructions.rbegin(); it != instruction->layerInstructions.rend(); ++it) {
+                    for (auto it = instruction->layerInstructions.rbegin();
+                         it != instruction->layerInstructions.rend(); ++it) {
                         const auto& layer = *it;
                         if (!layer) continue;
                         auto src = byTrack.find(layer->trackID);
@@ -565,11 +605,12 @@ void AVAssetExportSession::run() {
             }
             const long n = std::min<long>(4096, totalAudio - audioPos);
             std::vector<float> mix(static_cast<std::size_t>(n * kMixChannels), 0.0f);
-            const long sourcePos = audioPos + static_cast<long>(std::llround(CMTimeGetSeconds(rangeStart) * kMixRate));
+            const long sourcePos =
+                audioPos + static_cast<long>(std::llround(CMTimeGetSeconds(rangeStart) * kMixRate));
             for (auto& src : audioSources) src->mixInto(mix, sourcePos, n);
             for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
-            if (!audioInput->appendSampleBuffer(
-                    CMSampleBuffer::withAudio(std::move(mix), kMixRate, kMixChannels, CMTimeMake(audioPos, kMixRate))))
+            if (!audioInput->appendSampleBuffer(CMSampleBuffer::withAudio(
+                    std::move(mix), kMixRate, kMixChannels, CMTimeMake(audioPos, kMixRate))))
                 failed = !writer->reachedFileLengthLimit();
             audioPos += n;
             if (!withVideo) progress_ = static_cast<float>(static_cast<double>(audioPos) / totalAudio);
@@ -577,9 +618,11 @@ void AVAssetExportSession::run() {
     }
     if (cancelled_) {
         writer->cancelWriting();
-        return finish(AVAssetExportSessionStatus::Cancelled, avf::makeError(AVErrorOperationInterrupted, "cancelled"));
+        return finish(AVAssetExportSessionStatus::Cancelled,
+                      avf::makeError(AVErrorOperationInterrupted, "cancelled"));
     }
     if (failed || !writer->finishWriting())
-        return failWith(AVErrorExportFailed, writer->error() ? writer->error()->localizedDescription : "export failed");
+        return failWith(AVErrorExportFailed,
+                        writer->error() ? writer->error()->localizedDescription : "export failed");
     finish(AVAssetExportSessionStatus::Completed, std::nullopt);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Exporting an asset or a composition to a new file with a preset: video re-encoded as H.264 (laid out
 // by the video composition when there is one, else the first video track with its transform kept),
-// audio mixed and encoded as AAC, or samples copied with the passthrough preset. Runs on a thread of
-// its own; the completion handler is called there.
+// audio mixed and encoded as AAC, or samples copied with the passthrough preset (file assets only).
+// Output frames fall on the grid of the video composition's frame duration, or of the track's
+// nominal frame rate. Runs on a thread of its own; the completion handler is called there.
 
 #include <atomic>
 #include <functional>
@@ -24,7 +25,8 @@ using AVAssetExportSessionPtr = std::shared_ptr<AVAssetExportSession>;
 class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSession> {
 public:
     // nullptr for an unknown preset.
-    static AVAssetExportSessionPtr exportSessionWithAsset(const AVAssetPtr& asset, const std::string& presetName);
+    static AVAssetExportSessionPtr exportSessionWithAsset(const AVAssetPtr& asset,
+                                                          const std::string& presetName);
     static std::vector<std::string> allExportPresets();
     ~AVAssetExportSession();
 

@@ -53,14 +53,16 @@ AVAssetImageGeneratorPtr AVAssetImageGenerator::assetImageGeneratorWithAsset(con
     return std::make_shared<AVAssetImageGenerator>(asset);
 }
 
-CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime, NSError* error) {
+CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime,
+                                                    NSError* error) {
     auto fail = [&](long code, const std::string& text) -> CGImageRef {
         if (error) *error = avf::makeError(code, text);
         return nullptr;
     };
     if (!asset_) return fail(AVErrorInvalidSourceMedia, "no asset");
     auto videos = asset_->tracksWithMediaType(AVMediaTypeVideo);
-    if (videos.empty() || videos.front()->sourcePath.empty()) return fail(AVErrorNoDataCaptured, "the asset has no video");
+    if (videos.empty() || videos.front()->sourcePath.empty())
+        return fail(AVErrorNoDataCaptured, "the asset has no video");
     const auto& track = *videos.front();
     if (!CMTIME_IS_NUMERIC(requestedTime) || CMTimeCompare(requestedTime, kCMTimeZero) < 0 ||
         CMTimeCompare(requestedTime, asset_->duration()) > 0)
@@ -72,14 +74,15 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
         return fail(AVErrorFileFailedToParse, "the file cannot be read");
     AVStream* st = d.fmt->streams[track.streamIndex];
     for (unsigned i = 0; i < d.fmt->nb_streams; ++i)
-        d.fmt->streams[i]->discard = static_cast<int>(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        d.fmt->streams[i]->discard =
+            static_cast<int>(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return fail(AVErrorDecodeFailed, "no decoder");
     d.dec = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(d.dec, st->codecpar);
     d.dec->pkt_timebase = st->time_base;
     d.dec->thread_count = 0;
-    d.dec->thread_type = FF_THREAD_SLICE;
+    d.dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(d.dec, codec, nullptr) < 0) return fail(AVErrorDecodeFailed, "cannot open the decoder");
 
     const std::int64_t target = avf::timeToAV(requestedTime, st->time_base);
@@ -141,20 +144,24 @@ void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<C
                                                                    CompletionHandler handler) {
     auto self = shared_from_this();
     auto cancelled = cancelled_;
-    DispatchQueue::global()->async([self, cancelled, times = std::move(requestedTimes), handler = std::move(handler)] {
-        for (const CMTime& t : times) {
-            if (cancelled->load()) {
-                if (handler) handler(t, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Cancelled, nullptr);
-                continue;
+    DispatchQueue::global()->async(
+        [self, cancelled, times = std::move(requestedTimes), handler = std::move(handler)] {
+            for (const CMTime& t : times) {
+                if (cancelled->load()) {
+                    if (handler)
+                        handler(t, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Cancelled, nullptr);
+                    continue;
+                }
+                NSError error;
+                CMTime actual = kCMTimeInvalid;
+                CGImageRef image = self->copyCGImageAtTime(t, &actual, &error);
+                if (!handler) continue;
+                if (image)
+                    handler(t, image, actual, AVAssetImageGeneratorResult::Succeeded, nullptr);
+                else
+                    handler(t, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Failed, &error);
             }
-            NSError error;
-            CMTime actual = kCMTimeInvalid;
-            CGImageRef image = self->copyCGImageAtTime(t, &actual, &error);
-            if (!handler) continue;
-            if (image) handler(t, image, actual, AVAssetImageGeneratorResult::Succeeded, nullptr);
-            else handler(t, nullptr, kCMTimeInvalid, AVAssetImageGeneratorResult::Failed, &error);
-        }
-    });
+        });
 }
 
 void AVAssetImageGenerator::cancelAllCGImageGeneration() {

@@ -40,12 +40,14 @@ public:
     // when none does) with zero tolerances; with tolerances, the nearest decodable frame in the
     // allowed window, reached with as little decoding as possible. nullptr with error when the asset
     // has no video or the time lies outside it.
-    CGImageRef copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime = nullptr, NSError* error = nullptr);
+    CGImageRef copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime = nullptr,
+                                 NSError* error = nullptr);
 
     // Generates the frames on a background queue, calling handler once per requested time, in order.
     using CompletionHandler = std::function<void(CMTime requestedTime, CGImageRef image, CMTime actualTime,
                                                  AVAssetImageGeneratorResult result, const NSError* error)>;
-    void generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes, CompletionHandler handler);
+    void generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes,
+                                                CompletionHandler handler);
     void cancelAllCGImageGeneration();
 
     explicit AVAssetImageGenerator(AVAssetPtr asset) : asset_(std::move(asset)) {}

@@ -83,7 +83,8 @@ struct AVAssetReaderTrackOutput::Impl {
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             capacity = 16;
             outRate = settings->sampleRate > 0 ? settings->sampleRate : dec->sample_rate;
-            outChannels = settings->numberOfChannels > 0 ? settings->numberOfChannels : dec->ch_layout.nb_channels;
+            outChannels =
+                settings->numberOfChannels > 0 ? settings->numberOfChannels : dec->ch_layout.nb_channels;
             if (outRate <= 0 || outChannels <= 0 || outChannels > 8) {
                 *error = "unsupported audio";
                 return false;
@@ -118,7 +119,8 @@ struct AVAssetReaderTrackOutput::Impl {
         av_channel_layout_default(&outLayout, outChannels);
         if (!swr) {
             if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &frame->ch_layout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                    nullptr) < 0 ||
                 swr_init(swr) < 0) {
                 av_channel_layout_uninit(&outLayout);
                 return nullptr;
@@ -133,17 +135,21 @@ struct AVAssetReaderTrackOutput::Impl {
         if (n < 0) return nullptr;
         samples.resize(static_cast<std::size_t>(n) * outChannels);
         std::int64_t pts = frame->best_effort_timestamp;
-        CMTime time = pts == AV_NOPTS_VALUE ? kCMTimeInvalid
-                                            : CMTimeMake(av_rescale_q(pts, timeBase, AVRational{1, outRate}), outRate);
+        CMTime time = pts == AV_NOPTS_VALUE
+                          ? kCMTimeInvalid
+                          : CMTimeMake(av_rescale_q(pts, timeBase, AVRational{1, outRate}), outRate);
         // Trim to the range.
         if (CMTIME_IS_NUMERIC(time)) {
             const std::int64_t first = time.value;
             std::int64_t from = 0, to = n;
-            if (start != AV_NOPTS_VALUE) from = std::max<std::int64_t>(0, av_rescale_q(start, timeBase, {1, outRate}) - first);
-            if (end != AV_NOPTS_VALUE) to = std::min<std::int64_t>(n, av_rescale_q(end, timeBase, {1, outRate}) - first);
+            if (start != AV_NOPTS_VALUE)
+                from = std::max<std::int64_t>(0, av_rescale_q(start, timeBase, {1, outRate}) - first);
+            if (end != AV_NOPTS_VALUE)
+                to = std::min<std::int64_t>(n, av_rescale_q(end, timeBase, {1, outRate}) - first);
             if (to <= from) return std::make_shared<CMSampleBuffer>();  // empty: outside the range
             if (from > 0 || to < n) {
-                samples = std::vector<float>(samples.begin() + from * outChannels, samples.begin() + to * outChannels);
+                samples = std::vector<float>(samples.begin() + from * outChannels,
+                                             samples.begin() + to * outChannels);
                 time.value += from;
             }
         }
@@ -161,7 +167,8 @@ struct AVAssetReaderTrackOutput::Impl {
                 if (pts + dur <= start) return true;  // before the range
             }
             AVFrame* owned = av_frame_clone(frame);
-            CMTime duration = frame->pkt_duration > 0 ? avf::timeFromAV(frame->pkt_duration, timeBase) : kCMTimeInvalid;
+            CMTime duration =
+                frame->pkt_duration > 0 ? avf::timeFromAV(frame->pkt_duration, timeBase) : kCMTimeInvalid;
             push(CMSampleBuffer::withImageBuffer(avf::pixelBufferFromFrame(owned, pixelFormat),
                                                  avf::timeFromAV(pts, timeBase), duration));
             return true;
@@ -228,7 +235,8 @@ struct AVAssetReaderTrackOutput::Impl {
                 av_packet_unref(pkt);
                 continue;
             }
-            if (end != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= end && (pkt->flags & AV_PKT_FLAG_KEY)) {
+            if (end != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= end &&
+                (pkt->flags & AV_PKT_FLAG_KEY)) {
                 av_packet_free(&pkt);
                 return nullptr;
             }
@@ -243,7 +251,8 @@ struct AVAssetReaderTrackOutput::Impl {
     }
 };
 
-AVAssetReaderTrackOutput::AVAssetReaderTrackOutput(AVAssetTrackPtr track, std::optional<AVOutputSettings> settings)
+AVAssetReaderTrackOutput::AVAssetReaderTrackOutput(AVAssetTrackPtr track,
+                                                   std::optional<AVOutputSettings> settings)
     : track_(std::move(track)), settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
 
 AVAssetReaderTrackOutput::~AVAssetReaderTrackOutput() = default;
@@ -261,8 +270,8 @@ CMSampleBufferRef AVAssetReaderTrackOutput::copyNextSampleBuffer() {
     if (!im.decoding) {
         if (im.reported) return nullptr;
         bool failed = false;
-        auto s = im.nextPacket(track_->formatDescriptions.empty() ? nullptr : track_->formatDescriptions.front(),
-                               &failed);
+        auto s = im.nextPacket(
+            track_->formatDescriptions.empty() ? nullptr : track_->formatDescriptions.front(), &failed);
         if (!s) {
             im.reported = true;
             NSError e = avf::makeError(AVErrorFileFailedToParse, "the file could not be read");
@@ -297,7 +306,8 @@ AVAssetReader::~AVAssetReader() {
 }
 
 AVAssetReaderPtr AVAssetReader::assetReaderWithAsset(const AVAssetPtr& asset, NSError* error) {
-    if (!asset || !asset->isReadable() || asset->tracks().empty() || asset->tracks().front()->sourcePath.empty()) {
+    if (!asset || !asset->isReadable() || asset->tracks().empty() ||
+        asset->tracks().front()->sourcePath.empty()) {
         if (error) *error = avf::makeError(AVErrorFileFailedToParse, "the asset cannot be read");
         return nullptr;
     }
@@ -312,7 +322,8 @@ bool AVAssetReader::canAddOutput(const AVAssetReaderTrackOutputPtr& output) cons
     if (output->outputSettings()) {
         const auto& s = *output->outputSettings();
         if (t->mediaType == AVMediaTypeVideo)
-            return s.pixelFormatType == kCVPixelFormatType_32BGRA || s.pixelFormatType == kCVPixelFormatType_32ARGB;
+            return s.pixelFormatType == kCVPixelFormatType_32BGRA ||
+                   s.pixelFormatType == kCVPixelFormatType_32ARGB;
         if (t->mediaType == AVMediaTypeAudio) return s.audioFormat == kAudioFormatLinearPCM;
         return false;
     }

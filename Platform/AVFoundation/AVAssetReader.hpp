@@ -20,8 +20,8 @@ class AVAssetReaderTrackOutput {
 public:
     // settings: pixel format for video, linear PCM for audio (resampled/remixed when rate or
     // channels are given); none: compressed samples passed through.
-    static AVAssetReaderTrackOutputPtr assetReaderTrackOutputWithTrack(const AVAssetTrackPtr& track,
-                                                                       std::optional<AVOutputSettings> settings);
+    static AVAssetReaderTrackOutputPtr assetReaderTrackOutputWithTrack(
+        const AVAssetTrackPtr& track, std::optional<AVOutputSettings> settings);
     ~AVAssetReaderTrackOutput();
 
     const AVAssetTrackPtr& track() const { return track_; }

@@ -20,7 +20,8 @@ std::string temporaryPathFor(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
     std::lock_guard<std::mutex> lock(m);
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".partial-%08llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFull));
+    std::snprintf(suffix, sizeof suffix, ".partial-%08llx",
+                  static_cast<unsigned long long>(rng() & 0xFFFFFFFFull));
     return path + suffix;
 }
 
@@ -130,8 +131,10 @@ struct AVAssetWriterInput::Impl {
         }
         cv.notify_all();
         if (!worker.joinable()) return;
-        if (worker.get_id() == std::this_thread::get_id()) worker.detach();  // the last owner was the worker
-        else worker.join();
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();  // the last owner was the worker
+        else
+            worker.join();
     }
 };
 
@@ -172,7 +175,9 @@ void maybeWriteDeferredHeaderLocked(AVAssetWriter& writer);
 
 AVAssetWriterInput::AVAssetWriterInput(std::string mediaType, std::optional<AVOutputSettings> settings,
                                        CMFormatDescriptionRef hint)
-    : mediaType_(std::move(mediaType)), settings_(std::move(settings)), hint_(std::move(hint)),
+    : mediaType_(std::move(mediaType)),
+      settings_(std::move(settings)),
+      hint_(std::move(hint)),
       impl_(std::make_unique<Impl>()) {
     impl_->isEncoder = settings_.has_value() && mediaType_ != AVMediaTypeMetadata;
     impl_->isMetadata = mediaType_ == AVMediaTypeMetadata;
@@ -181,10 +186,11 @@ AVAssetWriterInput::AVAssetWriterInput(std::string mediaType, std::optional<AVOu
 
 AVAssetWriterInput::~AVAssetWriterInput() = default;
 
-AVAssetWriterInputPtr AVAssetWriterInput::assetWriterInputWithMediaType(const std::string& mediaType,
-                                                                        std::optional<AVOutputSettings> outputSettings,
-                                                                        CMFormatDescriptionRef sourceFormatHint) {
-    return std::make_shared<AVAssetWriterInput>(mediaType, std::move(outputSettings), std::move(sourceFormatHint));
+AVAssetWriterInputPtr AVAssetWriterInput::assetWriterInputWithMediaType(
+    const std::string& mediaType, std::optional<AVOutputSettings> outputSettings,
+    CMFormatDescriptionRef sourceFormatHint) {
+    return std::make_shared<AVAssetWriterInput>(mediaType, std::move(outputSettings),
+                                                std::move(sourceFormatHint));
 }
 
 bool AVAssetWriterInput::isReadyForMoreMediaData() const {
@@ -202,7 +208,8 @@ void scheduleRequest(const AVAssetWriterInputPtr& input);
 
 }  // namespace
 
-void AVAssetWriterInput::requestMediaDataWhenReadyOnQueue(const DispatchQueuePtr& queue, std::function<void()> block) {
+void AVAssetWriterInput::requestMediaDataWhenReadyOnQueue(const DispatchQueuePtr& queue,
+                                                          std::function<void()> block) {
     {
         std::lock_guard<std::mutex> lock(impl_->m);
         impl_->requestQueue = queue;
@@ -258,11 +265,13 @@ bool encodeVideoSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
         std::lock_guard<std::mutex> lock(w.mutex);
         start = w.sessionStart;
     }
-    const CMTime rel = CMTimeSubtract(sample->presentationTimeStamp, CMTIME_IS_VALID(start) ? start : kCMTimeZero);
+    const CMTime rel =
+        CMTimeSubtract(sample->presentationTimeStamp, CMTIME_IS_VALID(start) ? start : kCMTimeZero);
     const std::int64_t pts = avf::timeToAV(rel, im.enc->time_base);
-    if (pts == AV_NOPTS_VALUE || pts < 0) return true;     // before the session: dropped
+    if (pts == AV_NOPTS_VALUE || pts < 0) return true;                   // before the session: dropped
     if (im.lastPts != AV_NOPTS_VALUE && pts <= im.lastPts) return true;  // not after the previous frame
-    AVFrame* frame = im.converter.convert(sample->imageBuffer, AV_PIX_FMT_YUV420P, im.exactWidth, im.exactHeight, true);
+    AVFrame* frame =
+        im.converter.convert(sample->imageBuffer, AV_PIX_FMT_YUV420P, im.exactWidth, im.exactHeight, true);
     if (!frame) {
         std::lock_guard<std::mutex> lock(w.mutex);
         w.failLocked(avf::makeError(AVErrorUnknown, "a frame could not be converted"));
@@ -323,7 +332,8 @@ bool drainEncoder(AVAssetWriter& writer, AVAssetWriterInput* input) {
         av_packet_rescale_ts(pkt, im.enc->time_base, im.stream->time_base);
         {
             std::lock_guard<std::mutex> lock(writer.impl().mutex);
-            if (!muxLocked(writer.impl(), input, pkt, writer.fileLengthLimit) && !writer.impl().limitReached) ok = false;
+            if (!muxLocked(writer.impl(), input, pkt, writer.fileLengthLimit) && !writer.impl().limitReached)
+                ok = false;
         }
         av_packet_unref(pkt);
         if (!ok) break;
@@ -380,7 +390,8 @@ bool encodeAudioSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
             std::lock_guard<std::mutex> lock(writer.impl().mutex);
             start = writer.impl().sessionStart;
         }
-        const CMTime rel = CMTimeSubtract(sample->presentationTimeStamp, CMTIME_IS_VALID(start) ? start : kCMTimeZero);
+        const CMTime rel =
+            CMTimeSubtract(sample->presentationTimeStamp, CMTIME_IS_VALID(start) ? start : kCMTimeZero);
         const std::int64_t pts = avf::timeToAV(rel, im.enc->time_base);
         im.audioNextPts = pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, pts);
     }
@@ -421,7 +432,8 @@ bool flushEncoder(AVAssetWriter& writer, AVAssetWriterInput* input) {
                 duration = avf::timeToAV(im.heldSampleDuration, im.enc->time_base);
             if (duration <= 0) duration = im.lastInterval;
             if (duration <= 0)
-                duration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(im.enc->framerate), im.enc->time_base));
+                duration = std::max<std::int64_t>(
+                    1, av_rescale_q(1, av_inv_q(im.enc->framerate), im.enc->time_base));
             im.durations[im.held->pts] = duration;
             AVFrame* last = im.held;
             im.held = nullptr;
@@ -468,8 +480,10 @@ void workerLoop(std::weak_ptr<AVAssetWriter> weakWriter, std::weak_ptr<AVAssetWr
         if (!writer) break;
         scheduleRequest(input);
         if (!ok) continue;  // after a failure, only drain
-        if (im.enc->codec_type == AVMEDIA_TYPE_VIDEO) ok = encodeVideoSample(*writer, input.get(), sample);
-        else ok = encodeAudioSample(*writer, input.get(), sample);
+        if (im.enc->codec_type == AVMEDIA_TYPE_VIDEO)
+            ok = encodeVideoSample(*writer, input.get(), sample);
+        else
+            ok = encodeAudioSample(*writer, input.get(), sample);
         if (!ok) {
             std::lock_guard<std::mutex> lock(writer->impl().mutex);
             writer->impl().failLocked(avf::makeError(AVErrorUnknown, "a sample could not be encoded"));
@@ -496,10 +510,12 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
     if (impl_->isMetadata) return false;  // through the metadata adaptor
     if (impl_->isEncoder) {
         const bool video = mediaType_ == AVMediaTypeVideo;
-        if (video ? !sample->imageBuffer : sample->audioSamples.empty()) return !video && sample->audioChannels > 0;
+        if (video ? !sample->imageBuffer : sample->audioSamples.empty())
+            return !video && sample->audioChannels > 0;
         std::unique_lock<std::mutex> lock(impl_->m);
         // The worker keeps draining after a failure, so this wait always ends.
-        impl_->cv.wait(lock, [&] { return impl_->abort || impl_->finished || impl_->queue.size() < impl_->capacity; });
+        impl_->cv.wait(
+            lock, [&] { return impl_->abort || impl_->finished || impl_->queue.size() < impl_->capacity; });
         if (impl_->abort || impl_->finished) return false;
         impl_->queue.push_back(sample);
         impl_->hasSamples = true;
@@ -537,8 +553,10 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
     }
     pkt->stream_index = impl_->stream->index;
     pkt->pos = -1;
-    if (wi.headerWritten) av_packet_rescale_ts(pkt, from, impl_->stream->time_base);
-    else impl_->passthroughTimeBase = from;
+    if (wi.headerWritten)
+        av_packet_rescale_ts(pkt, from, impl_->stream->time_base);
+    else
+        impl_->passthroughTimeBase = from;
     impl_->hasSamples = true;
     const bool ok = muxLocked(wi, this, pkt, w->fileLengthLimit);
     av_packet_free(&pkt);
@@ -556,7 +574,8 @@ void AVAssetWriterInput::markAsFinished() {
     impl_->cv.notify_all();
     if (auto w = impl_->writer.lock()) {
         std::lock_guard<std::mutex> lock(w->impl().mutex);
-        if (!w->impl().headerWritten && w->impl().headerDeferred && w->impl().status == AVAssetWriterStatus::Writing)
+        if (!w->impl().headerWritten && w->impl().headerDeferred &&
+            w->impl().status == AVAssetWriterStatus::Writing)
             maybeWriteDeferredHeaderLocked(*w);
     }
 }
@@ -573,11 +592,13 @@ AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAsse
 bool AVAssetWriterInputPixelBufferAdaptor::appendPixelBuffer(const CVPixelBufferRef& pixelBuffer,
                                                              CMTime presentationTime) {
     if (!pixelBuffer || !CMTIME_IS_NUMERIC(presentationTime)) return false;
-    return input_->appendSampleBuffer(CMSampleBuffer::withImageBuffer(pixelBuffer, presentationTime, kCMTimeInvalid));
+    return input_->appendSampleBuffer(
+        CMSampleBuffer::withImageBuffer(pixelBuffer, presentationTime, kCMTimeInvalid));
 }
 
 std::shared_ptr<AVAssetWriterInputMetadataAdaptor>
-AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(const AVAssetWriterInputPtr& input) {
+AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(
+    const AVAssetWriterInputPtr& input) {
     if (!input || input->mediaType() != AVMediaTypeMetadata || !input->sourceFormatHint()) return nullptr;
     return std::make_shared<AVAssetWriterInputMetadataAdaptor>(input);
 }
@@ -585,14 +606,16 @@ AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWrite
 bool AVAssetWriterInputMetadataAdaptor::appendTimedMetadataGroup(const AVTimedMetadataGroup& group) {
     auto w = input_->impl().writer.lock();
     if (!w || w->status() != AVAssetWriterStatus::Writing) return false;
-    if (!CMTIME_IS_NUMERIC(group.timeRange.start) || !CMTIME_IS_NUMERIC(group.timeRange.duration)) return false;
+    if (!CMTIME_IS_NUMERIC(group.timeRange.start) || !CMTIME_IS_NUMERIC(group.timeRange.duration))
+        return false;
     qtfile::TimedMetadataTrack probe;
     probe.specifications = input_->sourceFormatHint()->metadataSpecifications;
     if (group.items.empty() || qtfile::encodeMetadataSample(probe, group).empty()) return false;
     std::lock_guard<std::mutex> lock(input_->impl().m);
     if (input_->impl().finished) return false;
     auto& groups = input_->impl().groups;
-    if (!groups.empty() && CMTimeCompare(group.timeRange.start, groups.back().timeRange.start) <= 0) return false;
+    if (!groups.empty() && CMTimeCompare(group.timeRange.start, groups.back().timeRange.start) <= 0)
+        return false;
     groups.push_back(group);
     input_->impl().hasSamples = true;
     return true;
@@ -619,7 +642,8 @@ AVAssetWriter::~AVAssetWriter() {
     }
 }
 
-AVAssetWriterPtr AVAssetWriter::assetWriterWithURL(const std::string& path, const AVFileType& fileType, NSError* error) {
+AVAssetWriterPtr AVAssetWriter::assetWriterWithURL(const std::string& path, const AVFileType& fileType,
+                                                   NSError* error) {
     const std::string file = AVFilePathFromURL(path);
     if (file.empty() || !muxerFor(fileType)) {
         if (error) *error = avf::makeError(AVErrorFileFormatNotRecognized, "unsupported output");
@@ -642,8 +666,8 @@ bool AVAssetWriter::canAddInput(const AVAssetWriterInputPtr& input) const {
     if (fileType_ == AVFileTypeAppleM4A && type != AVMediaTypeAudio) return false;
     if (const auto& s = input->outputSettings()) {
         if (type == AVMediaTypeVideo)
-            return s->videoCodec == AVVideoCodecTypeH264 && s->width > 0 && s->height > 0 && s->width <= 8192 &&
-                   s->height <= 8192;
+            return s->videoCodec == AVVideoCodecTypeH264 && s->width > 0 && s->height > 0 &&
+                   s->width <= 8192 && s->height <= 8192;
         if (type == AVMediaTypeAudio) return s->audioFormat == kAudioFormatMPEG4AAC;
         return false;
     }
@@ -677,7 +701,8 @@ bool AVAssetWriter::startWriting() {
         return false;
     };
     std::error_code ec;
-    if (std::filesystem::exists(path_, ec)) return fail(AVErrorFileAlreadyExists, "a file exists at the output path");
+    if (std::filesystem::exists(path_, ec))
+        return fail(AVErrorFileAlreadyExists, "a file exists at the output path");
     if (inputs_.empty()) return fail(AVErrorOperationNotAllowed, "no inputs");
     if (avformat_alloc_output_context2(&w.oc, nullptr, muxerFor(fileType_), nullptr) < 0 || !w.oc)
         return fail(AVErrorFileFormatNotRecognized, "no muxer");
@@ -708,7 +733,8 @@ bool AVAssetWriter::startWriting() {
             av_opt_set(im.enc->priv_data, "preset", AVEncoderSettings::kX264Preset, 0);
             av_opt_set(im.enc->priv_data, "profile", "high", 0);
             av_opt_set_double(im.enc->priv_data, "crf", s->crf > 0 ? s->crf : AVEncoderSettings::kX264CRF, 0);
-            if (avcodec_open2(im.enc, codec, nullptr) < 0) return fail(AVErrorEncoderNotFound, "cannot open the encoder");
+            if (avcodec_open2(im.enc, codec, nullptr) < 0)
+                return fail(AVErrorEncoderNotFound, "cannot open the encoder");
             im.stream = avformat_new_stream(w.oc, nullptr);
             avcodec_parameters_from_context(im.stream->codecpar, im.enc);
             im.stream->time_base = im.enc->time_base;
@@ -723,7 +749,8 @@ bool AVAssetWriter::startWriting() {
             im.enc->bit_rate = s->bitRate > 0 ? s->bitRate : AVEncoderSettings::kAACBitRate;
             im.enc->time_base = AVRational{1, im.enc->sample_rate};
             if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) im.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if (avcodec_open2(im.enc, codec, nullptr) < 0) return fail(AVErrorEncoderNotFound, "cannot open the encoder");
+            if (avcodec_open2(im.enc, codec, nullptr) < 0)
+                return fail(AVErrorEncoderNotFound, "cannot open the encoder");
             im.fifo = av_audio_fifo_alloc(im.enc->sample_fmt, im.enc->ch_layout.nb_channels, 4096);
             im.stream = avformat_new_stream(w.oc, nullptr);
             avcodec_parameters_from_context(im.stream->codecpar, im.enc);
@@ -737,17 +764,21 @@ bool AVAssetWriter::startWriting() {
         } else {
             w.headerDeferred = true;
         }
-        if (im.stream && input->mediaType() == AVMediaTypeVideo && !CGAffineTransformIsIdentity(input->transform)) {
+        if (im.stream && input->mediaType() == AVMediaTypeVideo &&
+            !CGAffineTransformIsIdentity(input->transform)) {
             auto* m = reinterpret_cast<std::int32_t*>(
                 av_stream_new_side_data(im.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
             if (m) avf::displayMatrixFromTransform(input->transform, m);
         }
     }
     w.tempPath = temporaryPathFor(path_);
-    if (avf::openOutput(w.tempPath, &w.oc->pb) < 0) return fail(AVErrorFileWriteFailed, "cannot create the file");
+    if (avf::openOutput(w.tempPath, &w.oc->pb) < 0)
+        return fail(AVErrorFileWriteFailed, "cannot create the file");
     if (!w.headerDeferred) {
         const int r = avformat_write_header(w.oc, nullptr);
-        if (r < 0) return fail(AVErrorFileFormatNotRecognized, "the file cannot hold these tracks: " + avf::errorText(r));
+        if (r < 0)
+            return fail(AVErrorFileFormatNotRecognized,
+                        "the file cannot hold these tracks: " + avf::errorText(r));
         w.headerWritten = true;
     }
     w.status = AVAssetWriterStatus::Writing;
@@ -786,7 +817,8 @@ bool writeDeferredHeaderLocked(AVAssetWriter& writer) {
     for (unsigned i = 0; i < w.oc->nb_streams; ++i) before.push_back(w.oc->streams[i]->time_base);
     const int r = avformat_write_header(w.oc, nullptr);
     if (r < 0) {
-        w.failLocked(avf::makeError(AVErrorFileFormatNotRecognized, "the file cannot hold these tracks: " + avf::errorText(r)));
+        w.failLocked(avf::makeError(AVErrorFileFormatNotRecognized,
+                                    "the file cannot hold these tracks: " + avf::errorText(r)));
         return false;
     }
     w.headerWritten = true;
@@ -794,7 +826,8 @@ bool writeDeferredHeaderLocked(AVAssetWriter& writer) {
         auto p = w.pending.front();
         w.pending.pop_front();
         auto& im = p.input->impl();
-        av_packet_rescale_ts(p.packet, before[static_cast<std::size_t>(p.packet->stream_index)], im.stream->time_base);
+        av_packet_rescale_ts(p.packet, before[static_cast<std::size_t>(p.packet->stream_index)],
+                             im.stream->time_base);
         muxLocked(w, p.input, p.packet, writer.fileLengthLimit);
         av_packet_free(&p.packet);
     }
@@ -831,7 +864,8 @@ bool AVAssetWriter::finishWriting() {
     if (ok) {
         const int r = av_write_trailer(w.oc);
         if (r < 0) {
-            w.failLocked(avf::makeError(AVErrorFileWriteFailed, "cannot complete the file: " + avf::errorText(r)));
+            w.failLocked(
+                avf::makeError(AVErrorFileWriteFailed, "cannot complete the file: " + avf::errorText(r)));
             ok = false;
         }
         bool anySamples = false;
@@ -849,15 +883,16 @@ bool AVAssetWriter::finishWriting() {
                 rewrite.metadataTracks.push_back({in->sourceFormatHint()->metadataSpecifications, im.groups});
             if (im.enc && im.enc->codec_type == AVMEDIA_TYPE_VIDEO &&
                 (im.exactWidth != im.enc->width || im.exactHeight != im.enc->height))
-                rewrite.trackSizes.push_back({static_cast<std::uint32_t>(im.stream->index + 1),
-                                              {im.exactWidth, im.exactHeight}});
+                rewrite.trackSizes.push_back(
+                    {static_cast<std::uint32_t>(im.stream->index + 1), {im.exactWidth, im.exactHeight}});
         }
         if (fileType_ == AVFileTypeQuickTimeMovie) rewrite.movieMetadata = metadata;
         rewrite.fastStart = shouldOptimizeForNetworkUse;
-        const bool needed = !rewrite.metadataTracks.empty() || !rewrite.trackSizes.empty() || !rewrite.movieMetadata.empty() ||
-                            rewrite.fastStart;
+        const bool needed = !rewrite.metadataTracks.empty() || !rewrite.trackSizes.empty() ||
+                            !rewrite.movieMetadata.empty() || rewrite.fastStart;
         std::string message;
-        if (needed && fileType_ != AVFileTypeAppleM4A && !qtfile::rewriteMovie(w.tempPath, rewrite, &message)) {
+        if (needed && fileType_ != AVFileTypeAppleM4A &&
+            !qtfile::rewriteMovie(w.tempPath, rewrite, &message)) {
             w.failLocked(avf::makeError(AVErrorFileWriteFailed, "cannot complete the movie: " + message));
             ok = false;
         }
@@ -871,8 +906,10 @@ bool AVAssetWriter::finishWriting() {
         }
     }
     if (!ok) std::filesystem::remove(w.tempPath, ec);
-    if (ok) w.status = AVAssetWriterStatus::Completed;
-    else if (w.status == AVAssetWriterStatus::Writing) w.status = AVAssetWriterStatus::Failed;
+    if (ok)
+        w.status = AVAssetWriterStatus::Completed;
+    else if (w.status == AVAssetWriterStatus::Writing)
+        w.status = AVAssetWriterStatus::Failed;
     w.finishing = false;
     return ok;
 }
@@ -893,7 +930,8 @@ void AVAssetWriter::finishWritingWithCompletionHandler(std::function<void()> han
 void AVAssetWriter::cancelWriting() {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->status != AVAssetWriterStatus::Writing && impl_->status != AVAssetWriterStatus::Unknown) return;
+        if (impl_->status != AVAssetWriterStatus::Writing && impl_->status != AVAssetWriterStatus::Unknown)
+            return;
         impl_->status = AVAssetWriterStatus::Cancelled;
     }
     for (auto& in : inputs_) in->impl_->stopWorker();

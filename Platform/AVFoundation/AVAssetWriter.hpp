@@ -17,8 +17,8 @@
 #include "AVFoundation/AVMediaFormat.hpp"
 #include "AVFoundation/AVMetadataItem.hpp"
 #include "AVFoundation/CMSampleBuffer.hpp"
-#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/CGGeometry.hpp"
+#include "Foundation/DispatchQueue.hpp"
 
 class AVAssetWriter;
 class AVAssetWriterInput;
@@ -30,9 +30,9 @@ public:
     // settings: H.264 for video, AAC for audio; none: samples are written as they come, and
     // sourceFormatHint (the source track's format description) declares them; metadata inputs take a
     // boxed-metadata format description as hint and no settings.
-    static AVAssetWriterInputPtr assetWriterInputWithMediaType(const std::string& mediaType,
-                                                               std::optional<AVOutputSettings> outputSettings,
-                                                               CMFormatDescriptionRef sourceFormatHint = nullptr);
+    static AVAssetWriterInputPtr assetWriterInputWithMediaType(
+        const std::string& mediaType, std::optional<AVOutputSettings> outputSettings,
+        CMFormatDescriptionRef sourceFormatHint = nullptr);
     ~AVAssetWriterInput();
 
     const std::string& mediaType() const { return mediaType_; }
@@ -73,7 +73,8 @@ private:
 // Appends pixel buffers to a video input at given times.
 class AVAssetWriterInputPixelBufferAdaptor {
 public:
-    static std::shared_ptr<AVAssetWriterInputPixelBufferAdaptor> assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
+    static std::shared_ptr<AVAssetWriterInputPixelBufferAdaptor>
+    assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
         const AVAssetWriterInputPtr& input, OSType sourcePixelFormatType = kCVPixelFormatType_32BGRA);
     const AVAssetWriterInputPtr& assetWriterInput() const { return input_; }
     OSType sourcePixelFormatType() const { return format_; }
@@ -90,8 +91,8 @@ private:
 // Appends timed metadata groups to a timed-metadata input (QuickTime movies only).
 class AVAssetWriterInputMetadataAdaptor {
 public:
-    static std::shared_ptr<AVAssetWriterInputMetadataAdaptor> assetWriterInputMetadataAdaptorWithAssetWriterInput(
-        const AVAssetWriterInputPtr& input);
+    static std::shared_ptr<AVAssetWriterInputMetadataAdaptor>
+    assetWriterInputMetadataAdaptorWithAssetWriterInput(const AVAssetWriterInputPtr& input);
     const AVAssetWriterInputPtr& assetWriterInput() const { return input_; }
     // False when an item's identifier is not in the input's format description or its value does not
     // fit the data type.

@@ -7,8 +7,8 @@
 
 // --- Composition tracks -----------------------------------------------------------------------------
 
-bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const AVAssetTrackPtr& ofTrack, CMTime atTime,
-                                                NSError* error) {
+bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const AVAssetTrackPtr& ofTrack,
+                                                CMTime atTime, NSError* error) {
     auto fail = [&](const std::string& text) {
         if (error) *error = avf::makeError(AVErrorInvalidSourceMedia, text);
         return false;
@@ -32,8 +32,9 @@ bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const AVA
             AVCompositionTrackSegment piece;
             piece.sourceTrack = seg.sourceTrack;
             piece.sourceAsset = seg.sourceAsset;
-            piece.sourceRange = {CMTimeAdd(seg.sourceRange.start, CMTimeSubtract(from, seg.targetRange.start)),
-                                 CMTimeSubtract(to, from)};
+            piece.sourceRange = {
+                CMTimeAdd(seg.sourceRange.start, CMTimeSubtract(from, seg.targetRange.start)),
+                CMTimeSubtract(to, from)};
             piece.targetRange = {CMTimeSubtract(from, timeRange.start), CMTimeSubtract(to, from)};
             pieces.push_back(piece);
         }
@@ -70,7 +71,8 @@ bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const AVA
             const CMTime headDur = CMTimeSubtract(at, s.targetRange.start);
             head.targetRange.duration = headDur;
             head.sourceRange.duration = headDur;
-            tail.targetRange = {CMTimeAdd(at, timeRange.duration), CMTimeSubtract(s.targetRange.duration, headDur)};
+            tail.targetRange = {CMTimeAdd(at, timeRange.duration),
+                                CMTimeSubtract(s.targetRange.duration, headDur)};
             tail.sourceRange = {CMTimeAdd(s.sourceRange.start, headDur), tail.targetRange.duration};
             updated.push_back(head);
             updated.push_back(tail);
@@ -109,10 +111,12 @@ void AVMutableCompositionTrack::insertEmptyTimeRange(CMTimeRange timeRange) {
     updateTiming();
 }
 
-const AVCompositionTrackSegment* AVMutableCompositionTrack::segmentForTrackTime(CMTime time, CMTime* sourceTime) const {
+const AVCompositionTrackSegment* AVMutableCompositionTrack::segmentForTrackTime(CMTime time,
+                                                                                CMTime* sourceTime) const {
     for (const auto& s : segments_) {
         if (!CMTimeRangeContainsTime(s.targetRange, time)) continue;
-        if (sourceTime) *sourceTime = CMTimeAdd(s.sourceRange.start, CMTimeSubtract(time, s.targetRange.start));
+        if (sourceTime)
+            *sourceTime = CMTimeAdd(s.sourceRange.start, CMTimeSubtract(time, s.targetRange.start));
         return &s;
     }
     return nullptr;
@@ -126,10 +130,12 @@ void AVMutableCompositionTrack::updateTiming() {
 
 // --- Composition ------------------------------------------------------------------------------------
 
-AVMutableCompositionPtr AVMutableComposition::composition() { return std::make_shared<AVMutableComposition>(); }
+AVMutableCompositionPtr AVMutableComposition::composition() {
+    return std::make_shared<AVMutableComposition>();
+}
 
-AVMutableCompositionTrackPtr AVMutableComposition::addMutableTrackWithMediaType(const std::string& mediaType,
-                                                                                CMPersistentTrackID preferredTrackID) {
+AVMutableCompositionTrackPtr AVMutableComposition::addMutableTrackWithMediaType(
+    const std::string& mediaType, CMPersistentTrackID preferredTrackID) {
     CMPersistentTrackID id = preferredTrackID;
     if (id == kCMPersistentTrackID_Invalid || trackWithTrackID(id)) {
         id = 1;
@@ -156,7 +162,8 @@ CMTime AVMutableComposition::duration() const {
 // --- Video composition ------------------------------------------------------------------------------
 
 AVMutableVideoCompositionLayerInstructionPtr
-AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(const AVAssetTrackPtr& track) {
+AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(
+    const AVAssetTrackPtr& track) {
     auto i = std::make_shared<AVMutableVideoCompositionLayerInstruction>();
     if (track) i->trackID = track->trackID;
     return i;
@@ -172,7 +179,8 @@ void setRamp(std::vector<std::pair<CMTime, T>>& values, CMTime at, T value) {
             return;
         }
     values.push_back({at, value});
-    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return CMTimeCompare(a.first, b.first) < 0; });
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return CMTimeCompare(a.first, b.first) < 0; });
 }
 
 template <class T>
@@ -180,15 +188,18 @@ T valueAt(const std::vector<std::pair<CMTime, T>>& values, CMTime time, T fallba
     if (values.empty()) return fallback;
     T current = values.front().second;
     for (const auto& v : values) {
-        if (CMTimeCompare(v.first, time) <= 0) current = v.second;
-        else break;
+        if (CMTimeCompare(v.first, time) <= 0)
+            current = v.second;
+        else
+            break;
     }
     return current;
 }
 
 }  // namespace
 
-void AVMutableVideoCompositionLayerInstruction::setTransform(const CGAffineTransform& transform, CMTime atTime) {
+void AVMutableVideoCompositionLayerInstruction::setTransform(const CGAffineTransform& transform,
+                                                             CMTime atTime) {
     setRamp(transforms_, atTime, transform);
 }
 
@@ -224,21 +235,25 @@ bool AVVideoComposition::isValidForAsset(const AVAssetPtr& asset, CMTimeRange ti
     auto ask = [&](bool goOn) { return delegate ? goOn : false; };
     if (renderSize.width <= 0 || renderSize.height <= 0) {
         valid = false;
-        if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingInvalidValueForKey(*this, "renderSize"))) return false;
+        if (!ask(delegate &&
+                 delegate->shouldContinueValidatingAfterFindingInvalidValueForKey(*this, "renderSize")))
+            return false;
     }
     if (!CMTIME_IS_NUMERIC(frameDuration) || CMTimeCompare(frameDuration, kCMTimeZero) <= 0) {
         valid = false;
-        if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingInvalidValueForKey(*this, "frameDuration")))
+        if (!ask(delegate &&
+                 delegate->shouldContinueValidatingAfterFindingInvalidValueForKey(*this, "frameDuration")))
             return false;
     }
     CMTime covered = CMTIME_IS_NUMERIC(timeRange.start) ? timeRange.start : kCMTimeZero;
     for (const auto& instruction : instructions) {
         if (!instruction) continue;
         const auto& r = instruction->timeRange;
-        if (!CMTIME_IS_NUMERIC(r.start) || !CMTIME_IS_NUMERIC(r.duration) || CMTimeCompare(r.duration, kCMTimeZero) <= 0 ||
-            CMTimeCompare(r.start, covered) < 0) {
+        if (!CMTIME_IS_NUMERIC(r.start) || !CMTIME_IS_NUMERIC(r.duration) ||
+            CMTimeCompare(r.duration, kCMTimeZero) <= 0 || CMTimeCompare(r.start, covered) < 0) {
             valid = false;
-            if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingInvalidTimeRangeInInstruction(*this, *instruction)))
+            if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingInvalidTimeRangeInInstruction(
+                                     *this, *instruction)))
                 return false;
             continue;
         }
@@ -253,14 +268,17 @@ bool AVVideoComposition::isValidForAsset(const AVAssetPtr& asset, CMTimeRange ti
             if (layer && asset && asset->trackWithTrackID(layer->trackID)) continue;
             valid = false;
             if (!ask(delegate && layer &&
-                     delegate->shouldContinueValidatingAfterFindingInvalidTrackIDInInstruction(*this, *instruction, *layer, asset)))
+                     delegate->shouldContinueValidatingAfterFindingInvalidTrackIDInInstruction(
+                         *this, *instruction, *layer, asset)))
                 return false;
         }
     }
-    const CMTime end = CMTIME_IS_NUMERIC(timeRange.duration) ? CMTimeRangeGetEnd(timeRange) : (asset ? asset->duration() : covered);
+    const CMTime end = CMTIME_IS_NUMERIC(timeRange.duration) ? CMTimeRangeGetEnd(timeRange)
+                                                             : (asset ? asset->duration() : covered);
     if (CMTimeCompare(covered, end) < 0) {
         valid = false;
-        if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingEmptyTimeRange(*this, {covered, CMTimeSubtract(end, covered)})))
+        if (!ask(delegate && delegate->shouldContinueValidatingAfterFindingEmptyTimeRange(
+                                 *this, {covered, CMTimeSubtract(end, covered)})))
             return false;
     }
     return valid;
@@ -275,7 +293,9 @@ AVMutableAudioMixInputParametersPtr AVMutableAudioMixInputParameters::audioMixIn
     return p;
 }
 
-void AVMutableAudioMixInputParameters::setVolume(float volume, CMTime atTime) { setRamp(volumes_, atTime, volume); }
+void AVMutableAudioMixInputParameters::setVolume(float volume, CMTime atTime) {
+    setRamp(volumes_, atTime, volume);
+}
 
 float AVMutableAudioMixInputParameters::volumeAtTime(CMTime time) const {
     if (volumes_.empty() || CMTimeCompare(time, volumes_.front().first) < 0) return 1.0f;

@@ -57,7 +57,8 @@ public:
 // --- Video composition ------------------------------------------------------------------------------
 
 class AVMutableVideoCompositionLayerInstruction;
-using AVMutableVideoCompositionLayerInstructionPtr = std::shared_ptr<AVMutableVideoCompositionLayerInstruction>;
+using AVMutableVideoCompositionLayerInstructionPtr =
+    std::shared_ptr<AVMutableVideoCompositionLayerInstruction>;
 
 class AVMutableVideoCompositionLayerInstruction {
 public:
@@ -100,8 +101,8 @@ using AVCompositionLayerPtr = std::shared_ptr<AVCompositionLayer>;
 // picture is the output.
 struct AVVideoCompositionCoreAnimationTool {
     static std::shared_ptr<AVVideoCompositionCoreAnimationTool>
-    videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(std::vector<AVCompositionLayerPtr> videoLayers,
-                                                                     AVCompositionLayerPtr inLayer);
+    videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
+        std::vector<AVCompositionLayerPtr> videoLayers, AVCompositionLayerPtr inLayer);
     std::vector<AVCompositionLayerPtr> videoLayers;
     AVCompositionLayerPtr parentLayer;
 };
@@ -146,7 +147,9 @@ public:
 };
 using AVMutableVideoComposition = AVVideoComposition;
 using AVMutableVideoCompositionPtr = std::shared_ptr<AVVideoComposition>;
-inline AVMutableVideoCompositionPtr AVMutableVideoCompositionMake() { return std::make_shared<AVVideoComposition>(); }
+inline AVMutableVideoCompositionPtr AVMutableVideoCompositionMake() {
+    return std::make_shared<AVVideoComposition>();
+}
 
 // --- Audio mix --------------------------------------------------------------------------------------
 

@@ -20,4 +20,3 @@ enum AVErrorCode : long {
     AVErrorDiskFull = -11807,
     AVErrorFileWriteFailed = -11846,
 };
-

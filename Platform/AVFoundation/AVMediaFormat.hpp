@@ -31,7 +31,7 @@ inline const std::string AVAssetExportPresetPassthrough = "AVAssetExportPresetPa
 using OSType = std::uint32_t;
 using AudioFormatID = std::uint32_t;
 constexpr OSType kCVPixelFormatType_32ARGB = 0x00000020;
-constexpr OSType kCVPixelFormatType_32BGRA = 0x42475241;  // 'BGRA'
+constexpr OSType kCVPixelFormatType_32BGRA = 0x42475241;     // 'BGRA'
 constexpr AudioFormatID kAudioFormatLinearPCM = 0x6C70636D;  // 'lpcm'
 constexpr AudioFormatID kAudioFormatMPEG4AAC = 0x61616320;   // 'aac '
 

@@ -11,7 +11,8 @@ std::optional<long long> AVMetadataItem::numberValue() const {
     return std::nullopt;
 }
 
-CMFormatDescriptionRef CMFormatDescription::createBoxedMetadata(std::vector<CMMetadataSpecification> specifications) {
+CMFormatDescriptionRef CMFormatDescription::createBoxedMetadata(
+    std::vector<CMMetadataSpecification> specifications) {
     auto d = std::make_shared<CMFormatDescription>();
     d->mediaType = "meta";
     d->codecType = "mebx";

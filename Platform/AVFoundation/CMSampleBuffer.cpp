@@ -5,7 +5,8 @@
 CMSampleBuffer::CMSampleBuffer() : impl_(std::make_unique<Impl>()) {}
 CMSampleBuffer::~CMSampleBuffer() = default;
 
-CMSampleBufferRef CMSampleBuffer::withImageBuffer(CVPixelBufferRef image, CMTime presentationTime, CMTime duration) {
+CMSampleBufferRef CMSampleBuffer::withImageBuffer(CVPixelBufferRef image, CMTime presentationTime,
+                                                  CMTime duration) {
     auto s = std::make_shared<CMSampleBuffer>();
     s->imageBuffer = std::move(image);
     s->presentationTimeStamp = presentationTime;
@@ -27,11 +28,15 @@ CMSampleBufferRef CMSampleBuffer::withAudio(std::vector<float> interleaved, int 
     return s;
 }
 
-const std::uint8_t* CMSampleBuffer::data() const { return impl_->packet ? impl_->packet->data : nullptr; }
+const std::uint8_t* CMSampleBuffer::data() const {
+    return impl_->packet ? impl_->packet->data : nullptr;
+}
 std::size_t CMSampleBuffer::dataSize() const {
     return impl_->packet ? static_cast<std::size_t>(impl_->packet->size) : 0;
 }
-bool CMSampleBuffer::isSync() const { return impl_->packet && (impl_->packet->flags & AV_PKT_FLAG_KEY); }
+bool CMSampleBuffer::isSync() const {
+    return impl_->packet && (impl_->packet->flags & AV_PKT_FLAG_KEY);
+}
 
 long CMSampleBuffer::numSamples() const {
     if (audioChannels > 0) return static_cast<long>(audioSamples.size() / audioChannels);

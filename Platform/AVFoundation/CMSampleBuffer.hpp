@@ -21,7 +21,8 @@ public:
     CMSampleBuffer(const CMSampleBuffer&) = delete;
     CMSampleBuffer& operator=(const CMSampleBuffer&) = delete;
 
-    static CMSampleBufferRef withImageBuffer(CVPixelBufferRef image, CMTime presentationTime, CMTime duration);
+    static CMSampleBufferRef withImageBuffer(CVPixelBufferRef image, CMTime presentationTime,
+                                             CMTime duration);
     static CMSampleBufferRef withAudio(std::vector<float> interleaved, int sampleRate, int channels,
                                        CMTime presentationTime);
 
@@ -52,6 +53,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-inline CMTime CMSampleBufferGetPresentationTimeStamp(const CMSampleBufferRef& s) { return s->presentationTimeStamp; }
-inline CMTime CMSampleBufferGetDuration(const CMSampleBufferRef& s) { return s->duration; }
-inline CVPixelBufferRef CMSampleBufferGetImageBuffer(const CMSampleBufferRef& s) { return s->imageBuffer; }
+inline CMTime CMSampleBufferGetPresentationTimeStamp(const CMSampleBufferRef& s) {
+    return s->presentationTimeStamp;
+}
+inline CMTime CMSampleBufferGetDuration(const CMSampleBufferRef& s) {
+    return s->duration;
+}
+inline CVPixelBufferRef CMSampleBufferGetImageBuffer(const CMSampleBufferRef& s) {
+    return s->imageBuffer;
+}

@@ -33,9 +33,13 @@ CMTime CMTimeMake(CMTimeValue value, CMTimeScale timescale) {
 CMTime CMTimeMakeWithSeconds(double seconds, CMTimeScale preferredTimescale) {
     if (preferredTimescale <= 0 || std::isnan(seconds)) return kCMTimeInvalid;
     if (std::isinf(seconds)) {
-        return CMTime{0, 0, kCMTimeFlags_Valid | (seconds > 0 ? kCMTimeFlags_PositiveInfinity : kCMTimeFlags_NegativeInfinity), 0};
+        return CMTime{0, 0,
+                      kCMTimeFlags_Valid |
+                          (seconds > 0 ? kCMTimeFlags_PositiveInfinity : kCMTimeFlags_NegativeInfinity),
+                      0};
     }
-    return CMTimeMake(static_cast<CMTimeValue>(std::llround(seconds * preferredTimescale)), preferredTimescale);
+    return CMTimeMake(static_cast<CMTimeValue>(std::llround(seconds * preferredTimescale)),
+                      preferredTimescale);
 }
 
 double CMTimeGetSeconds(CMTime time) {
@@ -49,11 +53,13 @@ double CMTimeGetSeconds(CMTime time) {
 CMTime CMTimeAdd(CMTime a, CMTime b) {
     if (!CMTIME_IS_VALID(a) || !CMTIME_IS_VALID(b)) return kCMTimeInvalid;
     if ((a.flags | b.flags) & kInfinite) {
-        if ((a.flags | b.flags) & kCMTimeFlags_Indefinite) return CMTime{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_Indefinite, 0};
+        if ((a.flags | b.flags) & kCMTimeFlags_Indefinite)
+            return CMTime{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_Indefinite, 0};
         const bool pos = (a.flags | b.flags) & kCMTimeFlags_PositiveInfinity;
         const bool neg = (a.flags | b.flags) & kCMTimeFlags_NegativeInfinity;
         if (pos && neg) return kCMTimeInvalid;
-        return pos ? kCMTimePositiveInfinity : CMTime{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity, 0};
+        return pos ? kCMTimePositiveInfinity
+                   : CMTime{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity, 0};
     }
     const CMTimeScale s = commonScale(a.timescale, b.timescale);
     return CMTimeMake(rescale(a.value, a.timescale, s) + rescale(b.value, b.timescale, s), s);
@@ -62,8 +68,10 @@ CMTime CMTimeAdd(CMTime a, CMTime b) {
 CMTime CMTimeSubtract(CMTime a, CMTime b) {
     if (!CMTIME_IS_NUMERIC(b)) {
         if (!CMTIME_IS_VALID(b)) return kCMTimeInvalid;
-        if (b.flags & kCMTimeFlags_PositiveInfinity) b.flags = kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity;
-        else if (b.flags & kCMTimeFlags_NegativeInfinity) b.flags = kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity;
+        if (b.flags & kCMTimeFlags_PositiveInfinity)
+            b.flags = kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity;
+        else if (b.flags & kCMTimeFlags_NegativeInfinity)
+            b.flags = kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity;
         return CMTimeAdd(a, b);
     }
     b.value = -b.value;
@@ -98,10 +106,16 @@ int CMTimeCompare(CMTime a, CMTime b) {
     return l < r ? -1 : (l > r ? 1 : 0);
 }
 
-CMTime CMTimeMinimum(CMTime a, CMTime b) { return CMTimeCompare(a, b) <= 0 ? a : b; }
-CMTime CMTimeMaximum(CMTime a, CMTime b) { return CMTimeCompare(a, b) >= 0 ? a : b; }
+CMTime CMTimeMinimum(CMTime a, CMTime b) {
+    return CMTimeCompare(a, b) <= 0 ? a : b;
+}
+CMTime CMTimeMaximum(CMTime a, CMTime b) {
+    return CMTimeCompare(a, b) >= 0 ? a : b;
+}
 
-CMTimeRange CMTimeRangeMake(CMTime start, CMTime duration) { return CMTimeRange{start, duration}; }
+CMTimeRange CMTimeRangeMake(CMTime start, CMTime duration) {
+    return CMTimeRange{start, duration};
+}
 
 bool CMTimeRangeContainsTime(const CMTimeRange& range, CMTime time) {
     return CMTimeCompare(time, range.start) >= 0 && CMTimeCompare(time, CMTimeRangeGetEnd(range)) < 0;

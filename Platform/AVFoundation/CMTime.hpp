@@ -47,8 +47,12 @@ int CMTimeCompare(CMTime a, CMTime b);
 CMTime CMTimeMinimum(CMTime a, CMTime b);
 CMTime CMTimeMaximum(CMTime a, CMTime b);
 
-inline bool CMTIME_IS_VALID(CMTime t) { return (t.flags & kCMTimeFlags_Valid) != 0; }
-inline bool CMTIME_IS_INVALID(CMTime t) { return !CMTIME_IS_VALID(t); }
+inline bool CMTIME_IS_VALID(CMTime t) {
+    return (t.flags & kCMTimeFlags_Valid) != 0;
+}
+inline bool CMTIME_IS_INVALID(CMTime t) {
+    return !CMTIME_IS_VALID(t);
+}
 // Valid and finite.
 inline bool CMTIME_IS_NUMERIC(CMTime t) {
     return (t.flags & (kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity | kCMTimeFlags_NegativeInfinity |
@@ -56,6 +60,8 @@ inline bool CMTIME_IS_NUMERIC(CMTime t) {
 }
 
 CMTimeRange CMTimeRangeMake(CMTime start, CMTime duration);
-inline CMTime CMTimeRangeGetEnd(const CMTimeRange& r) { return CMTimeAdd(r.start, r.duration); }
+inline CMTime CMTimeRangeGetEnd(const CMTimeRange& r) {
+    return CMTimeAdd(r.start, r.duration);
+}
 bool CMTimeRangeContainsTime(const CMTimeRange& range, CMTime time);
 inline constexpr CMTimeRange kCMTimeRangeZero{kCMTimeZero, kCMTimeZero};

@@ -62,7 +62,9 @@ CVPixelBufferRef pixelBufferFromFrame(AVFrame* frame, OSType format) {
     return std::make_shared<CVPixelBuffer>(std::move(impl), frame->width, frame->height, format);
 }
 
-FrameConverter::~FrameConverter() { sws_freeContext(sws_); }
+FrameConverter::~FrameConverter() {
+    sws_freeContext(sws_);
+}
 
 AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
                                  bool padToEven) {
@@ -78,14 +80,27 @@ AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     int srcLines[4] = {0, 0, 0, 0};
     AVPixelFormat srcFormat;
     const int sw = buffer->width(), sh = buffer->height();
-    if (impl.image) {
-        srcData[0] = impl.image->data();
-        srcLines[0] = impl.image->stride();
-        srcFormat = AV_PIX_FMT_BGRA;
-    } else if (!impl.bytes.empty()) {
-        srcData[0] = impl.bytes.data();
-        srcLines[0] = sw * 4;
-        srcFormat = AV_PIX_FMT_ARGB;
+    // swscale's vector code reads whole blocks past the end of a line: packed pixels are copied into
+    // a padded frame first.
+    AVFrame* padded = nullptr;
+    if (impl.image || !impl.bytes.empty()) {
+        srcFormat = impl.image ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+        padded = av_frame_alloc();
+        padded->format = srcFormat;
+        padded->width = sw;
+        padded->height = sh;
+        if (av_frame_get_buffer(padded, 64) < 0) {
+            av_frame_free(&padded);
+            return nullptr;
+        }
+        const std::uint8_t* from = impl.image ? impl.image->data() : impl.bytes.data();
+        const std::size_t fromStride =
+            impl.image ? static_cast<std::size_t>(impl.image->stride()) : std::size_t(sw) * 4;
+        for (int row = 0; row < sh; ++row)
+            std::memcpy(padded->data[0] + static_cast<std::size_t>(row) * padded->linesize[0],
+                        from + row * fromStride, static_cast<std::size_t>(sw) * 4);
+        srcData[0] = padded->data[0];
+        srcLines[0] = padded->linesize[0];
     } else if (impl.frame) {
         for (int i = 0; i < 4; ++i) srcData[i] = impl.frame->data[i], srcLines[i] = impl.frame->linesize[i];
         srcFormat = static_cast<AVPixelFormat>(impl.frame->format);
@@ -96,17 +111,21 @@ AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     dst->format = format;
     dst->width = w2;
     dst->height = h2;
-    if (av_frame_get_buffer(dst, 32) < 0) {
+    if (av_frame_get_buffer(dst, 64) < 0) {
         av_frame_free(&dst);
+        av_frame_free(&padded);
         return nullptr;
     }
     const int flags = (sw == width && sh == height) ? SWS_POINT : SWS_BICUBIC;
-    sws_ = sws_getCachedContext(sws_, sw, sh, srcFormat, width, height, format, flags, nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, sw, sh, srcFormat, width, height, format, flags, nullptr, nullptr,
+                                nullptr);
     if (!sws_) {
         av_frame_free(&dst);
+        av_frame_free(&padded);
         return nullptr;
     }
     sws_scale(sws_, srcData, srcLines, 0, sh, dst->data, dst->linesize);
+    av_frame_free(&padded);
     if (format == AV_PIX_FMT_YUV420P) {
         // Chroma already covers the even size (its planes round up); repeat the luma edge.
         std::uint8_t* y = dst->data[0];
@@ -122,21 +141,35 @@ CGImageRef imageFromFrame(const AVFrame* frame) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
     CGImageRef image = CGImage::create(frame->width, frame->height);
     if (!image) return nullptr;
-    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                     frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                                     nullptr);
-    if (!sws) return nullptr;
-    std::uint8_t* dst[4] = {image->data(), nullptr, nullptr, nullptr};
-    int lines[4] = {image->stride(), 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, lines);
-    sws_freeContext(sws);
-    // Video has no alpha: make sure every pixel is opaque.
-    if (!(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-        for (int row = 0; row < image->height(); ++row) {
-            std::uint8_t* p = image->data() + static_cast<std::size_t>(row) * image->stride();
-            for (int x = 0; x < image->width(); ++x) p[4 * x + 3] = 255;
-        }
+    // swscale's vector code writes whole blocks past the end of a line, so it converts into a padded
+    // frame and the rows are copied into the image.
+    AVFrame* bgra = av_frame_alloc();
+    bgra->format = AV_PIX_FMT_BGRA;
+    bgra->width = frame->width;
+    bgra->height = frame->height;
+    SwsContext* sws =
+        av_frame_get_buffer(bgra, 64) < 0
+            ? nullptr
+            : sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                             frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                             nullptr);
+    if (!sws) {
+        av_frame_free(&bgra);
+        return nullptr;
     }
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize);
+    sws_freeContext(sws);
+    const bool opaque =
+        !(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA);
+    const std::size_t rowBytes = static_cast<std::size_t>(frame->width) * 4;
+    for (int row = 0; row < frame->height; ++row) {
+        std::uint8_t* d = image->data() + static_cast<std::size_t>(row) * image->stride();
+        std::memcpy(d, bgra->data[0] + static_cast<std::size_t>(row) * bgra->linesize[0], rowBytes);
+        // Video has no alpha: every pixel is opaque.
+        if (opaque)
+            for (int x = 0; x < frame->width; ++x) d[4 * x + 3] = 255;
+    }
+    av_frame_free(&bgra);
     image->markDirty();
     return image;
 }
@@ -168,10 +201,17 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
     std::uint32_t tag = par->codec_tag;
     if (!tag) {
         switch (par->codec_id) {
-            case AV_CODEC_ID_H264: tag = MKTAG('a', 'v', 'c', '1'); break;
-            case AV_CODEC_ID_HEVC: tag = MKTAG('h', 'v', 'c', '1'); break;
-            case AV_CODEC_ID_AAC: tag = MKTAG('m', 'p', '4', 'a'); break;
-            default: break;
+            case AV_CODEC_ID_H264:
+                tag = MKTAG('a', 'v', 'c', '1');
+                break;
+            case AV_CODEC_ID_HEVC:
+                tag = MKTAG('h', 'v', 'c', '1');
+                break;
+            case AV_CODEC_ID_AAC:
+                tag = MKTAG('m', 'p', '4', 'a');
+                break;
+            default:
+                break;
         }
     }
     desc->codecType = tag ? fourccText(tag) : avcodec_get_name(par->codec_id);

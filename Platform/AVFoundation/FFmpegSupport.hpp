@@ -22,8 +22,8 @@ extern "C" {
 #include "AVFoundation/CMSampleBuffer.hpp"
 #include "AVFoundation/CMTime.hpp"
 #include "AVFoundation/CVPixelBuffer.hpp"
-#include "Foundation/NSError.hpp"
 #include "Foundation/CGGeometry.hpp"
+#include "Foundation/NSError.hpp"
 
 struct CVPixelBuffer::Impl {
     CGImageRef image;                 // BGRA storage
@@ -66,7 +66,8 @@ CVPixelBufferRef pixelBufferFromFrame(AVFrame* frame, OSType format);
 class FrameConverter {
 public:
     ~FrameConverter();
-    AVFrame* convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height, bool padToEven);
+    AVFrame* convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
+                     bool padToEven);
 
 private:
     SwsContext* sws_ = nullptr;

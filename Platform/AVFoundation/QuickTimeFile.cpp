@@ -12,8 +12,8 @@ namespace qtfile {
 
 namespace {
 
-const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts",
-                                           "udta", "mvex", "tref", "ilst", "meta"};
+const std::set<std::string> kContainers = {"moov", "trak", "mdia", "minf", "stbl", "dinf",
+                                           "edts", "udta", "mvex", "tref", "ilst", "meta"};
 
 // Well-known data types of the QuickTime metadata format.
 constexpr std::uint32_t kTypeUTF8 = 1;
@@ -32,13 +32,20 @@ std::uint32_t wellKnownType(const std::string& dataType) {
 
 std::string dataTypeName(std::uint32_t type) {
     switch (type) {
-        case kTypeUTF8: return kCMMetadataBaseDataType_UTF8;
-        case kTypeInt8: return kCMMetadataBaseDataType_SInt8;
-        case kTypeInt16: return "com.apple.metadata.datatype.int16";
-        case kTypeInt32: return kCMMetadataBaseDataType_SInt32;
-        case kTypeInt64: return "com.apple.metadata.datatype.int64";
-        case kTypeBESigned: return "com.apple.metadata.datatype.int32";
-        default: return "com.apple.metadata.datatype.raw-data";
+        case kTypeUTF8:
+            return kCMMetadataBaseDataType_UTF8;
+        case kTypeInt8:
+            return kCMMetadataBaseDataType_SInt8;
+        case kTypeInt16:
+            return "com.apple.metadata.datatype.int16";
+        case kTypeInt32:
+            return kCMMetadataBaseDataType_SInt32;
+        case kTypeInt64:
+            return "com.apple.metadata.datatype.int64";
+        case kTypeBESigned:
+            return "com.apple.metadata.datatype.int32";
+        default:
+            return "com.apple.metadata.datatype.raw-data";
     }
 }
 
@@ -52,15 +59,21 @@ std::variant<std::monostate, std::string, long long> decodeValue(std::uint32_t t
         return static_cast<long long>(u);
     };
     switch (type) {
-        case kTypeUTF8: return v;
-        case kTypeInt8: return signedBE(1);
-        case kTypeInt16: return signedBE(2);
-        case kTypeInt32: return signedBE(4);
-        case kTypeInt64: return signedBE(8);
+        case kTypeUTF8:
+            return v;
+        case kTypeInt8:
+            return signedBE(1);
+        case kTypeInt16:
+            return signedBE(2);
+        case kTypeInt32:
+            return signedBE(4);
+        case kTypeInt64:
+            return signedBE(8);
         case kTypeBESigned:
             if (v.empty() || v.size() > 8) return std::monostate{};
             return signedBE(v.size());
-        default: return std::monostate{};
+        default:
+            return std::monostate{};
     }
 }
 
@@ -81,12 +94,13 @@ std::string encodeValue(const AVMetadataItem& item, std::uint32_t type) {
             if (*n < INT32_MIN || *n > INT32_MAX) return {};
             put32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(*n)));
             return out;
-        default: return {};
+        default:
+            return {};
     }
 }
 
-bool parseInto(const std::string& bytes, std::size_t begin, std::size_t end, std::vector<Atom>& out, int depth,
-               bool parentIsIlst) {
+bool parseInto(const std::string& bytes, std::size_t begin, std::size_t end, std::vector<Atom>& out,
+               int depth, bool parentIsIlst) {
     if (depth > 16) return false;
     std::size_t at = begin;
     while (at < end) {
@@ -179,19 +193,22 @@ std::vector<SampleInfo> sampleTable(const Atom& stbl) {
     if (co64) {
         const std::string& c = co64->body;
         const std::uint32_t n = c.size() >= 8 ? get32(c, 4) : 0;
-        for (std::uint32_t i = 0; i < n && c.size() >= 8 + 8ull * (i + 1); ++i) chunks.push_back(get64(c, 8 + 8 * i));
+        for (std::uint32_t i = 0; i < n && c.size() >= 8 + 8ull * (i + 1); ++i)
+            chunks.push_back(get64(c, 8 + 8 * i));
     } else {
         const std::string& c = stco->body;
         const std::uint32_t n = c.size() >= 8 ? get32(c, 4) : 0;
-        for (std::uint32_t i = 0; i < n && c.size() >= 8 + 4ull * (i + 1); ++i) chunks.push_back(get32(c, 8 + 4 * i));
+        for (std::uint32_t i = 0; i < n && c.size() >= 8 + 4ull * (i + 1); ++i)
+            chunks.push_back(get32(c, 8 + 4 * i));
     }
     const std::string& sc = stsc->body;
     const std::uint32_t entries = sc.size() >= 8 ? get32(sc, 4) : 0;
     std::size_t sample = 0;
     for (std::uint32_t e = 0; e < entries && sc.size() >= 8 + 12ull * (e + 1); ++e) {
         const std::uint32_t first = get32(sc, 8 + 12 * e), perChunk = get32(sc, 12 + 12 * e);
-        const std::uint32_t next =
-            (e + 1 < entries && sc.size() >= 8 + 12ull * (e + 2)) ? get32(sc, 8 + 12 * (e + 1)) : chunks.size() + 1;
+        const std::uint32_t next = (e + 1 < entries && sc.size() >= 8 + 12ull * (e + 2))
+                                       ? get32(sc, 8 + 12 * (e + 1))
+                                       : chunks.size() + 1;
         for (std::uint32_t chunk = first; chunk < next && chunk >= 1 && chunk <= chunks.size(); ++chunk) {
             std::uint64_t off = chunks[chunk - 1];
             for (std::uint32_t k = 0; k < perChunk && sample < count; ++k, ++sample) {
@@ -229,7 +246,8 @@ std::map<std::uint32_t, std::pair<std::string, std::uint32_t>> mebxKeys(const st
             std::string identifier;
             std::uint32_t type = 0;
             for (const Atom& p : *parts) {
-                if (p.type == "keyd" && p.body.size() >= 4) identifier = p.body.substr(0, 4) + "/" + p.body.substr(4);
+                if (p.type == "keyd" && p.body.size() >= 4)
+                    identifier = p.body.substr(0, 4) + "/" + p.body.substr(4);
                 if (p.type == "dtyp" && p.body.size() >= 8 && get32(p.body, 0) == 0) type = get32(p.body, 4);
             }
             std::uint32_t id = 0;
@@ -285,7 +303,8 @@ struct BuiltTrack {
     std::uint64_t durationInMovieScale = 0;
 };
 
-BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t trackID, std::uint32_t movieScale) {
+BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t trackID,
+                              std::uint32_t movieScale) {
     BuiltTrack built;
     // The media timescale: the finest timescale among the groups' times.
     CMTimeScale scale = 600;
@@ -300,8 +319,10 @@ BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t tra
         std::string sample = encodeMetadataSample(track, g);
         sizes.push_back(static_cast<std::uint32_t>(sample.size()));
         built.samples += sample;
-        const auto start = static_cast<std::uint64_t>(std::max<CMTimeValue>(0, CMTimeConvertScale(g.timeRange.start, scale).value));
-        std::uint64_t dur = static_cast<std::uint64_t>(std::max<CMTimeValue>(1, CMTimeConvertScale(g.timeRange.duration, scale).value));
+        const auto start = static_cast<std::uint64_t>(
+            std::max<CMTimeValue>(0, CMTimeConvertScale(g.timeRange.start, scale).value));
+        std::uint64_t dur = static_cast<std::uint64_t>(
+            std::max<CMTimeValue>(1, CMTimeConvertScale(g.timeRange.duration, scale).value));
         if (i + 1 < track.groups.size()) {
             const auto next = CMTimeConvertScale(track.groups[i + 1].timeRange.start, scale).value;
             if (next > static_cast<CMTimeValue>(start)) dur = static_cast<std::uint64_t>(next) - start;
@@ -353,7 +374,8 @@ BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t tra
         const auto& spec = track.specifications[i];
         const auto slash = spec.identifier.find('/');
         const std::string ns = slash == std::string::npos ? "mdta" : spec.identifier.substr(0, slash);
-        const std::string key = slash == std::string::npos ? spec.identifier : spec.identifier.substr(slash + 1);
+        const std::string key =
+            slash == std::string::npos ? spec.identifier : spec.identifier.substr(slash + 1);
         std::string dtyp;
         put32(dtyp, 0);
         put32(dtyp, wellKnownType(spec.dataType));
@@ -387,16 +409,18 @@ BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t tra
     if (firstStart > 0) {
         std::string elst = fullBoxHeader();
         put32(elst, 2);
-        put32(elst, static_cast<std::uint32_t>(firstStart * movieScale / scale)), put32(elst, 0xFFFFFFFFu), put32(elst, 0x00010000);
+        put32(elst, static_cast<std::uint32_t>(firstStart * movieScale / scale)), put32(elst, 0xFFFFFFFFu),
+            put32(elst, 0x00010000);
         put32(elst, static_cast<std::uint32_t>(mediaDuration * movieScale / scale)),
             put32(elst, static_cast<std::uint32_t>(firstStart)), put32(elst, 0x00010000);
         trakChildren.push_back(container("edts", {leaf("elst", elst)}));
     }
     trakChildren.push_back(container(
-        "mdia", {leaf("mdhd", mdhd), leaf("hdlr", hdlr),
-                 container("minf", {leaf("nmhd", fullBoxHeader()), container("dinf", {leaf("dref", dref)}),
-                                    container("stbl", {leaf("stsd", stsd), leaf("stts", stts), leaf("stsc", stsc),
-                                                       leaf("stsz", stsz), leaf("stco", stco)})})}));
+        "mdia",
+        {leaf("mdhd", mdhd), leaf("hdlr", hdlr),
+         container("minf", {leaf("nmhd", fullBoxHeader()), container("dinf", {leaf("dref", dref)}),
+                            container("stbl", {leaf("stsd", stsd), leaf("stts", stts), leaf("stsc", stsc),
+                                               leaf("stsz", stsz), leaf("stco", stco)})})}));
     built.trak = container("trak", std::move(trakChildren));
     return built;
 }
@@ -416,14 +440,16 @@ Atom buildMovieMeta(const std::vector<AVMetadataItem>& items) {
         put32(keys, static_cast<std::uint32_t>(8 + item.key.size()));
         keys += ns;
         keys += item.key;
-        const std::uint32_t type = wellKnownType(item.dataType.empty() ? kCMMetadataBaseDataType_UTF8 : item.dataType);
+        const std::uint32_t type =
+            wellKnownType(item.dataType.empty() ? kCMMetadataBaseDataType_UTF8 : item.dataType);
         std::string data;
         put32(data, type);
         put32(data, 0);  // locale
         data += encodeValue(item, type);
         ilst.push_back(container(fourcc(static_cast<std::uint32_t>(i + 1)), {leaf("data", data)}));
     }
-    Atom meta = container("meta", {leaf("hdlr", hdlr), leaf("keys", keys), container("ilst", std::move(ilst))});
+    Atom meta =
+        container("meta", {leaf("hdlr", hdlr), leaf("keys", keys), container("ilst", std::move(ilst))});
     return meta;  // QuickTime form: no version and flags
 }
 
@@ -524,7 +550,9 @@ const Atom* Atom::path(const std::string& p) const {
     }
     return a;
 }
-Atom* Atom::path(const std::string& p) { return const_cast<Atom*>(static_cast<const Atom*>(this)->path(p)); }
+Atom* Atom::path(const std::string& p) {
+    return const_cast<Atom*>(static_cast<const Atom*>(this)->path(p));
+}
 
 Atom leaf(const std::string& type, std::string body) {
     Atom a;
@@ -567,7 +595,9 @@ std::optional<std::vector<Atom>> parseAtoms(const std::string& bytes) {
     return out;
 }
 
-void put8(std::string& s, std::uint8_t v) { s.push_back(static_cast<char>(v)); }
+void put8(std::string& s, std::uint8_t v) {
+    s.push_back(static_cast<char>(v));
+}
 void put16(std::string& s, std::uint16_t v) {
     put8(s, static_cast<std::uint8_t>(v >> 8));
     put8(s, static_cast<std::uint8_t>(v));
@@ -582,7 +612,8 @@ void put64(std::string& s, std::uint64_t v) {
 }
 std::uint16_t get16(const std::string& s, std::size_t at) {
     if (at + 2 > s.size()) return 0;
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]));
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(s[at]) << 8) |
+                                      static_cast<unsigned char>(s[at + 1]));
 }
 std::uint32_t get32(const std::string& s, std::size_t at) {
     if (at + 4 > s.size()) return 0;
@@ -615,7 +646,8 @@ std::optional<std::vector<TopLevelAtom>> listTopLevelAtoms(const std::string& pa
         }
         if (size < 8 || size > fileSize - at) return std::nullopt;
         for (char c : type)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                return std::nullopt;
         atoms.push_back({type, at, size});
         at += size;
     }
@@ -647,7 +679,8 @@ std::vector<TrackHeader> trackHeaders(const Atom& moov) {
             h.width = get32(b, b.size() - 8) / 65536.0;
             h.height = get32(b, b.size() - 4) / 65536.0;
         }
-        if (const Atom* hdlr = trak->path("mdia/hdlr"); hdlr && hdlr->body.size() >= 12) h.handler = hdlr->body.substr(8, 4);
+        if (const Atom* hdlr = trak->path("mdia/hdlr"); hdlr && hdlr->body.size() >= 12)
+            h.handler = hdlr->body.substr(8, 4);
         if (const Atom* stsd = trak->path("mdia/minf/stbl/stsd"); stsd && stsd->body.size() >= 16)
             h.sampleEntry = stsd->body.substr(12, 4);
         out.push_back(h);
@@ -739,7 +772,8 @@ std::string encodeMetadataSample(const TimedMetadataTrack& track, const AVTimedM
             if (track.specifications[i].identifier == item.identifier()) index = i;
         if (index == track.specifications.size()) return {};
         const std::uint32_t type = wellKnownType(track.specifications[index].dataType);
-        if (type == 0 || (!item.dataType.empty() && item.dataType != track.specifications[index].dataType)) return {};
+        if (type == 0 || (!item.dataType.empty() && item.dataType != track.specifications[index].dataType))
+            return {};
         const std::string value = encodeValue(item, type);
         if (value.empty() && type != kTypeUTF8) return {};
         put32(out, static_cast<std::uint32_t>(8 + value.size()));
@@ -819,7 +853,8 @@ bool rewriteMovie(const std::string& path, const MovieRewrite& rewrite, std::str
             off += b.samples.size();
             traks.push_back(std::move(t));
         }
-        out.children.insert(out.children.begin() + static_cast<std::ptrdiff_t>(insertAt), traks.begin(), traks.end());
+        out.children.insert(out.children.begin() + static_cast<std::ptrdiff_t>(insertAt), traks.begin(),
+                            traks.end());
         if (!rewrite.movieMetadata.empty()) out.children.push_back(buildMovieMeta(rewrite.movieMetadata));
         return out;
     };
@@ -854,8 +889,10 @@ bool rewriteMovie(const std::string& path, const MovieRewrite& rewrite, std::str
     // chunk offset behind it moves by its size.
     std::uint64_t insertPoint = 0;
     for (const auto& a : *atoms) {
-        if (a.type == "ftyp" || a.type == "wide" || a.type == "free" || a.type == "skip") insertPoint = a.offset + a.size;
-        else break;
+        if (a.type == "ftyp" || a.type == "wide" || a.type == "free" || a.type == "skip")
+            insertPoint = a.offset + a.size;
+        else
+            break;
     }
     if (oldMoov.offset < insertPoint) return fail("unexpected movie layout");
     const std::uint64_t sizeWithoutMoov = fileSize - oldMoov.size;

@@ -57,9 +57,9 @@ std::optional<Atom> readMovieAtom(const std::string& path);
 
 struct TrackHeader {
     std::uint32_t trackID = 0;
-    double width = 0, height = 0;   // 16.16 values of the track header
-    std::string handler;            // 'vide', 'soun', 'meta', ...
-    std::string sampleEntry;        // first sample description's format, e.g. "avc1", "mebx"
+    double width = 0, height = 0;  // 16.16 values of the track header
+    std::string handler;           // 'vide', 'soun', 'meta', ...
+    std::string sampleEntry;       // first sample description's format, e.g. "avc1", "mebx"
 };
 std::vector<TrackHeader> trackHeaders(const Atom& moov);
 

@@ -40,7 +40,9 @@ struct ClipSpec {
 };
 
 // The grey level of the corner square in frame i.
-inline int frameLevel(int frame) { return 30 + (frame * 6) % 200; }
+inline int frameLevel(int frame) {
+    return 30 + (frame * 6) % 200;
+}
 
 inline std::array<std::uint8_t, 3> patternRGB(int x, int y, int w, int h, int frame) {
     if (x < w / 4 && y < h / 4) {
@@ -131,7 +133,8 @@ inline std::string makeClip(const std::string& path, const ClipSpec& spec) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(storedW) * storedH * 3);
     for (int i = 0; i <= frames; ++i) {
         // Audio up to this frame's time, so the streams interleave.
-        while (aenc && samplesDone < std::min<long>(totalSamples, static_cast<long>((i + 1.0) / spec.fps * spec.audioRate))) {
+        while (aenc && samplesDone < std::min<long>(totalSamples, static_cast<long>((i + 1.0) / spec.fps *
+                                                                                    spec.audioRate))) {
             AVFrame* af = av_frame_alloc();
             af->nb_samples = aenc->frame_size > 0 ? aenc->frame_size : 1024;
             af->format = aenc->sample_fmt;
@@ -141,9 +144,13 @@ inline std::string makeClip(const std::string& path, const ClipSpec& spec) {
             for (int s = 0; s < af->nb_samples; ++s) {
                 const double v = 0.3 * std::sin(2 * M_PI * 440 * (samplesDone + s) / aenc->sample_rate);
                 for (int c = 0; c < 2; ++c) {
-                    if (aenc->sample_fmt == AV_SAMPLE_FMT_FLTP) reinterpret_cast<float*>(af->data[c])[s] = static_cast<float>(v);
-                    else if (aenc->sample_fmt == AV_SAMPLE_FMT_S16) reinterpret_cast<std::int16_t*>(af->data[0])[2 * s + c] = static_cast<std::int16_t>(v * 32767);
-                    else if (aenc->sample_fmt == AV_SAMPLE_FMT_FLT) reinterpret_cast<float*>(af->data[0])[2 * s + c] = static_cast<float>(v);
+                    if (aenc->sample_fmt == AV_SAMPLE_FMT_FLTP)
+                        reinterpret_cast<float*>(af->data[c])[s] = static_cast<float>(v);
+                    else if (aenc->sample_fmt == AV_SAMPLE_FMT_S16)
+                        reinterpret_cast<std::int16_t*>(af->data[0])[2 * s + c] =
+                            static_cast<std::int16_t>(v * 32767);
+                    else if (aenc->sample_fmt == AV_SAMPLE_FMT_FLT)
+                        reinterpret_cast<float*>(af->data[0])[2 * s + c] = static_cast<float>(v);
                 }
             }
             af->pts = samplesDone;
@@ -195,8 +202,10 @@ inline std::string makeClip(const std::string& path, const ClipSpec& spec) {
 inline std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -235,16 +244,17 @@ inline nlohmann::json exiftoolJSON(const std::string& path, const std::vector<st
 
 // ffprobe's streams as JSON objects (codec_type, codec_tag_string, width, height, side data, ...).
 inline nlohmann::json ffprobeJSON(const std::string& path) {
-    const std::string out = run("ffprobe -v error -show_streams -show_format -of json " + shellQuote(path) +
-                                " 2>/dev/null");
+    const std::string out =
+        run("ffprobe -v error -show_streams -show_format -of json " + shellQuote(path) + " 2>/dev/null");
     auto parsed = nlohmann::json::parse(out, nullptr, false);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
 // The presentation times (seconds) of a file's video packets, as ffprobe reads them.
 inline std::vector<double> ffprobeVideoFrameTimes(const std::string& path) {
-    const std::string out = run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " +
-                                shellQuote(path) + " 2>/dev/null");
+    const std::string out =
+        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " +
+            shellQuote(path) + " 2>/dev/null");
     std::vector<double> times;
     std::size_t at = 0;
     while (at < out.size()) {

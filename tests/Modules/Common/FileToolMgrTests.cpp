@@ -51,7 +51,8 @@ TEST_F(FileToolMgrTest, WorkFoldersAreMadeOnceUnderDocuments) {
         EXPECT_TRUE(fs::exists(fs::path(first) / "kept")) << "asking again leaves the folder as it is";
     }
     EXPECT_EQ(FileToolMgr::getCacheFilePath(), AppContainer::cachesPath());
-    EXPECT_EQ(FileToolMgr::judgeParaPathNotExistCreateWithString("a.mp4", docs + "/x/y"), docs + "/x/y/a.mp4");
+    EXPECT_EQ(FileToolMgr::judgeParaPathNotExistCreateWithString("a.mp4", docs + "/x/y"),
+              docs + "/x/y/a.mp4");
     EXPECT_TRUE(fs::is_directory(docs + "/x/y"));
 }
 
@@ -127,15 +128,18 @@ TEST_F(FileToolMgrTest, SmallFileOperations) {
     EXPECT_EQ(FileToolMgr::generateSubstringFromBeginWithString("a/b/c.mp4"), "a");
     EXPECT_EQ(FileToolMgr::generateSubstringFromBeginWithString("abc"), "abc");
     const std::pair<float, long> rounding[] = {{2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {0.0f, 0}, {59.6f, 60}};
-    for (const auto& [in, out] : rounding) EXPECT_EQ(FileToolMgr::covertQVNSIntegerSecondWithFloatSeconds(in), out) << in;
+    for (const auto& [in, out] : rounding)
+        EXPECT_EQ(FileToolMgr::covertQVNSIntegerSecondWithFloatSeconds(in), out) << in;
 }
 
 TEST_F(FileToolMgrTest, CreationDateFallsBackToNow) {
     const fs::path docs = AppContainer::documentsPath();
     writeFile(docs / "made.mp4", "x");
-    const double made = FileToolMgr::getQVCurrentFileOrVideoCreateTimeWithPath((docs / "made.mp4").string()).timeIntervalSince1970();
+    const double made = FileToolMgr::getQVCurrentFileOrVideoCreateTimeWithPath((docs / "made.mp4").string())
+                            .timeIntervalSince1970();
     EXPECT_NEAR(made, static_cast<double>(std::time(nullptr)), 60);
-    EXPECT_EQ(FileToolMgr::getQVCurrentFileOrVideoCreateTimeWithPath((docs / "missing").string()).timeIntervalSince1970(),
+    EXPECT_EQ(FileToolMgr::getQVCurrentFileOrVideoCreateTimeWithPath((docs / "missing").string())
+                  .timeIntervalSince1970(),
               RunLoop::kManualClockStart);
 }
 

@@ -28,9 +28,12 @@ struct PairCase {
     int rotation;                     // ffprobe's display-matrix rotation
 };
 
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-ClipSpec spec(int w, int h, bool audio = false, bool rotate = false, const char* encoder = "aac", int rate = 44100) {
+ClipSpec spec(int w, int h, bool audio = false, bool rotate = false, const char* encoder = "aac",
+              int rate = 44100) {
     ClipSpec s;
     s.width = w;
     s.height = h;
@@ -76,7 +79,8 @@ TEST_P(LivePhotoPairTests, MovieCarriesPictureSoundStillTimeAndIdentifier) {
     EXPECT_EQ(CMTimeCompare(asset->timedMetadataItems()[0].duration, CMTimeMake(1, 15)), 0);
 
     // exiftool: the identifier in the movie's keys, the still-image time in the timed metadata.
-    auto exif = media_fixtures::exiftoolJSON(movie, {"ContentIdentifier", "StillImageTime", "ImageWidth", "ImageHeight"}, true);
+    auto exif = media_fixtures::exiftoolJSON(
+        movie, {"ContentIdentifier", "StillImageTime", "ImageWidth", "ImageHeight"}, true);
     EXPECT_EQ(exif.value("ContentIdentifier", ""), identifier);
     EXPECT_EQ(exif.value("StillImageTime", -1), 0);
     EXPECT_EQ(exif.value("ImageWidth", 0), c.storedW);
@@ -93,23 +97,66 @@ TEST_P(LivePhotoPairTests, MovieCarriesPictureSoundStillTimeAndIdentifier) {
         if (side.contains("rotation")) rotation = side["rotation"];
     EXPECT_EQ(rotation, c.rotation);
     EXPECT_EQ(probe["streams"].back()["codec_tag_string"], "mebx");
-    if (c.tracks.size() == 3) EXPECT_EQ(probe["streams"][1]["codec_type"], "audio");
+    if (c.tracks.size() == 3) {
+        EXPECT_EQ(probe["streams"][1]["codec_type"], "audio");
+    }
     EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), c.spec.seconds, 0.1);
     EXPECT_EQ(probe["format"]["format_name"], "mov,mp4,m4a,3gp,3g2,mj2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, LivePhotoPairTests,
-    ::testing::Values(
-        PairCase{"VideoOnly", "plain.mp4", spec(64, 112), QuickTimeMovResult::Written, {"vide", "meta"}, 64, 112, 64, 112, 0},
-        PairCase{"WithSound", "sound.mp4", spec(64, 112, true), QuickTimeMovResult::Written, {"vide", "soun", "meta"}, 64,
-                 112, 64, 112, 0},
-        PairCase{"RotatedPortrait", "portrait.mov", spec(90, 160, true, true), QuickTimeMovResult::Written,
-                 {"vide", "soun", "meta"}, 160, 90, 160, 90, -90},
-        PairCase{"OddSize", "odd.mp4", spec(63, 111), QuickTimeMovResult::Written, {"vide", "meta"}, 63, 111, 64, 112, 0},
-        // Sound the movie format cannot hold: the second attempt writes the movie without it.
-        PairCase{"SoundThatCannotBeCopied", "opus.mkv", spec(64, 112, true, false, "libopus", 48000),
-                 QuickTimeMovResult::WrittenWithoutSecondTrack, {"vide", "meta"}, 64, 112, 64, 112, 0}),
+    ::testing::Values(PairCase{"VideoOnly",
+                               "plain.mp4",
+                               spec(64, 112),
+                               QuickTimeMovResult::Written,
+                               {"vide", "meta"},
+                               64,
+                               112,
+                               64,
+                               112,
+                               0},
+                      PairCase{"WithSound",
+                               "sound.mp4",
+                               spec(64, 112, true),
+                               QuickTimeMovResult::Written,
+                               {"vide", "soun", "meta"},
+                               64,
+                               112,
+                               64,
+                               112,
+                               0},
+                      PairCase{"RotatedPortrait",
+                               "portrait.mov",
+                               spec(90, 160, true, true),
+                               QuickTimeMovResult::Written,
+                               {"vide", "soun", "meta"},
+                               160,
+                               90,
+                               160,
+                               90,
+                               -90},
+                      PairCase{"OddSize",
+                               "odd.mp4",
+                               spec(63, 111),
+                               QuickTimeMovResult::Written,
+                               {"vide", "meta"},
+                               63,
+                               111,
+                               64,
+                               112,
+                               0},
+                      // Sound the movie format cannot hold: the second attempt writes the movie without it.
+                      PairCase{"SoundThatCannotBeCopied",
+                               "opus.mkv",
+                               spec(64, 112, true, false, "libopus", 48000),
+                               QuickTimeMovResult::WrittenWithoutSecondTrack,
+                               {"vide", "meta"},
+                               64,
+                               112,
+                               64,
+                               112,
+                               0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LivePhotoPairFailureTests : public ::testing::Test {
@@ -126,7 +173,8 @@ TEST_F(LivePhotoPairFailureTests, SourceWithoutPictureFailsAndWritesNothing) {
     writeFile(dir_ / "junk.mov", "junk");
     for (const char* source : {"sound.m4a", "junk.mov", "missing.mov"}) {
         QuickTimeMov writer(path(source));
-        EXPECT_EQ(writer.quickTimeWrite(path("IMG.MOV"), NSUUID::UUIDString()), QuickTimeMovResult::Failed) << source;
+        EXPECT_EQ(writer.quickTimeWrite(path("IMG.MOV"), NSUUID::UUIDString()), QuickTimeMovResult::Failed)
+            << source;
         EXPECT_FALSE(std::filesystem::exists(path("IMG.MOV")));
     }
     std::size_t files = 0;
@@ -196,7 +244,8 @@ TEST_F(JPEGStillTests, RewritingAStillReplacesItsIdentifier) {
     ASSERT_TRUE(JPEG(path("image.jpg")).write(path("first.jpg"), "AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA"));
     ASSERT_TRUE(JPEG(path("first.jpg")).write(path("second.jpg"), "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB"));
     EXPECT_EQ(JPEG(path("second.jpg")).read(), "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
-    EXPECT_EQ(media_fixtures::exiftool(path("second.jpg"), "MediaGroupUUID"), "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
+    EXPECT_EQ(media_fixtures::exiftool(path("second.jpg"), "MediaGroupUUID"),
+              "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
 }
 
 TEST_F(JPEGStillTests, UnreadableSourcesWriteNothing) {

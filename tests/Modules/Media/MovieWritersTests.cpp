@@ -45,7 +45,8 @@ Frames readFrames(const std::string& path, int x, int y) {
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     if (!reader || asset->tracksWithMediaType(AVMediaTypeVideo).empty()) return f;
     auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
-        asset->tracksWithMediaType(AVMediaTypeVideo)[0], AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
+        asset->tracksWithMediaType(AVMediaTypeVideo)[0],
+        AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
     reader->addOutput(output);
     reader->startReading();
     while (auto s = output->copyNextSampleBuffer()) {
@@ -90,8 +91,10 @@ protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     // Writes images and waits for the main-queue completion.
-    std::optional<std::string> write(std::vector<UIImagePtr> images, CMTime frameTime, int w = 32, int h = 32) {
-        auto writer = ImageMakeToMovie::initWithSettings(ImageMakeToMovie::videoSettingsWithCodec(AVVideoCodecTypeH264, w, h));
+    std::optional<std::string> write(std::vector<UIImagePtr> images, CMTime frameTime, int w = 32,
+                                     int h = 32) {
+        auto writer = ImageMakeToMovie::initWithSettings(
+            ImageMakeToMovie::videoSettingsWithCodec(AVVideoCodecTypeH264, w, h));
         writer->setFrameTime(frameTime);
         bool called = false;
         std::optional<std::string> url;
@@ -109,7 +112,8 @@ protected:
 };
 
 TEST_F(MovieWriterTest, ImageTimesFollowTheFrameTime) {
-    const auto red = solidImage(32, 32, 1, 0, 0), green = solidImage(32, 32, 0, 1, 0), blue = solidImage(32, 32, 0, 0, 1);
+    const auto red = solidImage(32, 32, 1, 0, 0), green = solidImage(32, 32, 0, 1, 0),
+               blue = solidImage(32, 32, 0, 0, 1);
     struct Case {
         CMTime frameTime;
         std::vector<UIImagePtr> images;
@@ -150,9 +154,9 @@ TEST_F(MovieWriterTest, EachImageIsDrawnOnAClearedFrame) {
     const Frames covered = readFrames(*url, 8, 8);
     const Frames uncovered = readFrames(*url, 28, 28);
     ASSERT_EQ(covered.colours.size(), 2u);
-    EXPECT_GT(covered.colours[1][1], 150);                // green where the image is
-    EXPECT_LT(uncovered.colours[1][0], 40);               // black, not red, where it is not
-    EXPECT_GT(uncovered.colours[0][0], 150);              // the first frame was red there
+    EXPECT_GT(covered.colours[1][1], 150);    // green where the image is
+    EXPECT_LT(uncovered.colours[1][0], 40);   // black, not red, where it is not
+    EXPECT_GT(uncovered.colours[0][0], 150);  // the first frame was red there
 }
 
 TEST_F(MovieWriterTest, NoFrameMeansNoMovie) {
@@ -177,8 +181,8 @@ protected:
     std::string stack(const std::string& source, const std::string& output) {
         std::promise<std::string> done;
         auto result = done.get_future();
-        VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(source, nullptr, output,
-                                                                  [&](const std::string& p) { done.set_value(p); });
+        VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(
+            source, nullptr, output, [&](const std::string& p) { done.set_value(p); });
         EXPECT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         return result.get();
     }
@@ -242,8 +246,8 @@ TEST_F(ThreeStackTest, SourceWithoutPictureAnswersEmptyAtOnce) {
     VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(path("sound.m4a"), nullptr, path("out.mp4"),
                                                               [&](const std::string& p) { answer = p; });
     EXPECT_EQ(answer, "");
-    VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset("", nullptr, path("out.mp4"),
-                                                              [&](const std::string& p) { answer = p + "x"; });
+    VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(
+        "", nullptr, path("out.mp4"), [&](const std::string& p) { answer = p + "x"; });
     EXPECT_EQ(answer, "x");
     EXPECT_FALSE(fs::exists(path("out.mp4")));
 }
@@ -301,7 +305,8 @@ TEST_F(MusicMergeTest, MusicReplacesOrJoinsTheVideosSound) {
     ASSERT_EQ(media_fixtures::makeClip(path("music.m4a"), music), "");
 
     ASSERT_TRUE(merge([&](auto done) {
-        VideoMergeMusic::mergeVideoWithMusicNoBgMusicVideo(path("music.m4a"), path("silent.mp4"), path("a.mov"), done);
+        VideoMergeMusic::mergeVideoWithMusicNoBgMusicVideo(path("music.m4a"), path("silent.mp4"),
+                                                           path("a.mov"), done);
     }));
     auto probe = media_fixtures::ffprobeJSON(path("a.mov"));
     ASSERT_EQ(probe["streams"].size(), 2u);
@@ -327,8 +332,8 @@ TEST_F(MusicMergeTest, MixParametersSetTheVolume) {
     ASSERT_EQ(media_fixtures::makeClip(path("music.m4a"), music), "");
     auto composition = AVMutableComposition::composition();
     std::vector<AVMutableAudioMixInputParametersPtr> params;
-    ASSERT_TRUE(VideoMergeMusic::setUpAndAddAudioAtPath(path("music.m4a"), composition, kCMTimeZero, CMTimeMake(1, 2),
-                                                        CMTimeMake(617400, 44100), params));
+    ASSERT_TRUE(VideoMergeMusic::setUpAndAddAudioAtPath(path("music.m4a"), composition, kCMTimeZero,
+                                                        CMTimeMake(1, 2), CMTimeMake(617400, 44100), params));
     ASSERT_EQ(params.size(), 1u);
     EXPECT_FLOAT_EQ(params[0]->volumeAtTime(CMTimeMake(1, 4)), 0.8f);
     ASSERT_EQ(composition->tracks().size(), 1u);
@@ -345,9 +350,10 @@ TEST_F(MovieWriterTest, AlphaMovieOverBlackNeedsItsSound) {
     auto mgr = std::make_shared<CompositeVideoMgr>();
     std::promise<std::tuple<bool, std::string, float>> done;
     auto result = done.get_future();
-    mgr->exportVideoWithAlphaVideoPath(path("alpha.mp4"), path("out.mov"), [&](bool ok, const std::string& p, float progress) {
-        done.set_value({ok, p, progress});
-    });
+    mgr->exportVideoWithAlphaVideoPath(path("alpha.mp4"), path("out.mov"),
+                                       [&](bool ok, const std::string& p, float progress) {
+                                           done.set_value({ok, p, progress});
+                                       });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const auto [ok, out, progress] = result.get();
     EXPECT_TRUE(ok);
@@ -360,7 +366,9 @@ TEST_F(MovieWriterTest, AlphaMovieOverBlackNeedsItsSound) {
 
     std::optional<std::tuple<bool, std::string, float>> refused;
     mgr->exportVideoWithAlphaVideoPath(path("silent.mp4"), path("out2.mov"),
-                                       [&](bool ok2, const std::string& p, float pr) { refused = {ok2, p, pr}; });
+                                       [&](bool ok2, const std::string& p, float pr) {
+                                           refused = {ok2, p, pr};
+                                       });
     ASSERT_TRUE(refused);
     EXPECT_FALSE(std::get<0>(*refused));
     EXPECT_EQ(std::get<1>(*refused), "");

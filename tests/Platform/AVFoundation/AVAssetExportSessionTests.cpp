@@ -65,8 +65,8 @@ TEST_F(AVAssetExportSessionTests, SoundOnlyExportOfAMixedComposition) {
     ASSERT_TRUE(b->insertTimeRange({kCMTimeZero, CMTimeMake(1, 2)}, sound, kCMTimeInvalid));
     ASSERT_TRUE(b->insertTimeRange({kCMTimeZero, CMTimeMake(1, 4)}, sound, kCMTimeInvalid));  // appended
     EXPECT_NEAR(CMTimeGetSeconds(composition->duration()), 0.75, 1e-6);
-    EXPECT_FALSE(a->insertTimeRange({kCMTimeZero, CMTimeMake(1, 2)}, source->tracksWithMediaType(AVMediaTypeVideo)[0],
-                                    kCMTimeZero));
+    EXPECT_FALSE(a->insertTimeRange({kCMTimeZero, CMTimeMake(1, 2)},
+                                    source->tracksWithMediaType(AVMediaTypeVideo)[0], kCMTimeZero));
     auto mix = std::make_shared<AVMutableAudioMix>();
     for (const auto& t : {a, b}) {
         auto p = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(t);
@@ -114,11 +114,13 @@ TEST_F(AVAssetExportSessionTests, ExistingFilesUnknownPresetsAndCancellation) {
 TEST_F(AVAssetExportSessionTests, ValidationReportsEachFindingToItsDelegate) {
     struct Recorder : AVVideoCompositionValidationHandling {
         std::vector<std::string> findings;
-        bool shouldContinueValidatingAfterFindingInvalidValueForKey(const AVVideoComposition&, const std::string& key) override {
+        bool shouldContinueValidatingAfterFindingInvalidValueForKey(const AVVideoComposition&,
+                                                                    const std::string& key) override {
             findings.push_back("value:" + key);
             return true;
         }
-        bool shouldContinueValidatingAfterFindingEmptyTimeRange(const AVVideoComposition&, CMTimeRange) override {
+        bool shouldContinueValidatingAfterFindingEmptyTimeRange(const AVVideoComposition&,
+                                                                CMTimeRange) override {
             findings.push_back("empty");
             return true;
         }
@@ -131,8 +133,9 @@ TEST_F(AVAssetExportSessionTests, ValidationReportsEachFindingToItsDelegate) {
     } recorder;
     auto composition = AVMutableComposition::composition();
     auto v = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
-    v->insertTimeRange({kCMTimeZero, CMTimeMake(1, 1)}, AVURLAsset::URLAssetWithURL(path("wide.mp4"))->tracksWithMediaType(AVMediaTypeVideo)[0],
-                       kCMTimeZero);
+    v->insertTimeRange(
+        {kCMTimeZero, CMTimeMake(1, 1)},
+        AVURLAsset::URLAssetWithURL(path("wide.mp4"))->tracksWithMediaType(AVMediaTypeVideo)[0], kCMTimeZero);
     auto video = AVMutableVideoCompositionMake();
     video->frameDuration = CMTimeMake(1, 30);
     auto instruction = std::make_shared<AVMutableVideoCompositionInstruction>();

@@ -85,7 +85,8 @@ TEST_F(AVAssetTests, ReaderDecodesEveryFrameInOrderAsBGRA) {
     auto asset = AVURLAsset::URLAssetWithURL(path("plain.mp4"));
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
-        asset->tracksWithMediaType(AVMediaTypeVideo)[0], AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
+        asset->tracksWithMediaType(AVMediaTypeVideo)[0],
+        AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
     ASSERT_TRUE(reader->canAddOutput(output));
     reader->addOutput(output);
     ASSERT_TRUE(reader->startReading());
@@ -127,7 +128,8 @@ TEST_F(AVAssetTests, ReaderPassesSamplesThroughAndDecodesAudio) {
     }
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     reader->timeRange = CMTimeRangeMake(CMTimeMake(1, 4), CMTimeMake(1, 2));
-    auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(audioTrack, AVOutputSettings::linearPCM(22050, 1));
+    auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+        audioTrack, AVOutputSettings::linearPCM(22050, 1));
     reader->addOutput(output);
     ASSERT_TRUE(reader->startReading());
     long frames = 0;
@@ -143,7 +145,8 @@ TEST_F(AVAssetTests, CancelledReaderStopsGivingSamples) {
     auto asset = AVURLAsset::URLAssetWithURL(path("three.mp4"));
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
-        asset->tracksWithMediaType(AVMediaTypeVideo)[0], AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
+        asset->tracksWithMediaType(AVMediaTypeVideo)[0],
+        AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
     reader->addOutput(output);
     ASSERT_TRUE(reader->startReading());
     ASSERT_TRUE(output->copyNextSampleBuffer());
@@ -153,7 +156,8 @@ TEST_F(AVAssetTests, CancelledReaderStopsGivingSamples) {
 }
 
 TEST_F(AVAssetTests, GeneratorGivesTheFrameShownAtAnExactTime) {
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("three.mp4")));
+    auto generator =
+        AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("three.mp4")));
     generator->requestedTimeToleranceBefore = kCMTimeZero;
     generator->requestedTimeToleranceAfter = kCMTimeZero;
     // 10 fps: 1.5 s is frame 15 exactly, 1.58 s still shows frame 15, 0 s frame 0.
@@ -191,14 +195,16 @@ TEST_F(AVAssetTests, GeneratorAppliesTheTransformAndTheMaximumSize) {
 
 TEST_F(AVAssetTests, GeneratorFailsOutsideTheMovieAndWithoutPicture) {
     NSError error;
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("plain.mp4")));
+    auto generator =
+        AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("plain.mp4")));
     EXPECT_EQ(generator->copyCGImageAtTime(CMTimeMake(5, 1), nullptr, &error), nullptr);
     EXPECT_EQ(error.domain, AVFoundationErrorDomain);
     ClipSpec soundOnly;
     soundOnly.video = false;
     soundOnly.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("sound.m4a"), soundOnly), "");
-    auto none = AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("sound.m4a")));
+    auto none =
+        AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("sound.m4a")));
     EXPECT_EQ(none->copyCGImageAtTime(kCMTimeZero), nullptr);
 }
 

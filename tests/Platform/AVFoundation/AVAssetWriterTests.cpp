@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "AVFoundation/AVAssetReader.hpp"
 #include "AVFoundation/AVAssetWriter.hpp"
 #include "AVFoundation/QuickTimeFile.hpp"
@@ -30,13 +31,16 @@ CVPixelBufferRef solidFrame(int w, int h, double r, double g, double b) {
 AVAssetWriterPtr writeFrames(const std::string& path, const AVFileType& type, int w, int h, int frames,
                              const std::function<void(AVAssetWriter&)>& configure = nullptr) {
     auto writer = AVAssetWriter::assetWriterWithURL(path, type);
-    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(w, h));
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
+                                                                   AVOutputSettings::videoH264(w, h));
     writer->addInput(input);
     if (configure) configure(*writer);
-    auto adaptor = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(input);
+    auto adaptor =
+        AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(input);
     if (!writer->startWriting()) return writer;
     writer->startSessionAtSourceTime(kCMTimeZero);
-    for (int i = 0; i < frames; ++i) adaptor->appendPixelBuffer(solidFrame(w, h, 0.1, 0.8, 0.2), CMTimeMake(i, 10));
+    for (int i = 0; i < frames; ++i)
+        adaptor->appendPixelBuffer(solidFrame(w, h, 0.1, 0.8, 0.2), CMTimeMake(i, 10));
     writer->finishWriting();
     return writer;
 }
@@ -54,6 +58,11 @@ TEST_F(AVAssetWriterTests, OddSizesAreEncodedEvenAndDeclaredExactly) {
     // Our reader and exiftool read the track header; ffprobe shows the coded size.
     auto asset = AVURLAsset::URLAssetWithURL(out);
     EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo)[0]->naturalSize, CGSizeMake(63, 111));
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
+    CGImageRef frame = generator->copyCGImageAtTime(kCMTimeZero);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width(), 63);
+    EXPECT_EQ(frame->height(), 111);
     auto exif = media_fixtures::exiftoolJSON(out, {"ImageWidth", "ImageHeight"});
     EXPECT_EQ(exif.value("ImageWidth", 0), 63);
     EXPECT_EQ(exif.value("ImageHeight", 0), 111);
@@ -78,14 +87,16 @@ TEST_F(AVAssetWriterTests, MovieAndTimedMetadataInTheQuickTimeLayout) {
     still.dataType = kCMMetadataBaseDataType_SInt8;
     still.value = 0LL;
     auto w2 = AVAssetWriter::assetWriterWithURL(out, AVFileTypeQuickTimeMovie);
-    auto video = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(64, 112));
+    auto video = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
+                                                                   AVOutputSettings::videoH264(64, 112));
     auto meta = AVAssetWriterInput::assetWriterInputWithMediaType(
         AVMediaTypeMetadata, std::nullopt,
         CMFormatDescription::createBoxedMetadata({{still.identifier(), kCMMetadataBaseDataType_SInt8}}));
     w2->addInput(video);
     w2->addInput(meta);
     w2->metadata = {id};
-    auto pixels = AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(video);
+    auto pixels =
+        AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(video);
     auto group = AVAssetWriterInputMetadataAdaptor::assetWriterInputMetadataAdaptorWithAssetWriterInput(meta);
     ASSERT_TRUE(w2->startWriting());
     w2->startSessionAtSourceTime(kCMTimeZero);
@@ -126,7 +137,8 @@ TEST_F(AVAssetWriterTests, MovieAndTimedMetadataInTheQuickTimeLayout) {
 
 TEST_F(AVAssetWriterTests, NetworkOptimisedFilesPutTheMovieFirst) {
     const std::string out = path("fast.mp4");
-    auto writer = writeFrames(out, AVFileTypeMPEG4, 63, 111, 10, [](AVAssetWriter& w) { w.shouldOptimizeForNetworkUse = true; });
+    auto writer = writeFrames(out, AVFileTypeMPEG4, 63, 111, 10,
+                              [](AVAssetWriter& w) { w.shouldOptimizeForNetworkUse = true; });
     ASSERT_EQ(writer->status(), AVAssetWriterStatus::Completed);
     auto atoms = qtfile::listTopLevelAtoms(out);
     ASSERT_TRUE(atoms);
@@ -141,7 +153,8 @@ TEST_F(AVAssetWriterTests, NetworkOptimisedFilesPutTheMovieFirst) {
     auto asset = AVURLAsset::URLAssetWithURL(out);
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
-        asset->tracksWithMediaType(AVMediaTypeVideo)[0], AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
+        asset->tracksWithMediaType(AVMediaTypeVideo)[0],
+        AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA));
     reader->addOutput(output);
     reader->startReading();
     int frames = 0;
@@ -176,24 +189,28 @@ TEST_F(AVAssetWriterTests, FailedOrCancelledWritesLeaveNothing) {
     EXPECT_TRUE(writer->error());
     // A cancelled write and a write with no samples.
     auto cancelled = AVAssetWriter::assetWriterWithURL(path("cancelled.mov"), AVFileTypeQuickTimeMovie);
-    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(64, 64));
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
+                                                                   AVOutputSettings::videoH264(64, 64));
     cancelled->addInput(input);
     ASSERT_TRUE(cancelled->startWriting());
     cancelled->startSessionAtSourceTime(kCMTimeZero);
-    input->appendSampleBuffer(CMSampleBuffer::withImageBuffer(solidFrame(64, 64, 0, 0, 0), kCMTimeZero, kCMTimeInvalid));
+    input->appendSampleBuffer(
+        CMSampleBuffer::withImageBuffer(solidFrame(64, 64, 0, 0, 0), kCMTimeZero, kCMTimeInvalid));
     cancelled->cancelWriting();
     EXPECT_EQ(cancelled->status(), AVAssetWriterStatus::Cancelled);
     auto empty = writeFrames(path("empty.mov"), AVFileTypeQuickTimeMovie, 64, 64, 0);
     EXPECT_EQ(empty->status(), AVAssetWriterStatus::Failed);
     std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"opus.mkv", "taken.mov"}));
 }
 
 TEST_F(AVAssetWriterTests, RequestLoopFeedsAnInputUntilItIsFinished) {
     auto writer = AVAssetWriter::assetWriterWithURL(path("loop.mp4"), AVFileTypeMPEG4);
-    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo, AVOutputSettings::videoH264(32, 32));
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
+                                                                   AVOutputSettings::videoH264(32, 32));
     writer->addInput(input);
     ASSERT_TRUE(writer->startWriting());
     writer->startSessionAtSourceTime(kCMTimeZero);
@@ -206,8 +223,8 @@ TEST_F(AVAssetWriterTests, RequestLoopFeedsAnInputUntilItIsFinished) {
                 writer->finishWritingWithCompletionHandler([&] { done.signal(); });
                 return;
             }
-            input->appendSampleBuffer(
-                CMSampleBuffer::withImageBuffer(solidFrame(32, 32, 0, 0, 1), CMTimeMake((*next)++, 25), kCMTimeInvalid));
+            input->appendSampleBuffer(CMSampleBuffer::withImageBuffer(
+                solidFrame(32, 32, 0, 0, 1), CMTimeMake((*next)++, 25), kCMTimeInvalid));
         }
     });
     ASSERT_TRUE(done.wait(30));
