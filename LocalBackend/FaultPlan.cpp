@@ -37,19 +37,19 @@ bool isUnsigned(std::string_view text) {
 
 }  // namespace
 
-std::optional<Fault> Fault::parse(std::string_view spec, std::string* error) {
+std::optional<Fault> Fault::parse(std::string_view option, std::string* error) {
     auto fail = [&](const std::string& message) -> std::optional<Fault> {
-        if (error) *error = "bad fault \"" + std::string(spec) + "\": " + message;
+        if (error) *error = "bad fault \"" + std::string(option) + "\": " + message;
         return std::nullopt;
     };
-    const auto colon = spec.find(':');
+    const auto colon = option.find(':');
     if (colon == std::string_view::npos || colon == 0) return fail("expected PATH:KIND");
     Fault fault;
-    fault.pattern = std::string(spec.substr(0, colon));
-    fault.text = std::string(spec);
+    fault.pattern = std::string(option.substr(0, colon));
+    fault.text = std::string(option);
     if (fault.pattern.front() != '/' && fault.pattern.front() != '*')
         return fail("the path must start with /");
-    const std::string_view rest = spec.substr(colon + 1);
+    const std::string_view rest = option.substr(colon + 1);
     const auto argumentColon = rest.find(':');
     const std::string_view kind = rest.substr(0, argumentColon);
     const std::string_view argument =

@@ -18,7 +18,7 @@ struct Fault {
     int number = 0;      // Error: the HTTP status; Code: the answer's "code"
     std::string text;    // as given, for the request log
 
-    static std::optional<Fault> parse(std::string_view spec, std::string* error = nullptr);
+    static std::optional<Fault> parse(std::string_view option, std::string* error = nullptr);
     bool matches(std::string_view path) const;
 };
 

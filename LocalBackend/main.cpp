@@ -16,13 +16,13 @@
 int main(int argc, char** argv) {
     // --fault may be given many times; the shared parser keeps one value per option, so they are taken out
     // first.
-    std::vector<std::string> faultSpecs;
+    std::vector<std::string> faultOptions;
     std::vector<const char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fault") == 0 && i + 1 < argc) {
-            faultSpecs.push_back(argv[++i]);
+            faultOptions.push_back(argv[++i]);
         } else if (std::strncmp(argv[i], "--fault=", 8) == 0) {
-            faultSpecs.push_back(argv[i] + 8);
+            faultOptions.push_back(argv[i] + 8);
         } else {
             rest.push_back(argv[i]);
         }
@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
     options.storeVersion = *cli.value("store-version");
     options.quiet = cli.has("quiet");
     if (cli.has("compact")) options.content = ContentGenerator::Options::compact();
-    for (const auto& spec : faultSpecs) {
+    for (const auto& option : faultOptions) {
         std::string error;
-        auto fault = Fault::parse(spec, &error);
+        auto fault = Fault::parse(option, &error);
         if (!fault) {
             std::cerr << "wallpaper-backend: " << error << "\n";
             return 2;

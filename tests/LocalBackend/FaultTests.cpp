@@ -6,10 +6,10 @@ using nlohmann::json;
 
 namespace {
 
-Fault fault(const std::string& spec) {
+Fault fault(const std::string& option) {
     std::string error;
-    auto parsed = Fault::parse(spec, &error);
-    EXPECT_TRUE(parsed) << spec << ": " << error;
+    auto parsed = Fault::parse(option, &error);
+    EXPECT_TRUE(parsed) << option << ": " << error;
     return parsed.value_or(Fault{});
 }
 
@@ -17,7 +17,7 @@ Fault fault(const std::string& spec) {
 
 TEST(FaultSpec, ParsesTheKindsAndRefusesTheRest) {
     struct Valid {
-        const char* spec;
+        const char* option;
         Fault::Kind kind;
         double seconds;
         int number;
@@ -32,18 +32,18 @@ TEST(FaultSpec, ParsesTheKindsAndRefusesTheRest) {
         {"/cdn/live/*.mp4:truncate:cut", Fault::Kind::TruncateCut, 0, 0},
     };
     for (const auto& v : valid) {
-        auto parsed = Fault::parse(v.spec);
-        ASSERT_TRUE(parsed) << v.spec;
-        EXPECT_EQ(parsed->kind, v.kind) << v.spec;
-        EXPECT_EQ(parsed->seconds, v.seconds) << v.spec;
-        EXPECT_EQ(parsed->number, v.number) << v.spec;
+        auto parsed = Fault::parse(v.option);
+        ASSERT_TRUE(parsed) << v.option;
+        EXPECT_EQ(parsed->kind, v.kind) << v.option;
+        EXPECT_EQ(parsed->seconds, v.seconds) << v.option;
+        EXPECT_EQ(parsed->number, v.number) << v.option;
     }
-    for (const char* spec : {"", "/x", ":slow:1", "x:slow:1", "/x:slow", "/x:slow:0", "/x:slow:abc",
+    for (const char* option : {"", "/x", ":slow:1", "x:slow:1", "/x:slow", "/x:slow:0", "/x:slow:abc",
                              "/x:slow:1000", "/x:error:200", "/x:error:abc", "/x:code:0",
                              "/x:code:", "/x:malformed:1", "/x:truncate:half", "/x:explode"}) {
         std::string error;
-        EXPECT_FALSE(Fault::parse(spec, &error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_FALSE(Fault::parse(option, &error)) << option;
+        EXPECT_FALSE(error.empty()) << option;
     }
 }
 
