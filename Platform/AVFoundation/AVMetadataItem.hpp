@@ -24,7 +24,7 @@ struct AVMetadataItem {
     CMTime time = kCMTimeInvalid;
     CMTime duration = kCMTimeInvalid;
 
-    // keySpace + "/" + key, the form a metadata specification uses.
+    // keySpace + "/" + key, the form a timed-metadata key table uses.
     std::string identifier() const { return keySpace + "/" + key; }
     std::optional<std::string> stringValue() const;
     std::optional<long long> numberValue() const;

@@ -371,14 +371,14 @@ BuiltTrack buildMetadataTrack(const TimedMetadataTrack& track, std::uint32_t tra
     // Sample description: 'mebx' with its key table.
     std::string keys;
     for (std::size_t i = 0; i < track.specifications.size(); ++i) {
-        const auto& spec = track.specifications[i];
-        const auto slash = spec.identifier.find('/');
-        const std::string ns = slash == std::string::npos ? "mdta" : spec.identifier.substr(0, slash);
+        const auto& keyInfo = track.specifications[i];
+        const auto slash = keyInfo.identifier.find('/');
+        const std::string ns = slash == std::string::npos ? "mdta" : keyInfo.identifier.substr(0, slash);
         const std::string key =
-            slash == std::string::npos ? spec.identifier : spec.identifier.substr(slash + 1);
+            slash == std::string::npos ? keyInfo.identifier : keyInfo.identifier.substr(slash + 1);
         std::string dtyp;
         put32(dtyp, 0);
-        put32(dtyp, wellKnownType(spec.dataType));
+        put32(dtyp, wellKnownType(keyInfo.dataType));
         Atom keyAtom = container(fourcc(static_cast<std::uint32_t>(i + 1)),
                                  {leaf("keyd", ns.substr(0, 4) + key), leaf("dtyp", dtyp)});
         keys += serialize(keyAtom);

@@ -91,8 +91,8 @@ struct MovieRewrite {
 // message when the file is not what the muxer writes.
 bool rewriteMovie(const std::string& path, const MovieRewrite& rewrite, std::string* message);
 
-// Encodes one timed metadata group as a boxed-metadata sample; empty when an item does not match a
-// specification or its data type.
+// Encodes one timed metadata group as a boxed-metadata sample; empty when an item matches no key of
+// the track's key table or not its data type.
 std::string encodeMetadataSample(const TimedMetadataTrack& track, const AVTimedMetadataGroup& group);
 
 }  // namespace qtfile

@@ -8,16 +8,16 @@ CommandLine::CommandLine(std::string program, std::string summary)
 }
 
 void CommandLine::flag(const std::string& name, const std::string& help) {
-    specs_.push_back(Spec{name, "", help, std::nullopt, true});
+    declared_.push_back(Declared{name, "", help, std::nullopt, true});
 }
 
 void CommandLine::option(const std::string& name, const std::string& valueName, const std::string& help,
                          std::optional<std::string> defaultValue) {
-    specs_.push_back(Spec{name, valueName, help, std::move(defaultValue), false});
+    declared_.push_back(Declared{name, valueName, help, std::move(defaultValue), false});
 }
 
-const CommandLine::Spec* CommandLine::findSpec(const std::string& name) const {
-    for (const auto& s : specs_)
+const CommandLine::Declared* CommandLine::findDeclared(const std::string& name) const {
+    for (const auto& s : declared_)
         if (s.name == name) return &s;
     return nullptr;
 }
@@ -37,12 +37,12 @@ bool CommandLine::parse(int argc, const char* const* argv) {
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        const Spec* spec = findSpec(name);
-        if (!spec) {
+        const Declared* declared = findDeclared(name);
+        if (!declared) {
             error_ = "unknown option: --" + name;
             return false;
         }
-        if (spec->isFlag) {
+        if (declared->isFlag) {
             if (inlineValue) {
                 error_ = "--" + name + " takes no value";
                 return false;
@@ -53,7 +53,7 @@ bool CommandLine::parse(int argc, const char* const* argv) {
         } else if (i + 1 < argc) {
             values_[name] = argv[++i];
         } else {
-            error_ = "--" + name + " needs a value (" + spec->valueName + ")";
+            error_ = "--" + name + " needs a value (" + declared->valueName + ")";
             return false;
         }
     }
@@ -63,7 +63,7 @@ bool CommandLine::parse(int argc, const char* const* argv) {
 std::string CommandLine::helpText() const {
     std::ostringstream out;
     out << "Usage: " << program_ << " [options]\n" << summary_ << "\n\nOptions:\n";
-    for (const auto& s : specs_) {
+    for (const auto& s : declared_) {
         std::string left = "  --" + s.name + (s.isFlag ? "" : " " + s.valueName);
         out << left;
         if (left.size() < 26) out << std::string(26 - left.size(), ' ');
@@ -79,6 +79,6 @@ bool CommandLine::has(const std::string& name) const { return values_.count(name
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {
     if (auto it = values_.find(name); it != values_.end()) return it->second;
-    if (auto spec = findSpec(name)) return spec->defaultValue;
+    if (auto declared = findDeclared(name)) return declared->defaultValue;
     return std::nullopt;
 }

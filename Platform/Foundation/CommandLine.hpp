@@ -24,14 +24,14 @@ public:
     std::optional<std::string> value(const std::string& name) const;
 
 private:
-    struct Spec {
+    struct Declared {
         std::string name, valueName, help;
         std::optional<std::string> defaultValue;
         bool isFlag;
     };
-    const Spec* findSpec(const std::string& name) const;
+    const Declared* findDeclared(const std::string& name) const;
 
     std::string program_, summary_, error_;
-    std::vector<Spec> specs_;
+    std::vector<Declared> declared_;
     std::map<std::string, std::string> values_;
 };

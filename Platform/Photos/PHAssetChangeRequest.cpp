@@ -5,7 +5,7 @@
 
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
-#include "Photos/LivePhotoInspector.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 
 namespace {
@@ -139,7 +139,7 @@ std::optional<NewPhotoAsset> PHAssetChangeRequest::resolve(NSError* error) const
         }
         // The photo is taken in as the bytes that were checked, so it cannot change in between.
         auto bytes = photo->data ? photo->data : NSFileManager::defaultManager().contentsAtPath(*photo->path);
-        if (bytes) still = LivePhotoInspector::inspectStill(*bytes);
+        if (bytes) still = LivePhotoPairReader::inspectStill(*bytes);
         const auto image = still ? UIImage::imageWithData(*bytes) : nullptr;
         if (!image) {
             fail(error, "the photo is no readable JPEG or PNG image");
@@ -159,8 +159,8 @@ std::optional<NewPhotoAsset> PHAssetChangeRequest::resolve(NSError* error) const
             fail(error, "the video file cannot be read");
             return std::nullopt;
         }
-        const auto info = movie->data ? LivePhotoInspector::inspectMovie(*movie->data)
-                                      : LivePhotoInspector::inspectMovieAtPath(*movie->path);
+        const auto info = movie->data ? LivePhotoPairReader::inspectMovie(*movie->data)
+                                      : LivePhotoPairReader::inspectMovieAtPath(*movie->path);
         if (!info || !info->hasVideoTrack) {
             fail(error, "the video is no movie with a video track");
             return std::nullopt;
@@ -178,7 +178,7 @@ std::optional<NewPhotoAsset> PHAssetChangeRequest::resolve(NSError* error) const
                 fail(error, "the photo and the paired video carry different content identifiers");
                 return std::nullopt;
             }
-            if (!LivePhotoInspector::isLivePhotoPair(*still, *info)) {
+            if (!LivePhotoPairReader::isLivePhotoPair(*still, *info)) {
                 fail(error, "the paired video has no still-image-time track");
                 return std::nullopt;
             }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Photos/LivePhotoInspector.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 
 namespace {
 
@@ -24,10 +24,10 @@ PHLivePhotoPtr assemble(const std::vector<NSURL>& fileURLs, CGSize targetSize, P
             return nullptr;
         }
         const std::string path = url.path();
-        if (auto s = LivePhotoInspector::inspectStillAtPath(path); s && !still) {
+        if (auto s = LivePhotoPairReader::inspectStillAtPath(path); s && !still) {
             still = s;
             photoPath = path;
-        } else if (auto m = LivePhotoInspector::inspectMovieAtPath(path); m && !movie) {
+        } else if (auto m = LivePhotoPairReader::inspectMovieAtPath(path); m && !movie) {
             movie = m;
             videoPath = path;
         }
@@ -36,7 +36,7 @@ PHLivePhotoPtr assemble(const std::vector<NSURL>& fileURLs, CGSize targetSize, P
         *reason = "the files are not one still image and one movie";
         return nullptr;
     }
-    if (!LivePhotoInspector::isLivePhotoPair(*still, *movie)) {
+    if (!LivePhotoPairReader::isLivePhotoPair(*still, *movie)) {
         *reason = "the still and the movie do not carry one content identifier with a still-image-time track";
         return nullptr;
     }

@@ -25,7 +25,7 @@ extern "C" {
 
 namespace media_fixtures {
 
-struct ClipSpec {
+struct ClipSettings {
     int width = 64;  // upright size
     int height = 112;
     double seconds = 1;
@@ -55,7 +55,7 @@ inline std::array<std::uint8_t, 3> patternRGB(int x, int y, int w, int h, int fr
 }
 
 // Writes the clip; returns an empty text on success, else what failed.
-inline std::string makeClip(const std::string& path, const ClipSpec& spec) {
+inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, nullptr, path.c_str()) < 0 || !oc) return "no muxer";
     std::string failure;

@@ -14,7 +14,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
 #include "Media/ImgMgr.hpp"
-#include "Photos/LivePhotoInspector.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 #include "Photos/PHAssetResource.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/TestSupport.hpp"
@@ -286,10 +286,10 @@ TEST_F(ImgMgrTest, ALivePhotoBuiltFromAClipIsSavedAsOneAssetWithBothFiles) {
     cover->CGImage()->pixelRGBA(56, 32, rgba);
     EXPECT_GT(rgba[0], 200) << "the white frame of 1.5 s, not the key frame at 0 s";
 
-    const auto still = LivePhotoInspector::inspectStillAtPath((caches / "IMG.JPG").string());
-    const auto movie = LivePhotoInspector::inspectMovieAtPath((caches / "IMG.MOV").string());
+    const auto still = LivePhotoPairReader::inspectStillAtPath((caches / "IMG.JPG").string());
+    const auto movie = LivePhotoPairReader::inspectMovieAtPath((caches / "IMG.MOV").string());
     ASSERT_TRUE(still && movie);
-    EXPECT_TRUE(LivePhotoInspector::isLivePhotoPair(*still, *movie));
+    EXPECT_TRUE(LivePhotoPairReader::isLivePhotoPair(*still, *movie));
     ASSERT_TRUE(outcome.livePhoto);
     EXPECT_EQ(outcome.livePhoto->contentIdentifier(), *still->contentIdentifier);
     EXPECT_TRUE(NSUUID::isValidUUIDString(*still->contentIdentifier));

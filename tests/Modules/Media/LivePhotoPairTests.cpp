@@ -15,12 +15,12 @@
 
 namespace {
 
-using media_fixtures::ClipSpec;
+using media_fixtures::ClipSettings;
 
 struct PairCase {
     const char* name;
     const char* file;
-    ClipSpec spec;
+    ClipSettings clip;
     QuickTimeMovResult result;
     std::vector<std::string> tracks;  // media types in file order
     int storedW, storedH;             // track header size
@@ -32,9 +32,9 @@ void PrintTo(const PairCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-ClipSpec spec(int w, int h, bool audio = false, bool rotate = false, const char* encoder = "aac",
+ClipSettings clip(int w, int h, bool audio = false, bool rotate = false, const char* encoder = "aac",
               int rate = 44100) {
-    ClipSpec s;
+    ClipSettings s;
     s.width = w;
     s.height = h;
     s.audio = audio;
@@ -53,7 +53,7 @@ protected:
 TEST_P(LivePhotoPairTests, MovieCarriesPictureSoundStillTimeAndIdentifier) {
     const PairCase& c = GetParam();
     const std::string source = path(c.file);
-    ASSERT_EQ(media_fixtures::makeClip(source, c.spec), "");
+    ASSERT_EQ(media_fixtures::makeClip(source, c.clip), "");
     const std::string identifier = NSUUID::UUIDString();
     const std::string movie = path("IMG.MOV");
 
@@ -100,7 +100,7 @@ TEST_P(LivePhotoPairTests, MovieCarriesPictureSoundStillTimeAndIdentifier) {
     if (c.tracks.size() == 3) {
         EXPECT_EQ(probe["streams"][1]["codec_type"], "audio");
     }
-    EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), c.spec.seconds, 0.1);
+    EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), c.clip.seconds, 0.1);
     EXPECT_EQ(probe["format"]["format_name"], "mov,mp4,m4a,3gp,3g2,mj2");
 }
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, LivePhotoPairTests,
     ::testing::Values(PairCase{"VideoOnly",
                                "plain.mp4",
-                               spec(64, 112),
+                               clip(64, 112),
                                QuickTimeMovResult::Written,
                                {"vide", "meta"},
                                64,
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                0},
                       PairCase{"WithSound",
                                "sound.mp4",
-                               spec(64, 112, true),
+                               clip(64, 112, true),
                                QuickTimeMovResult::Written,
                                {"vide", "soun", "meta"},
                                64,
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                0},
                       PairCase{"RotatedPortrait",
                                "portrait.mov",
-                               spec(90, 160, true, true),
+                               clip(90, 160, true, true),
                                QuickTimeMovResult::Written,
                                {"vide", "soun", "meta"},
                                160,
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                -90},
                       PairCase{"OddSize",
                                "odd.mp4",
-                               spec(63, 111),
+                               clip(63, 111),
                                QuickTimeMovResult::Written,
                                {"vide", "meta"},
                                63,
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sound the movie format cannot hold: the second attempt writes the movie without it.
                       PairCase{"SoundThatCannotBeCopied",
                                "opus.mkv",
-                               spec(64, 112, true, false, "libopus", 48000),
+                               clip(64, 112, true, false, "libopus", 48000),
                                QuickTimeMovResult::WrittenWithoutSecondTrack,
                                {"vide", "meta"},
                                64,
@@ -166,7 +166,7 @@ protected:
 };
 
 TEST_F(LivePhotoPairFailureTests, SourceWithoutPictureFailsAndWritesNothing) {
-    ClipSpec sound;
+    ClipSettings sound;
     sound.video = false;
     sound.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("sound.m4a"), sound), "");
@@ -183,7 +183,7 @@ TEST_F(LivePhotoPairFailureTests, SourceWithoutPictureFailsAndWritesNothing) {
 }
 
 TEST_F(LivePhotoPairFailureTests, ReadersFindNothingInOrdinaryFiles) {
-    ClipSpec plain;
+    ClipSettings plain;
     ASSERT_EQ(media_fixtures::makeClip(path("plain.mov"), plain), "");
     QuickTimeMov movie(path("plain.mov"));
     EXPECT_FALSE(movie.readAssetIdentifier());

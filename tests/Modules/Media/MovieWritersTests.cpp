@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using media_fixtures::ClipSpec;
+using media_fixtures::ClipSettings;
 
 UIImagePtr solidImage(int w, int h, double r, double g, double b) {
     auto image = CGImage::create(w, h);
@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(ThreeStackTest, LandscapeGivesThreeWholeCopiesWithTheSound) {
-    ClipSpec landscape;
+    ClipSettings landscape;
     landscape.width = 96;
     landscape.height = 48;
     landscape.audio = true;
@@ -216,7 +216,7 @@ TEST_F(ThreeStackTest, LandscapeGivesThreeWholeCopiesWithTheSound) {
 TEST_F(ThreeStackTest, PortraitGivesThreeBandsOfItsMiddleThird) {
     // Stored upright, and stored a quarter turn with a rotation: both come out upright 48 × 96.
     for (const bool rotated : {false, true}) {
-        ClipSpec portrait;
+        ClipSettings portrait;
         portrait.width = 48;
         portrait.height = 96;
         portrait.rotate90 = rotated;
@@ -238,7 +238,7 @@ TEST_F(ThreeStackTest, PortraitGivesThreeBandsOfItsMiddleThird) {
 }
 
 TEST_F(ThreeStackTest, SourceWithoutPictureAnswersEmptyAtOnce) {
-    ClipSpec sound;
+    ClipSettings sound;
     sound.video = false;
     sound.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("sound.m4a"), sound), "");
@@ -295,7 +295,7 @@ protected:
 };
 
 TEST_F(MusicMergeTest, MusicReplacesOrJoinsTheVideosSound) {
-    ClipSpec silent, withSound, music;
+    ClipSettings silent, withSound, music;
     withSound.audio = true;
     music.video = false;
     music.audio = true;
@@ -326,7 +326,7 @@ TEST_F(MusicMergeTest, MusicReplacesOrJoinsTheVideosSound) {
 }
 
 TEST_F(MusicMergeTest, MixParametersSetTheVolume) {
-    ClipSpec music;
+    ClipSettings music;
     music.video = false;
     music.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("music.m4a"), music), "");
@@ -343,7 +343,7 @@ TEST_F(MusicMergeTest, MixParametersSetTheVolume) {
 }
 
 TEST_F(MovieWriterTest, AlphaMovieOverBlackNeedsItsSound) {
-    ClipSpec withSound, silent;
+    ClipSettings withSound, silent;
     withSound.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("alpha.mp4"), withSound), "");
     ASSERT_EQ(media_fixtures::makeClip(path("silent.mp4"), silent), "");

@@ -10,13 +10,13 @@
 
 namespace {
 
-using media_fixtures::ClipSpec;
+using media_fixtures::ClipSettings;
 
 class AVAssetExportSessionTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
-        ClipSpec wide;
+        ClipSettings wide;
         wide.width = 640;
         wide.height = 360;
         wide.audio = true;

@@ -12,19 +12,19 @@
 
 namespace {
 
-using media_fixtures::ClipSpec;
+using media_fixtures::ClipSettings;
 
 class AVAssetTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
-        ClipSpec plain;
+        ClipSettings plain;
         plain.audio = true;
         ASSERT_EQ(media_fixtures::makeClip(path("plain.mp4"), plain), "");
-        ClipSpec rotated;
+        ClipSettings rotated;
         rotated.rotate90 = true;
         ASSERT_EQ(media_fixtures::makeClip(path("portrait.mov"), rotated), "");
-        ClipSpec longer;
+        ClipSettings longer;
         longer.seconds = 3;
         longer.fps = 10;
         ASSERT_EQ(media_fixtures::makeClip(path("three.mp4"), longer), "");
@@ -199,7 +199,7 @@ TEST_F(AVAssetTests, GeneratorFailsOutsideTheMovieAndWithoutPicture) {
         AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("plain.mp4")));
     EXPECT_EQ(generator->copyCGImageAtTime(CMTimeMake(5, 1), nullptr, &error), nullptr);
     EXPECT_EQ(error.domain, AVFoundationErrorDomain);
-    ClipSpec soundOnly;
+    ClipSettings soundOnly;
     soundOnly.video = false;
     soundOnly.audio = true;
     ASSERT_EQ(media_fixtures::makeClip(path("sound.m4a"), soundOnly), "");

@@ -174,7 +174,7 @@ TEST_F(AVAssetWriterTests, FailedOrCancelledWritesLeaveNothing) {
     EXPECT_EQ(refused->status(), AVAssetWriterStatus::Failed);
     EXPECT_EQ(readFile(dir_ / "taken.mov"), "keep me");
     // Sound that the container cannot hold fails at the start.
-    media_fixtures::ClipSpec opus;
+    media_fixtures::ClipSettings opus;
     opus.audio = true;
     opus.audioEncoder = "libopus";
     opus.audioRate = 48000;

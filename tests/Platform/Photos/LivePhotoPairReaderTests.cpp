@@ -4,21 +4,21 @@
 
 #include "Graphics/UIImage.hpp"
 #include "LivePhotoFixtures.hpp"
-#include "Photos/LivePhotoInspector.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace {
 
 const std::string kIdentifier = "0B5F4C2A-8E4D-4F7A-9C1B-2D3E4F5A6B7C";
 
-TEST(LivePhotoInspectorTest, ReadsTheIdentifierOfTheAppleMakerNoteInEitherTiffByteOrder) {
+TEST(LivePhotoPairReaderTest, ReadsTheIdentifierOfTheAppleMakerNoteInEitherTiffByteOrder) {
     for (bool bigEndian : {true, false}) {
         fixtures::StillOptions options;
         options.identifier = kIdentifier;
         options.bigEndianTiff = bigEndian;
         options.width = 10;
         options.height = 4;
-        const auto info = LivePhotoInspector::inspectStill(fixtures::jpeg(options));
+        const auto info = LivePhotoPairReader::inspectStill(fixtures::jpeg(options));
         ASSERT_TRUE(info) << bigEndian;
         EXPECT_EQ(info->format, LivePhotoStillInfo::Format::JPEG);
         EXPECT_EQ(info->contentIdentifier, kIdentifier);
@@ -27,7 +27,7 @@ TEST(LivePhotoInspectorTest, ReadsTheIdentifierOfTheAppleMakerNoteInEitherTiffBy
     }
 }
 
-TEST(LivePhotoInspectorTest, StillsWithoutAnAppleIdentifierHaveNone) {
+TEST(LivePhotoPairReaderTest, StillsWithoutAnAppleIdentifierHaveNone) {
     fixtures::StillOptions foreign;
     foreign.identifier = kIdentifier;
     foreign.makerNoteHeader = "Nikon";
@@ -40,34 +40,34 @@ TEST(LivePhotoInspectorTest, StillsWithoutAnAppleIdentifierHaveNone) {
         {"empty identifier", fixtures::jpeg(std::string())},
     };
     for (const auto& c : cases) {
-        const auto info = LivePhotoInspector::inspectStill(c.bytes);
+        const auto info = LivePhotoPairReader::inspectStill(c.bytes);
         ASSERT_TRUE(info) << c.name;
         EXPECT_FALSE(info->contentIdentifier) << c.name;
     }
 }
 
-TEST(LivePhotoInspectorTest, ReadsThePngSizeAndRefusesWhatIsNoImage) {
+TEST(LivePhotoPairReaderTest, ReadsThePngSizeAndRefusesWhatIsNoImage) {
     auto png = encodePNG(CGImage::create(7, 3));
     ASSERT_TRUE(png);
-    const auto info = LivePhotoInspector::inspectStill(*png);
+    const auto info = LivePhotoPairReader::inspectStill(*png);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->format, LivePhotoStillInfo::Format::PNG);
     EXPECT_EQ(info->pixelWidth, 7);
     EXPECT_EQ(info->pixelHeight, 3);
     EXPECT_FALSE(info->contentIdentifier);
 
-    EXPECT_FALSE(LivePhotoInspector::inspectStill(""));
-    EXPECT_FALSE(LivePhotoInspector::inspectStill("GIF89a......"));
-    EXPECT_FALSE(LivePhotoInspector::inspectStill(fixtures::movie(kIdentifier)));
+    EXPECT_FALSE(LivePhotoPairReader::inspectStill(""));
+    EXPECT_FALSE(LivePhotoPairReader::inspectStill("GIF89a......"));
+    EXPECT_FALSE(LivePhotoPairReader::inspectStill(fixtures::movie(kIdentifier)));
 }
 
-TEST(LivePhotoInspectorTest, ReadsTheMovieIdentifierStillImageTimeTrackAndPresentedSize) {
+TEST(LivePhotoPairReaderTest, ReadsTheMovieIdentifierStillImageTimeTrackAndPresentedSize) {
     fixtures::MovieOptions options;
     options.identifier = kIdentifier;
     options.width = 64;
     options.height = 112;
     options.durationIn600ths = 900;
-    auto info = LivePhotoInspector::inspectMovie(fixtures::movie(options));
+    auto info = LivePhotoPairReader::inspectMovie(fixtures::movie(options));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->contentIdentifier, kIdentifier);
     EXPECT_TRUE(info->hasStillImageTimeTrack);
@@ -80,14 +80,14 @@ TEST(LivePhotoInspectorTest, ReadsTheMovieIdentifierStillImageTimeTrackAndPresen
     options.quarterTurn = true;
     options.width = 112;
     options.height = 64;
-    info = LivePhotoInspector::inspectMovie(fixtures::movie(options));
+    info = LivePhotoPairReader::inspectMovie(fixtures::movie(options));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pixelWidth, 64);
     EXPECT_EQ(info->pixelHeight, 112);
 }
 
-TEST(LivePhotoInspectorTest, MoviesThatAreNoLivePhotoHalfAreToldApart) {
-    const auto still = LivePhotoInspector::inspectStill(fixtures::jpeg(kIdentifier));
+TEST(LivePhotoPairReaderTest, MoviesThatAreNoLivePhotoHalfAreToldApart) {
+    const auto still = LivePhotoPairReader::inspectStill(fixtures::jpeg(kIdentifier));
     ASSERT_TRUE(still);
     struct Case {
         const char* name;
@@ -110,40 +110,40 @@ TEST(LivePhotoInspectorTest, MoviesThatAreNoLivePhotoHalfAreToldApart) {
          true, false},
     };
     for (const auto& c : cases) {
-        const auto info = LivePhotoInspector::inspectMovie(fixtures::movie(c.options));
+        const auto info = LivePhotoPairReader::inspectMovie(fixtures::movie(c.options));
         ASSERT_TRUE(info) << c.name;
         EXPECT_EQ(info->contentIdentifier.has_value(), c.identifierRead) << c.name;
         EXPECT_EQ(info->hasStillImageTimeTrack, c.stillImageTrack) << c.name;
-        EXPECT_EQ(LivePhotoInspector::isLivePhotoPair(*still, *info), c.identifierRead && c.stillImageTrack)
+        EXPECT_EQ(LivePhotoPairReader::isLivePhotoPair(*still, *info), c.identifierRead && c.stillImageTrack)
             << c.name;
     }
 
-    auto other = LivePhotoInspector::inspectMovie(fixtures::movie(std::string("another identifier")));
+    auto other = LivePhotoPairReader::inspectMovie(fixtures::movie(std::string("another identifier")));
     ASSERT_TRUE(other);
-    EXPECT_FALSE(LivePhotoInspector::isLivePhotoPair(*still, *other));
+    EXPECT_FALSE(LivePhotoPairReader::isLivePhotoPair(*still, *other));
 }
 
-TEST(LivePhotoInspectorTest, TruncatedAndDamagedFilesNeverReadOutOfBounds) {
+TEST(LivePhotoPairReaderTest, TruncatedAndDamagedFilesNeverReadOutOfBounds) {
     // Every prefix of both files, and every single-byte corruption of the Exif block and the movie box,
     // must give an answer without reading past the bytes (the sanitizers watch).
     const std::string still = fixtures::jpeg(kIdentifier);
     const std::string movie = fixtures::movie(kIdentifier);
-    for (std::size_t n = 0; n < still.size(); ++n) LivePhotoInspector::inspectStill(still.substr(0, n));
-    for (std::size_t n = 0; n < movie.size(); ++n) LivePhotoInspector::inspectMovie(movie.substr(0, n));
+    for (std::size_t n = 0; n < still.size(); ++n) LivePhotoPairReader::inspectStill(still.substr(0, n));
+    for (std::size_t n = 0; n < movie.size(); ++n) LivePhotoPairReader::inspectMovie(movie.substr(0, n));
     for (std::size_t i = 2; i < 200 && i < still.size(); ++i) {
         std::string damaged = still;
         damaged[i] = char(0xFF - std::uint8_t(damaged[i]));
-        LivePhotoInspector::inspectStill(damaged);
+        LivePhotoPairReader::inspectStill(damaged);
     }
     for (std::size_t i = 0; i < movie.size(); ++i) {
         std::string damaged = movie;
         damaged[i] = char(0xFF - std::uint8_t(damaged[i]));
-        LivePhotoInspector::inspectMovie(damaged);
+        LivePhotoPairReader::inspectMovie(damaged);
     }
-    EXPECT_FALSE(LivePhotoInspector::inspectMovie(movie.substr(0, movie.size() - 1)));
+    EXPECT_FALSE(LivePhotoPairReader::inspectMovie(movie.substr(0, movie.size() - 1)));
 }
 
-TEST(LivePhotoInspectorTest, ReadsFilesFromDiskAndFindsTheMovieBoxAfterLargeData) {
+TEST(LivePhotoPairReaderTest, ReadsFilesFromDiskAndFindsTheMovieBoxAfterLargeData) {
     TempDir dir;
     writeFile(dir / "IMG.JPG", fixtures::jpeg(kIdentifier));
     // A movie whose mdat comes first and is large: only the box headers and moov are read.
@@ -153,12 +153,12 @@ TEST(LivePhotoInspectorTest, ReadsFilesFromDiskAndFindsTheMovieBoxAfterLargeData
     padding.replace(4, 4, "free");
     writeFile(dir / "IMG.MOV", padding + movie);
 
-    const auto still = LivePhotoInspector::inspectStillAtPath((dir / "IMG.JPG").string());
-    const auto info = LivePhotoInspector::inspectMovieAtPath((dir / "IMG.MOV").string());
+    const auto still = LivePhotoPairReader::inspectStillAtPath((dir / "IMG.JPG").string());
+    const auto info = LivePhotoPairReader::inspectMovieAtPath((dir / "IMG.MOV").string());
     ASSERT_TRUE(still && info);
-    EXPECT_TRUE(LivePhotoInspector::isLivePhotoPair(*still, *info));
-    EXPECT_FALSE(LivePhotoInspector::inspectMovieAtPath((dir / "missing.mov").string()));
-    EXPECT_FALSE(LivePhotoInspector::inspectStillAtPath((dir / "IMG.MOV").string()));
+    EXPECT_TRUE(LivePhotoPairReader::isLivePhotoPair(*still, *info));
+    EXPECT_FALSE(LivePhotoPairReader::inspectMovieAtPath((dir / "missing.mov").string()));
+    EXPECT_FALSE(LivePhotoPairReader::inspectStillAtPath((dir / "IMG.MOV").string()));
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ namespace {
 
 // The fixtures are checked against an independent reader, so that the inspector and the fixture
 // builder cannot agree on a layout that photo libraries would not read.
-TEST(LivePhotoInspectorTest, ExiftoolReadsTheFixturesAsTheInspectorDoes) {
+TEST(LivePhotoPairReaderTest, ExiftoolReadsTheFixturesAsTheInspectorDoes) {
     TempDir dir;
     writeFile(dir / "IMG.JPG", fixtures::jpeg(kIdentifier));
     writeFile(dir / "IMG.MOV", fixtures::movie(kIdentifier));

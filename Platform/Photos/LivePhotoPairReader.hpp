@@ -35,7 +35,7 @@ struct LivePhotoMovieInfo {
     bool hasStillImageTimeTrack = false;
 };
 
-class LivePhotoInspector {
+class LivePhotoPairReader {
 public:
     // nullopt when the bytes are no JPEG or PNG whose size can be read.
     static std::optional<LivePhotoStillInfo> inspectStill(std::string_view bytes);

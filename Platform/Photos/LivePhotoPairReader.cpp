@@ -1,4 +1,4 @@
-#include "Photos/LivePhotoInspector.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -78,7 +78,7 @@ std::optional<std::string> contentIdentifierIn(std::string_view meta) {
         const std::uint32_t size = be32(*keys, at);
         if (size < 8 || size > keys->size() - at) break;
         if (keys->substr(at + 4, 4) == "mdta" &&
-            keys->substr(at + 8, size - 8) == LivePhotoInspector::kContentIdentifierKey) {
+            keys->substr(at + 8, size - 8) == LivePhotoPairReader::kContentIdentifierKey) {
             wanted = index;
             break;
         }
@@ -109,7 +109,7 @@ bool declaresStillImageTime(std::string_view stsd) {
         for (const auto& key : boxesIn(*table)) {
             const auto keyd = child(key.payload, "keyd");
             if (keyd && keyd->size() >= 4 && keyd->substr(0, 4) == "mdta" &&
-                keyd->substr(4) == LivePhotoInspector::kStillImageTimeKey)
+                keyd->substr(4) == LivePhotoPairReader::kStillImageTimeKey)
                 return true;
         }
     }
@@ -323,7 +323,7 @@ std::optional<std::string> readPrefix(std::ifstream& in, std::uint64_t offset, s
 
 }  // namespace
 
-std::optional<LivePhotoStillInfo> LivePhotoInspector::inspectStill(std::string_view bytes) {
+std::optional<LivePhotoStillInfo> LivePhotoPairReader::inspectStill(std::string_view bytes) {
     if (bytes.size() >= 4 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8)
         return inspectJPEG(bytes);
     if (bytes.size() >= 24 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) &&
@@ -338,7 +338,7 @@ std::optional<LivePhotoStillInfo> LivePhotoInspector::inspectStill(std::string_v
     return std::nullopt;
 }
 
-std::optional<LivePhotoStillInfo> LivePhotoInspector::inspectStillAtPath(const std::string& path) {
+std::optional<LivePhotoStillInfo> LivePhotoPairReader::inspectStillAtPath(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const auto size = std::uint64_t(in.tellg());
@@ -348,13 +348,13 @@ std::optional<LivePhotoStillInfo> LivePhotoInspector::inspectStillAtPath(const s
     return inspectStill(*bytes);
 }
 
-std::optional<LivePhotoMovieInfo> LivePhotoInspector::inspectMovie(std::string_view bytes) {
+std::optional<LivePhotoMovieInfo> LivePhotoPairReader::inspectMovie(std::string_view bytes) {
     const auto moov = child(bytes, "moov");
     if (!moov) return std::nullopt;
     return inspectMoov(*moov);
 }
 
-std::optional<LivePhotoMovieInfo> LivePhotoInspector::inspectMovieAtPath(const std::string& path) {
+std::optional<LivePhotoMovieInfo> LivePhotoPairReader::inspectMovieAtPath(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const auto fileSize = std::uint64_t(in.tellg());
@@ -383,7 +383,7 @@ std::optional<LivePhotoMovieInfo> LivePhotoInspector::inspectMovieAtPath(const s
     return std::nullopt;
 }
 
-bool LivePhotoInspector::isLivePhotoPair(const LivePhotoStillInfo& still, const LivePhotoMovieInfo& movie) {
+bool LivePhotoPairReader::isLivePhotoPair(const LivePhotoStillInfo& still, const LivePhotoMovieInfo& movie) {
     return still.contentIdentifier && !still.contentIdentifier->empty() && movie.contentIdentifier &&
            *still.contentIdentifier == *movie.contentIdentifier && movie.hasStillImageTimeTrack &&
            movie.hasVideoTrack;
