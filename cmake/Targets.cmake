@@ -19,10 +19,11 @@ function(wp_library name folder)
   endif()
 endfunction()
 
-# wp_test(NAME FOLDER DEPS ...): one GoogleTest executable of every test source in FOLDER.
+# wp_test(NAME FOLDER DEPS ...): one GoogleTest executable of the test sources in FOLDER (not its
+# subfolders, which make executables of their own).
 function(wp_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
