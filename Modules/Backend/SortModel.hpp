@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "UIKit/UIColor.hpp"
+
 class SortModel;
 using SortModelPtr = std::shared_ptr<SortModel>;
 
@@ -24,6 +26,8 @@ public:
     std::string sortId2;
     std::string sortName2;
     std::string sorticon2;
+    // The colour swatch of a level-2 entry of the colour kind.
+    UIColorPtr sortColor2;
     std::string groupSortId3;
     std::string groupId3;
     std::string groupName3;

@@ -9,7 +9,11 @@
 #include "Foundation/Keychain.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Graphics/CGContext.hpp"
+#include "Graphics/UIGraphics.hpp"
 #include "UIKit/UIDevice.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UIScreen.hpp"
 
 namespace {
 
@@ -224,6 +228,45 @@ UIImagePtr ToolMgr::changeImgSize(const UIImagePtr& image, CGSize size) {
     cairo_destroy(cr);
     cairo_surface_flush(bitmap->surface());
     return UIImage::imageWithCGImage(bitmap, 1);
+}
+
+UIColorPtr ToolMgr::generateTextColorWithLabel(const UILabel& label) {
+    const CGSize size = label.bounds().size;
+    if (size.width <= 0 || size.height <= 0) return nullptr;
+    UIGraphicsBeginImageContextWithOptions(size, false, UIScreen::mainScreen().scale());
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context) return nullptr;
+    const auto gradient =
+        CGGradient::create({{246 / 255.0, 0, 116 / 255.0, 1}, {175 / 255.0, 0, 1, 1}}, {0, 1});
+    context->drawLinearGradient(gradient, {0, 0}, {size.width, size.height},
+                                kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
+    UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image ? UIColor::colorWithPatternImage(image) : nullptr;
+}
+
+std::shared_ptr<CAGradientLayer> ToolMgr::setGradualChangingColor(const CGRect& frame, UIColorPtr fromColor,
+                                                                  UIColorPtr toColor, CGPoint strartPoint,
+                                                                  CGPoint endPoint) {
+    auto layer = std::make_shared<CAGradientLayer>();
+    layer->setFrame(frame);
+    layer->setColors({std::move(fromColor), std::move(toColor)});
+    layer->setStartPoint(strartPoint);
+    layer->setEndPoint(endPoint);
+    layer->setLocations({0, 1});
+    return layer;
+}
+
+std::shared_ptr<CAGradientLayer> ToolMgr::setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
+                                                                       UIColorPtr twoColor, UIColorPtr toColor,
+                                                                       CGPoint strartPoint, CGPoint endPoint) {
+    auto layer = std::make_shared<CAGradientLayer>();
+    layer->setFrame(frame);
+    layer->setColors({std::move(fromColor), std::move(twoColor), std::move(toColor)});
+    layer->setStartPoint(strartPoint);
+    layer->setEndPoint(endPoint);
+    layer->setLocations({0, 0.5, 1});
+    return layer;
 }
 
 // --- Shuffles ----------------------------------------------------------------------------------------

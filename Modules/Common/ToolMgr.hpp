@@ -11,6 +11,10 @@
 
 #include "Foundation/CGGeometry.hpp"
 #include "Graphics/UIImage.hpp"
+#include "UIKit/CAGradientLayer.hpp"
+#include "UIKit/UIColor.hpp"
+
+class UILabel;
 
 class ToolMgr {
 public:
@@ -53,6 +57,19 @@ public:
     // --- Images ----------------------------------------------------------------------------------------
     // The image drawn into a bitmap of exactly that size at scale 1 (stretched); nullptr for an empty size.
     static UIImagePtr changeImgSize(const UIImagePtr& image, CGSize size);
+    // A pattern colour of the label's bounds size at the screen scale: a gradient from RGB (246, 0, 116)
+    // to RGB (175, 0, 255) from the top-left to the bottom-right corner, extended past both ends.
+    static UIColorPtr generateTextColorWithLabel(const UILabel& label);
+
+    // --- Gradient layers -------------------------------------------------------------------------------
+    // A gradient layer with the frame, the colours at locations 0 and 1 (0, 0.5 and 1 for three) and the
+    // start and end points in unit coordinates.
+    static std::shared_ptr<CAGradientLayer> setGradualChangingColor(const CGRect& frame, UIColorPtr fromColor,
+                                                                    UIColorPtr toColor, CGPoint strartPoint,
+                                                                    CGPoint endPoint);
+    static std::shared_ptr<CAGradientLayer> setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
+                                                                         UIColorPtr twoColor, UIColorPtr toColor,
+                                                                         CGPoint strartPoint, CGPoint endPoint);
 
     // --- Shuffles --------------------------------------------------------------------------------------
     // A uniformly random permutation: every position occurs once, equal elements included.

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "Common/ToolMgr.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UIScreen.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/Keychain.hpp"
 #include "Foundation/NSBundle.hpp"
@@ -134,6 +136,38 @@ TEST(ToolMgrImageTest, ResizingStretchesToExactlyTheSize) {
     EXPECT_EQ(resized->scale(), 1);
     EXPECT_FALSE(ToolMgr::changeImgSize(image, {0, 8}));
     EXPECT_FALSE(ToolMgr::changeImgSize(nullptr, {8, 8}));
+}
+
+TEST(ToolMgrImageTest, TextGradientRunsCornerToCornerAtScreenScale) {
+    UILabel label(CGRectMake(0, 0, 40, 20));
+    const auto colour = ToolMgr::generateTextColorWithLabel(label);
+    ASSERT_TRUE(colour && colour->patternImage());
+    const auto& bitmap = colour->patternImage()->CGImage();
+    const int scale = int(UIScreen::mainScreen().scale());
+    ASSERT_EQ(bitmap->width(), 40 * scale);
+    ASSERT_EQ(bitmap->height(), 20 * scale);
+    std::uint8_t first[4], last[4];
+    bitmap->pixelRGBA(0, 0, first);
+    bitmap->pixelRGBA(bitmap->width() - 1, bitmap->height() - 1, last);
+    EXPECT_NEAR(first[0], 246, 3);
+    EXPECT_NEAR(first[2], 116, 3);
+    EXPECT_NEAR(last[0], 175, 3);
+    EXPECT_NEAR(last[2], 255, 3);
+    EXPECT_FALSE(ToolMgr::generateTextColorWithLabel(UILabel(CGRectZero)));
+}
+
+TEST(ToolMgrImageTest, GradientLayersCarryColoursAndLocations) {
+    const auto two = ToolMgr::setGradualChangingColor(CGRectMake(0, 0, 10, 20), UIColor::redColor(),
+                                                      UIColor::blueColor(), {0, 0}, {1, 1});
+    EXPECT_EQ(two->frame(), CGRectMake(0, 0, 10, 20));
+    EXPECT_EQ(two->colors().size(), 2u);
+    EXPECT_EQ(two->locations(), (std::vector<CGFloat>{0, 1}));
+    EXPECT_EQ(two->endPoint(), (CGPoint{1, 1}));
+    const auto three = ToolMgr::setGradualThreeChangingColor(CGRectMake(0, 0, 10, 20), UIColor::redColor(),
+                                                             UIColor::greenColor(), UIColor::blueColor(), {0, 0.5},
+                                                             {1, 0.5});
+    EXPECT_EQ(three->colors().size(), 3u);
+    EXPECT_EQ(three->locations(), (std::vector<CGFloat>{0, 0.5, 1}));
 }
 
 TEST(ToolMgrShuffleTest, PlainShuffleIsAPermutation) {
