@@ -11,6 +11,7 @@
 #include "Foundation/NSStringUtils.hpp"
 #include "Graphics/CGContext.hpp"
 #include "Graphics/UIGraphics.hpp"
+#include "SDKs/ASIdentifierManager.hpp"
 #include "UIKit/UIDevice.hpp"
 #include "UIKit/UILabel.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -165,6 +166,10 @@ std::string ToolMgr::getDeviceTerminalId() {
     if (vendor.empty()) return {};
     writeItem({.label = vendor});
     return vendor;
+}
+
+std::string ToolMgr::getDeviceIDFA() {
+    return ASIdentifierManager::sharedManager().advertisingIdentifier();
 }
 
 std::string ToolMgr::getAppDisplayName() {

@@ -41,6 +41,8 @@ public:
     // The terminal id: the one in the keychain item, else the vendor identifier, stored there now.
     // "" when the vendor identifier is unavailable (nothing is stored then).
     static std::string getDeviceTerminalId();
+    // The advertising identifier's UUID text (all zeros without tracking permission).
+    static std::string getDeviceIDFA();
     static std::string getAppDisplayName();
     static std::string getAppVersion();
     static std::string getAppBundleId();
