@@ -1,0 +1,168 @@
+#include "Network/WebImageCache.hpp"
+
+#include <openssl/evp.h>
+
+#include "Foundation/AppContainer.hpp"
+#include "Foundation/NSFileManager.hpp"
+
+namespace {
+
+// The picture in a cache file. A damaged or foreign file would fail every time: it is removed so the
+// next load downloads afresh.
+UIImagePtr imageAtPath(const std::string& path) {
+    auto& files = NSFileManager::defaultManager();
+    auto bytes = files.contentsAtPath(path);
+    if (!bytes) return nullptr;
+    auto image = UIImage::imageWithData(*bytes);
+    if (!image) files.removeItemAtPath(path);
+    return image;
+}
+
+}  // namespace
+
+WebImageCache::WebImageCache(std::string diskFolder)
+    : diskFolder_(std::move(diskFolder)), ioQueue_(DispatchQueue::serial("WebImageCache.io")) {}
+
+// --- Memory -----------------------------------------------------------------------------------------
+
+std::size_t WebImageCache::costForImage(const UIImagePtr& image) {
+    if (!image || !image->CGImage()) return 0;
+    const auto& bitmap = *image->CGImage();
+    return static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height()) * 4;
+}
+
+UIImagePtr WebImageCache::imageFromMemoryCacheForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->second;
+}
+
+void WebImageCache::storeImageInMemory(const UIImagePtr& image, const std::string& key) {
+    if (!image) return;
+    std::lock_guard lock(mutex_);
+    if (auto it = index_.find(key); it != index_.end()) {
+        totalCost_ -= costForImage(it->second->second);
+        lru_.erase(it->second);
+        index_.erase(it);
+    }
+    const std::size_t cost = costForImage(image);
+    if (maxCost_ != 0 && cost > maxCost_) return;
+    lru_.emplace_front(key, image);
+    index_[key] = lru_.begin();
+    totalCost_ += cost;
+    evictLocked(maxCost_);
+}
+
+void WebImageCache::evictLocked(std::size_t limit) {
+    if (limit == 0) return;
+    while (totalCost_ > limit && !lru_.empty()) {
+        totalCost_ -= costForImage(lru_.back().second);
+        index_.erase(lru_.back().first);
+        lru_.pop_back();
+    }
+}
+
+void WebImageCache::removeImageFromMemoryForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(key);
+    if (it == index_.end()) return;
+    totalCost_ -= costForImage(it->second->second);
+    lru_.erase(it->second);
+    index_.erase(it);
+}
+
+void WebImageCache::clearMemory() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    index_.clear();
+    totalCost_ = 0;
+}
+
+std::size_t WebImageCache::memoryCount() const {
+    std::lock_guard lock(mutex_);
+    return lru_.size();
+}
+
+std::size_t WebImageCache::totalMemoryCost() const {
+    std::lock_guard lock(mutex_);
+    return totalCost_;
+}
+
+std::size_t WebImageCache::maxMemoryCost() const {
+    std::lock_guard lock(mutex_);
+    return maxCost_;
+}
+
+void WebImageCache::setMaxMemoryCost(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    maxCost_ = bytes;
+    evictLocked(maxCost_);
+}
+
+// --- Disk -------------------------------------------------------------------------------------------
+
+std::string WebImageCache::diskCachePath() const {
+    return diskFolder_.empty() ? AppContainer::cachesPath() + "/WebImageCache" : diskFolder_;
+}
+
+std::string WebImageCache::fileNameForKey(const std::string& key) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(key.data(), key.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    static const char* hex = "0123456789abcdef";
+    std::string name;
+    name.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        name.push_back(hex[digest[i] >> 4]);
+        name.push_back(hex[digest[i] & 15]);
+    }
+    return name;
+}
+
+std::string WebImageCache::cachePathForKey(const std::string& key) const {
+    return diskCachePath() + "/" + fileNameForKey(key);
+}
+
+UIImagePtr WebImageCache::diskImageForKeyBlocking(const std::string& key) {
+    return imageAtPath(cachePathForKey(key));
+}
+
+bool WebImageCache::storeDataToDiskBlocking(const std::string& data, const std::string& key) {
+    const std::string folder = diskCachePath();
+    auto& files = NSFileManager::defaultManager();
+    if (!files.createDirectoryAtPath(folder, true)) return false;
+    return writeFileAtomically(folder + "/" + fileNameForKey(key), data);
+}
+
+void WebImageCache::queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done) {
+    // The path is fixed now, on the caller's thread, so the installation in force decides.
+    const std::string path = cachePathForKey(key);
+    ioQueue_->async([path, done = std::move(done)] {
+        UIImagePtr image = imageAtPath(path);
+        DispatchQueue::main()->async([done, image] { done(image); });
+    });
+}
+
+void WebImageCache::storeDataToDisk(std::string data, const std::string& key) {
+    const std::string folder = diskCachePath();
+    const std::string path = folder + "/" + fileNameForKey(key);
+    ioQueue_->async([folder, path, data = std::move(data)] {
+        if (NSFileManager::defaultManager().createDirectoryAtPath(folder, true))
+            writeFileAtomically(path, data);
+    });
+}
+
+void WebImageCache::removeImageFromDiskForKey(const std::string& key) {
+    const std::string path = cachePathForKey(key);
+    ioQueue_->async([path] { NSFileManager::defaultManager().removeItemAtPath(path); });
+}
+
+void WebImageCache::clearDisk(std::function<void()> done) {
+    const std::string folder = diskCachePath();
+    ioQueue_->async([folder, done = std::move(done)] {
+        NSFileManager::defaultManager().removeItemAtPath(folder);
+        if (done) DispatchQueue::main()->async(done);
+    });
+}
