@@ -80,6 +80,8 @@ public:
     virtual void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
+    // Whether the view promises to fill its bounds (snapshots of an opaque view have no alpha).
+    bool opaque = true;
 
     // Hierarchy.
     const std::vector<UIViewPtr>& subviews() const { return subviews_; }
