@@ -8,6 +8,7 @@
 #include "Backend/SortModel.hpp"
 #include "Backend/StaticPapersSuperModel.hpp"
 #include "BackendTestSupport.hpp"
+#include "Search/HotSearchModel.hpp"
 
 namespace {
 
@@ -128,6 +129,17 @@ TEST(ContentModelTest, CategoriesReadTheirFirstLevel) {
         const auto empty = SortModel::initModelWithObj(object);
         EXPECT_EQ(empty->sortId, "");
         EXPECT_EQ(empty->sortName, "");
+    }
+}
+
+TEST(ContentModelTest, HotSearchWordsReadNameAndId) {
+    const auto word = HotSearchModel::initWithModel(json{{"name", "情侣"}, {"id", 42}});
+    EXPECT_EQ(word->hotSearchName, "情侣");
+    EXPECT_EQ(word->hotSearchId, "42");
+    for (const json& odd : {json::object(), json{{"name", nullptr}}, json(nullptr), json("text")}) {
+        const auto empty = HotSearchModel::initWithModel(odd);
+        EXPECT_EQ(empty->hotSearchName, "");
+        EXPECT_EQ(empty->hotSearchId, "");
     }
 }
 
