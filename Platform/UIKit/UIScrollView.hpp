@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "UIKit/UIPanGestureRecognizer.hpp"
+#include "UIKit/UIPinchGestureRecognizer.hpp"
 #include "UIKit/UIView.hpp"
 
 class UIScrollView;
-class UIPanGestureRecognizer;
-class UIPinchGestureRecognizer;
 using UIScrollViewPtr = std::shared_ptr<UIScrollView>;
 
 // The delegate's calls, in the platform's order for a drag: willBeginDragging, didScroll…,
@@ -22,8 +22,10 @@ public:
     virtual ~UIScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(UIScrollView& scrollView) {}
     virtual void scrollViewWillBeginDragging(UIScrollView& scrollView) {}
-    // targetContentOffset may be changed to make the deceleration stop elsewhere.
-    virtual void scrollViewWillEndDragging(UIScrollView& scrollView, CGPoint velocity, CGPoint& targetContentOffset) {}
+    // velocity is in points per millisecond, positive towards larger offsets, as the platform gives
+    // it; targetContentOffset (where the deceleration will rest) may be changed to stop elsewhere.
+    virtual void scrollViewWillEndDragging(UIScrollView& scrollView, CGPoint velocity,
+                                           CGPoint& targetContentOffset) {}
     virtual void scrollViewDidEndDragging(UIScrollView& scrollView, bool decelerate) {}
     virtual void scrollViewWillBeginDecelerating(UIScrollView& scrollView) {}
     virtual void scrollViewDidEndDecelerating(UIScrollView& scrollView) {}
@@ -37,7 +39,8 @@ public:
 };
 
 // Watchers of a scroll view that are not its delegate (a refresh footer, a nested parent): told of
-// offset, size, inset and pan-state changes, in registration order, after the delegate.
+// offset, size, inset and pan-state changes, in registration order, after the delegate. A pan-state
+// change is told once the view has acted on it (on release isDragging is already false).
 class UIScrollViewObserver {
 public:
     virtual ~UIScrollViewObserver() = default;
@@ -130,6 +133,12 @@ public:
     void scrollToTop();
     // Brings the indicators up briefly.
     void flashScrollIndicators();
+    // The indicator bars: layers of this view's layer, never subviews, so they stay out of subviews();
+    // null until first shown, hidden once faded.
+    const CALayerPtr& verticalScrollIndicatorLayer() const;
+    const CALayerPtr& horizontalScrollIndicatorLayer() const;
+    // True while an animated setContentOffset (or scrollToTop) is moving the offset.
+    bool isScrollAnimating() const;
 
     // UIView.
     void setFrame(const CGRect& frame) override;
@@ -143,10 +152,40 @@ protected:
     // Every change of the offset (drag, deceleration, animation, code) passes here after the bounds
     // moved, before the delegate's didScroll. Subclasses lay out visible content from it.
     virtual void contentOffsetDidChange(CGPoint oldOffset) {}
+    // The adjusted content inset changed (safe area, content inset or scrollable axes).
+    virtual void adjustedContentInsetDidChange() {}
     UIScrollViewDelegate* currentDelegate() const;
 
 private:
     struct Impl;
+    // Axes: 0 horizontal, 1 vertical.
+    bool contentScrollsOnAxis(int axis) const;
+    bool canMoveOnAxis(int axis) const;
+    CGPoint clampedOffset(CGPoint offset) const;
+    void updateAdjustedContentInset();
+    void showIndicators();
+    void updateIndicators(CGFloat opacity);
+    void ensureTicker();
+    bool tick(double now);
+    void startScrollAnimation(CGPoint target, bool scrollToTop);
+    void stopScrollAnimation();
+    void stepScrollAnimation(double now);
+    void handlePan();
+    void beginDrag();
+    void dragMoved();
+    void endDrag(CGPoint fingerVelocity);
+    CGFloat pagingTarget(int axis, CGFloat offset, CGFloat velocity) const;
+    void stopDeceleration();
+    void stepDeceleration(double now);
+    UIView* zoomView();
+    CGFloat clampedZoomScale(CGFloat scale) const;
+    void applyZoom(CGFloat scale, CGPoint offset);
+    CGPoint offsetKeeping(CGPoint anchor, CGFloat fromScale, CGFloat toScale) const;
+    CGPoint clampedOffsetAtScale(CGPoint offset, CGFloat scale);
+    void zoomTo(CGFloat scale, CGPoint offset, bool animated, bool reportEnd);
+    void stepZoomAnimation(double now);
+    void handlePinch();
+
     std::unique_ptr<Impl> impl_;
     CGSize contentSize_;
     UIEdgeInsets contentInset_;
