@@ -31,8 +31,10 @@ void UIWindow::setWindowLevel(UIWindowLevel level) {
 void UIWindow::makeKeyWindow() { gKeyWindow = this; }
 
 void UIWindow::makeKeyAndVisible() {
+    const bool wasHidden = isHidden();
     setHidden(false);
     makeKeyWindow();
+    if (wasHidden) rootViewControllerDidShow();
 }
 
 bool UIWindow::isKeyWindow() const { return gKeyWindow == this; }

@@ -54,6 +54,9 @@ public:
     UIWindow* window() const { return const_cast<UIWindow*>(this); }
 
 private:
+    // The root controller's appear calls when the window becomes visible. Defined with the controllers.
+    void rootViewControllerDidShow();
+
     UIWindowLevel windowLevel_ = UIWindowLevelNormal;
     UIViewControllerPtr rootViewController_;
     unsigned long order_;
