@@ -6,8 +6,9 @@
 #include "UIKit/CAAnimationClock.hpp"
 
 namespace {
-// Times within a nanosecond count as reached: the clock lands on end times computed by addition.
-constexpr double kEpsilon = 1e-9;
+// Times within a microsecond count as reached: the clock lands on end times computed by addition, and
+// at clock values near 1.8e9 s (seconds since 1970) one step of a double is already about 2.4e-7 s.
+constexpr double kEpsilon = 1e-6;
 }  // namespace
 
 CATimedAnimation::CATimedAnimation() {

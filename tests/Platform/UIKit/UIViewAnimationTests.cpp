@@ -45,6 +45,17 @@ TEST_F(UIViewAnimationTest, ABlockAnimatesFromWhatIsShownToTheNewModelValues) {
     EXPECT_EQ(shownFrame(), view->frame());
 }
 
+TEST_F(UIViewAnimationTest, CompletesAtItsEndTimeWhateverTheDuration) {
+    // Durations that are not exact in binary, on a clock of seconds since 1970.
+    for (double duration : {0.3, 0.15, 0.35, 0.7}) {
+        SCOPED_TRACE(duration);
+        log->clear();
+        UIView::animateWithDuration(duration, [&] { view->setAlpha(view->alpha() > 0.5 ? 0 : 1); }, note("fade"));
+        advance(duration);
+        EXPECT_EQ(*log, (Log{"fade:finished"}));
+    }
+}
+
 TEST_F(UIViewAnimationTest, CurvesShapeTheMiddle) {
     struct Case {
         UIViewAnimationOptions curve;
