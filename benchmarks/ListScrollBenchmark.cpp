@@ -1,0 +1,134 @@
+// Scrolling a three-column grid of 1,000 image cells at scale 2, 16 points a frame, each frame laid
+// out and drawn by the screen renderer: the time per frame, and how many cells exist meanwhile
+// (the collection view keeps only the visible ones plus a small reuse pool).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Foundation/RunLoop.hpp"
+#include "Graphics/UIGraphics.hpp"
+#include "UIKit/ScreenRenderer.hpp"
+#include "UIKit/UICollectionView.hpp"
+#include "UIKit/UICollectionViewFlowLayout.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UIWindow.hpp"
+
+namespace {
+
+int cellsAlive = 0;
+
+UIImagePtr makePicture(int seed) {
+    UIGraphicsBeginImageContextWithOptions({56, 92}, true, 2);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    auto gradient =
+        CGGradient::create({{0.15 * (seed % 6), 0.3, 0.7, 1}, {1, 0.5 + 0.05 * (seed % 8), 0.3, 1}});
+    ctx->drawLinearGradient(gradient, {0, 0}, {56, 92}, 3);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+struct ImageCell : UICollectionViewCell {
+    explicit ImageCell(const CGRect& frame) : UICollectionViewCell(frame) {
+        ++cellsAlive;
+        imageView = std::make_shared<UIImageView>(contentView()->bounds());
+        imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
+        imageView->setClipsToBounds(true);
+        contentView()->addSubview(imageView);
+        contentView()->layer()->setCornerRadius(2);
+        contentView()->setClipsToBounds(true);
+    }
+    ~ImageCell() override { --cellsAlive; }
+    void layoutSubviews() override {
+        UICollectionViewCell::layoutSubviews();
+        imageView->setFrame(contentView()->bounds());
+    }
+    std::shared_ptr<UIImageView> imageView;
+};
+
+// The application's grid: 12-point side insets, 6 between items and rows, items 185:113.
+struct Grid : UICollectionViewDataSource, UICollectionViewDelegateFlowLayout {
+    std::vector<UIImagePtr> pictures;
+    CGSize item;
+
+    NSInteger numberOfItemsInSection(UICollectionView&, NSInteger) override { return 1000; }
+    UICollectionViewCellPtr cellForItemAtIndexPath(UICollectionView& cv, const NSIndexPath& ip) override {
+        auto cell =
+            std::static_pointer_cast<ImageCell>(cv.dequeueReusableCellWithReuseIdentifier("image", ip));
+        cell->imageView->setImage(pictures[static_cast<std::size_t>(ip.item) % pictures.size()]);
+        return cell;
+    }
+    std::optional<CGSize> sizeForItemAtIndexPath(UICollectionView&, UICollectionViewLayout&,
+                                                 const NSIndexPath&) override {
+        return item;
+    }
+    std::optional<UIEdgeInsets> insetForSectionAtIndex(UICollectionView&, UICollectionViewLayout&,
+                                                       NSInteger) override {
+        return UIEdgeInsetsMake(0, 12, 0, 12);
+    }
+    std::optional<CGFloat> minimumLineSpacingForSectionAtIndex(UICollectionView&, UICollectionViewLayout&,
+                                                               NSInteger) override {
+        return 6;
+    }
+    std::optional<CGFloat> minimumInteritemSpacingForSectionAtIndex(UICollectionView&,
+                                                                    UICollectionViewLayout&,
+                                                                    NSInteger) override {
+        return 6;
+    }
+};
+
+// Arg: 0 = 375 x 667, 1 = 414 x 896 (both at scale 2).
+void BM_ScrollImageGrid(benchmark::State& state) {
+    RunLoop::main().useManualClock();
+    UIScreen::mainScreen().setProfile(*UIScreen::profileNamed(state.range(0) == 0 ? "8" : "xr"));
+    const CGSize screen = UIScreen::mainScreen().bounds().size;
+    const CGRect bounds{{0, 0}, screen};
+    {
+        auto window = std::make_shared<UIWindow>(bounds);
+        window->setBackgroundColor(UIColor::whiteColor());
+        auto grid = std::make_shared<Grid>();
+        for (int i = 0; i < 12; ++i) grid->pictures.push_back(makePicture(i));
+        const CGFloat w = (screen.width - 36) / 3;
+        grid->item = {w, w * 185 / 113};
+        auto view =
+            std::make_shared<UICollectionView>(bounds, std::make_shared<UICollectionViewFlowLayout>());
+        view->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
+        view->registerClass<ImageCell>("image");
+        view->setDataSource(grid);
+        view->setDelegate(grid);
+        window->addSubview(view);
+        window->makeKeyAndVisible();
+        ScreenRenderer renderer(screen, 2);
+        renderer.update();
+
+        const CGFloat bottom = view->contentSize().height - screen.height;
+        CGFloat y = 0;
+        int maxAlive = 0;
+        double visible = 0, pixels = 0;
+        for (auto _ : state) {
+            y += 16;
+            if (y > bottom) y = 0;
+            view->setContentOffset({0, y});
+            for (const auto& r : renderer.update()) pixels += double(r.width) * r.height;
+            maxAlive = std::max(maxAlive, cellsAlive);
+            visible += static_cast<double>(view->visibleCells().size());
+        }
+        state.counters["cells_alive_max"] = maxAlive;
+        state.counters["cells_visible_mean"] = visible / static_cast<double>(state.iterations());
+        // The share of the screen drawn again per frame (all of it: the whole grid moves).
+        state.counters["redrawn"] =
+            pixels / double(state.iterations()) / (screen.width * 2 * screen.height * 2);
+        // Frames per screen height scrolled.
+        state.counters["frames_per_screen"] = screen.height / 16;
+        window->setHidden(true);
+    }
+}
+BENCHMARK(BM_ScrollImageGrid)->Arg(0)->Arg(1)->ArgName("tall_screen")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
