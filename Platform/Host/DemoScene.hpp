@@ -1,7 +1,8 @@
 #pragma once
-// DemoScene: a small demonstration screen shown while the application has no delegate of its own:
-// Chinese and Latin text, a gradient, rounded corners, an image and a blur. It exists to show that
-// the drawing layer and the hosts work.
+// DemoScene: a small demonstration shown while the application has no delegate of its own: a tab bar
+// with two tabs (the drawing demonstration, which pushes a 3-column grid of 200 pictures, and a list).
+// The drawing shows Chinese and Latin text, a gradient, rounded corners, an image and a blur. It exists
+// to show that the drawing layer, the controllers, the lists and the hosts work.
 
 #include <memory>
 

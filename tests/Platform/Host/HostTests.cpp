@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Host/AppDriver.hpp"
+#include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
 #include "Host/ScriptRunner.hpp"
 #include "Support/TestSupport.hpp"
@@ -152,6 +153,44 @@ TEST_F(HostTest, AppDriverFindsViewsAndDrivesGestures) {
     auto shot = driver.screenshot();
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->size(), UIScreen::mainScreen().bounds().size);
+}
+
+// The demonstration stack driven by its script: tabs, a push, a grid scrolled to its bottom, a toast.
+class DemoStackTest : public ManualClockTest {
+protected:
+    void SetUp() override {
+        ManualClockTest::SetUp();
+        UIApplication::sharedApplication().reset();
+    }
+    void TearDown() override {
+        if (window) window->setHidden(true);
+        UIApplication::sharedApplication().reset();
+        ManualClockTest::TearDown();
+    }
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(DemoStackTest, ScriptWalksTabsGridAndToast) {
+    // The default screen at scale 1 keeps the many rendered frames cheap.
+    const DeviceProfile saved = UIScreen::mainScreen().profile();
+    DeviceProfile lowScale = saved;
+    lowScale.scale = 1;
+    UIScreen::mainScreen().setProfile(lowScale);
+    window = DemoScene::show();
+    TempDir dir;
+    std::string script = readFile(std::filesystem::path(getenv("WP_SOURCE_DIR")) / "scripts/demo-ui.script");
+    for (std::size_t at; (at = script.find("/tmp/wallpaper-demo/")) != std::string::npos;)
+        script.replace(at, 20, dir.path().string() + "/");
+    HeadlessHost host;
+    std::string error;
+    ASSERT_EQ(ScriptRunner(host).run(script, &error), 0) << error;
+    for (const char* shot : {"01-drawing-tab.png", "02-list-tab.png", "03-grid-pushed.png", "04-grid-scrolled.png",
+                             "05-grid-bottom-toast.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir / shot)) << shot;
+    AppDriver driver;
+    EXPECT_FALSE(driver.isTextVisible("列表")) << "the pushed grid hides the tab bar";
+    EXPECT_TRUE(driver.isTextVisible("200"));
+    UIScreen::mainScreen().setProfile(saved);
 }
 
 }  // namespace
