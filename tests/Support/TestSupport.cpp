@@ -17,6 +17,8 @@ struct TestEnvironment {
         setenv("XDG_DATA_HOME", WP_TEST_HOME, 0);
         setenv("WP_SOURCE_DIR", WP_TEST_SOURCE_DIR, 0);
         setenv("WP_BIN_DIR", WP_TEST_BIN_DIR, 0);
+        // Players in tests never open a sound device.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         tzset();
     }
 } gTestEnvironment;
