@@ -1,0 +1,276 @@
+#include "Media/QorvAssetAlphaJoinBgImgExportVideo.hpp"
+
+#include <cairo.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "Foundation/AppContainer.hpp"
+#include "Foundation/DispatchQueue.hpp"
+#include "Foundation/NSFileManager.hpp"
+#include "Foundation/NSNotificationCenter.hpp"
+#include "Foundation/NSUUID.hpp"
+#include "Foundation/SystemLog.hpp"
+#include "Media/QorvAlphaImgMakeVideo.hpp"
+
+namespace {
+
+// Composed frames waiting in the writer keep their buffer; the loop writes into the next free one.
+constexpr std::size_t kOutputBuffers = 4;
+
+inline std::uint32_t blendPixel(std::uint32_t c, std::uint32_t m, std::uint32_t p) {
+    const int a = QorvAssetAlphaJoinBgImgExportVideo::alphaValue(m);
+    if (a >= 255) return c;
+    const float f = static_cast<float>(a) / 255.0f;
+    const float g = 1.0f - f;
+    auto channel = [&](int shift) {
+        const float v =
+            static_cast<float>((c >> shift) & 0xFF) * f + static_cast<float>((p >> shift) & 0xFF) * g;
+        return static_cast<std::uint32_t>(static_cast<int>(v)) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+void postFinish(bool success, const std::string& outPath) {
+    DispatchQueue::main()->async([success, outPath] {
+        SystemLog::write("log-生成视频路径地址:" + outPath);
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            AlphaVideoCombineImgFinishNotification, nullptr,
+            {{AlphaVideoCombineImgFinishSuccessKey, success ? 1 : 0},
+             {AlphaVideoCombineImgFinishOutPathKey, outPath}});
+    });
+}
+
+std::string formatted(const char* format, double a, double b) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+QorvAssetAlphaJoinBgImgExportVideoPtr
+QorvAssetAlphaJoinBgImgExportVideo::qorvAssetAlphaJoinBgImgExportVideo() {
+    return std::make_shared<QorvAssetAlphaJoinBgImgExportVideo>();
+}
+
+void QorvAssetAlphaJoinBgImgExportVideo::loadAVAnimationResourcesWithMovieRGBFilePath(
+    const std::string& rgbPath, const std::string& alphaPath, const std::string& outPath,
+    const UIImagePtr& bgCoverImg, CGPoint bgCoverImgPoint, CGSize needCoverImgSize) {
+    movieRGBFilename = rgbPath;
+    movieAlphaFilename = alphaPath;
+    this->outPath = outPath;
+    this->bgCoverImg = bgCoverImg;
+    this->bgCoverImgPoint = bgCoverImgPoint;
+
+    // Names of this run, so that compositions never share a temporary file.
+    const std::string run = NSUUID::UUIDString();
+    const std::string tmp = NSTemporaryDirectory();
+    Request request{rgbPath,
+                    alphaPath,
+                    outPath,
+                    (std::filesystem::path(tmp) / ("tmpBgCover-" + run + ".png")).string(),
+                    (std::filesystem::path(tmp) / ("export-" + run + ".mp4")).string(),
+                    bgCoverImgPoint,
+                    needCoverImgSize};
+    auto png = bgCoverImg ? UIImagePNGRepresentation(bgCoverImg) : std::nullopt;
+    NSError error;
+    if (!png || !writeFileAtomically(request.bgCoverPath, *png, &error)) {
+        SystemLog::write("Error: the photo cannot be written" + (error.localizedDescription.empty()
+                                                                     ? std::string{}
+                                                                     : ": " + error.localizedDescription));
+        postFinish(false, outPath);
+        return;
+    }
+    std::thread([request] { detachThreadLoadEntryPoint(request); }).detach();
+}
+
+void QorvAssetAlphaJoinBgImgExportVideo::detachThreadLoadEntryPoint(const Request& request) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    Finish finish = [request, done](bool success) {
+        if (done->exchange(true)) return;
+        auto& files = NSFileManager::defaultManager();
+        files.removeItemAtPath(request.bgCoverPath);
+        if (files.fileExistsAtPath(request.silentPath)) files.removeItemAtPath(request.silentPath);
+        postFinish(success, request.outPath);
+    };
+    joinRGBAlphaWithrgbPath(request, finish);
+}
+
+bool QorvAssetAlphaJoinBgImgExportVideo::joinRGBAlphaWithrgbPath(const Request& request, Finish finish) {
+    auto rgb = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    auto alpha = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    if (!rgb->openForReading(request.rgbPath) || !alpha->openForReading(request.alphaPath)) {
+        SystemLog::write("error: the template movies cannot be read");
+        finish(false);
+        return false;
+    }
+    if (rgb->frameDuration() != alpha->frameDuration()) {
+        SystemLog::write(formatted("error: RGB movie fps %.4f does not match alpha movie fps %.4f",
+                                   1.0 / rgb->frameDuration(), 1.0 / alpha->frameDuration()));
+        finish(false);
+        return false;
+    }
+    if (rgb->numFrames() != alpha->numFrames()) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "error: RGB movie numFrames %d does not match alpha movie numFrames %d",
+                      static_cast<int>(rgb->numFrames()), static_cast<int>(alpha->numFrames()));
+        SystemLog::write(text);
+        finish(false);
+        return false;
+    }
+    if (rgb->width() != alpha->width() || rgb->height() != alpha->height() || rgb->width() == 0 ||
+        rgb->height() == 0 || rgb->numFrames() == 0) {
+        finish(false);
+        return false;
+    }
+    return executeForLoop(static_cast<long>(rgb->numFrames()), *rgb, *alpha, rgb->width(), rgb->height(),
+                          request, std::move(finish));
+}
+
+long QorvAssetAlphaJoinBgImgExportVideo::placementRow(CGPoint point, long height) {
+    const double y = point.y;
+    if (std::isnan(y) || y <= 0) return 0;
+    if (y >= static_cast<double>(height)) return height;
+    return static_cast<long>(std::floor(y));
+}
+
+QorvCGFrameBufferPtr QorvAssetAlphaJoinBgImgExportVideo::getBgCoverImgFrameBufferWithCurrentImg(
+    const CGImageRef& image, long width, long maxHeight) {
+    if (!image || image->width() <= 0 || image->height() <= 0 || width <= 0 || maxHeight <= 0) return nullptr;
+    const float scale = static_cast<float>(width) / static_cast<float>(image->width());
+    const long fullHeight = static_cast<long>(static_cast<float>(image->height()) * scale);
+    const long height = std::min(fullHeight, maxHeight);
+    if (height <= 0) return nullptr;
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, static_cast<std::size_t>(width),
+                                                                        static_cast<std::size_t>(height));
+    if (!buffer) return nullptr;
+    CGImageRef target = buffer->createCGImageRef();
+    if (!target) return nullptr;
+    cairo_t* cr = cairo_create(target->surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // The photo spans the full width and its scaled height; rows past maxHeight fall outside.
+    cairo_scale(cr, static_cast<double>(width) / image->width(),
+                static_cast<double>(fullHeight) / image->height());
+    cairo_set_source_surface(cr, image->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target->surface());
+    return buffer;
+}
+
+int QorvAssetAlphaJoinBgImgExportVideo::alphaValue(std::uint32_t m) {
+    const int r = static_cast<int>((m >> 16) & 0xFF), g = static_cast<int>((m >> 8) & 0xFF),
+              b = static_cast<int>(m & 0xFF);
+    if (r == g && g == b) return r;
+    if (r + g + b == 1) return 0;
+    if (r == 0 && g == 2 && b == 0) return 0;
+    if (r != b) return r;
+    if (g == r + 1) return r + 1;
+    if (g == r + 2) return r + 1;
+    return r == 0 ? 0 : r - 1;
+}
+
+void QorvAssetAlphaJoinBgImgExportVideo::updateRGBPixelWithAndAlphaPixelsNumPixels(
+    std::size_t numPixels, std::uint32_t* rgbPixels, const std::uint32_t* alphaPixels,
+    std::size_t photoNumPixels, const std::uint32_t* photoPixels, std::size_t start) {
+    if (start >= numPixels) return;
+    const std::size_t count = std::min(photoNumPixels, numPixels - start);
+    for (std::size_t i = 0; i < count; ++i)
+        rgbPixels[start + i] = blendPixel(rgbPixels[start + i], alphaPixels[start + i], photoPixels[i]);
+}
+
+void QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndAlphaPixels(
+    std::size_t numPixels, std::uint32_t* combinedPixels, const std::uint32_t* rgbPixels,
+    const std::uint32_t* alphaPixels, std::size_t photoNumPixels, const std::uint32_t* photoPixels,
+    std::size_t start) {
+    start = std::min(start, numPixels);
+    const std::size_t count = std::min(photoNumPixels, numPixels - start);
+    std::memcpy(combinedPixels, rgbPixels, start * 4);
+    for (std::size_t i = 0; i < count; ++i)
+        combinedPixels[start + i] = blendPixel(rgbPixels[start + i], alphaPixels[start + i], photoPixels[i]);
+    const std::size_t end = start + count;
+    std::memcpy(combinedPixels + end, rgbPixels + end, (numPixels - end) * 4);
+}
+
+bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAssetFrameDecoder& rgbDecoder,
+                                                        QorvAssetFrameDecoder& alphaDecoder, long width,
+                                                        long height, const Request& request, Finish finish) {
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    const long row = placementRow(request.bgCoverImgPoint, height);
+    QorvCGFrameBufferPtr photo;
+    if (row < height) {
+        auto image = UIImage::imageWithContentsOfFile(request.bgCoverPath);
+        if (!image || !image->CGImage()) {
+            SystemLog::write("Error: the photo cannot be read");
+            finish(false);
+            return false;
+        }
+        photo = getBgCoverImgFrameBufferWithCurrentImg(image->CGImage(), width, height - row);
+    }
+
+    AVOutputSettings settings =
+        QorvAlphaImgMakeVideo::videoSettingsWithCodec(AVVideoCodecTypeH264, width, height);
+    const CMTime frameTime = rgbDecoder.frameDurationTime();
+    settings.expectedSourceFrameRate = 1.0 / CMTimeGetSeconds(frameTime);
+    auto maker = QorvAlphaImgMakeVideo::initWithSettings(settings, request.outPath, request.silentPath,
+                                                         request.rgbPath);
+    maker->frameTime = frameTime;
+    auto fail = [&] {
+        maker->cancel([finish](const std::string&, bool) { finish(false); });
+        return true;
+    };
+    if (!maker->createMovieInitProperty()) return fail();
+
+    struct Output {
+        QorvCGFrameBufferPtr buffer;
+        CVPixelBufferRef pixels;
+    };
+    std::vector<Output> outputs;
+    for (std::size_t k = 0; k < kOutputBuffers; ++k) {
+        auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, w, h);
+        auto pixels = buffer ? buffer->getCVPixelBufferRefFromBytesWithWidth(w, h) : nullptr;
+        if (!pixels) return fail();
+        outputs.push_back({buffer, pixels});
+    }
+
+    const std::size_t numPixels = w * h;
+    const std::size_t start = static_cast<std::size_t>(row) * w;
+    const std::size_t photoPixels = photo ? photo->width() * photo->height() : 0;
+    for (long i = 0; i < numFrames; ++i) {
+        auto colour = rgbDecoder.advanceToFrame(i);
+        auto mask = alphaDecoder.advanceToFrame(i);
+        const auto& c = colour->cgFrameBuffer;
+        const auto& m = mask->cgFrameBuffer;
+        // Both buffers must be exactly the frame's size before anything is read from them.
+        if (!c || !m || c->width() != w || c->height() != h || m->width() != w || m->height() != h) {
+            SystemLog::write("Warning: could not extract one of the frames");
+            return fail();
+        }
+        Output& out = outputs[static_cast<std::size_t>(i) % kOutputBuffers];
+        // Wait until the writer has let go of this buffer's previous frame.
+        while (out.pixels.use_count() > 1) {
+            if (maker->assetWriter->status() != AVAssetWriterStatus::Writing) return fail();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        combineRGBAndAlphaPixels(numPixels, out.buffer->words(), c->words(), m->words(), photoPixels,
+                                 photo ? photo->words() : nullptr, start);
+        if (!maker->useSamplBufferCreateMovieAppenPixelBufferWithCVPixelBufferRef(out.pixels, i)) {
+            SystemLog::write("log-MakeVideo-写入失败");
+            return fail();
+        }
+    }
+    rgbDecoder.close();
+    alphaDecoder.close();
+    maker->createMovieFinishWithAudioPath(request.rgbPath,
+                                          [finish](const std::string&, bool success) { finish(success); });
+    return true;
+}

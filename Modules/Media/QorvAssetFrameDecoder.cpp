@@ -1,0 +1,367 @@
+#include "Media/QorvAssetFrameDecoder.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstring>
+
+#include "Foundation/SystemLog.hpp"
+
+struct QorvAssetFrameDecoder::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    int stream = -1;
+    AVRational timeBase{1, 1};
+    std::int64_t startTime = 0;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVFrame* bgra = nullptr;  // padded: swscale writes whole blocks past a row's end
+    SwsContext* sws = nullptr;
+    int swsMatrix = -1;
+    int swsFullRange = -1;
+    bool flushed = false;
+    bool ended = false;
+    float lastTime = 0;
+
+    ~Impl() {
+        sws_freeContext(sws);
+        av_frame_free(&bgra);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    // The next decoded frame, nullptr once the track is exhausted or unreadable.
+    AVFrame* next() {
+        if (ended) return nullptr;
+        while (true) {
+            const int r = avcodec_receive_frame(codec, frame);
+            if (r == 0) return frame;
+            if (r != AVERROR(EAGAIN) || flushed) {
+                ended = true;
+                return nullptr;
+            }
+            while (true) {
+                if (av_read_frame(format, packet) < 0) {
+                    avcodec_send_packet(codec, nullptr);
+                    flushed = true;
+                    break;
+                }
+                const bool ours = packet->stream_index == stream;
+                // A damaged packet is skipped; the frames around it still come.
+                const int sent = ours ? avcodec_send_packet(codec, packet) : -1;
+                av_packet_unref(packet);
+                if (ours && sent >= 0) break;
+            }
+        }
+    }
+};
+
+namespace {
+
+// Matrix of a declared colour space; BT.601 when none is declared, as swscale and the command line do.
+int matrixFor(AVColorSpace space) {
+    switch (space) {
+        case AVCOL_SPC_BT709:
+            return SWS_CS_ITU709;
+        case AVCOL_SPC_FCC:
+            return SWS_CS_FCC;
+        case AVCOL_SPC_SMPTE240M:
+            return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            return SWS_CS_BT2020;
+        default:
+            return SWS_CS_ITU601;
+    }
+}
+
+// The JPEG pixel formats are full range by definition; swscale wants their plain twins plus the range.
+AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            *full = true;
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            *full = true;
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            *full = true;
+            return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P:
+            *full = true;
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P:
+            *full = true;
+            return AV_PIX_FMT_YUV411P;
+        default:
+            return format;
+    }
+}
+
+int openFile(const std::string& path, AVFormatContext** context) {
+    // Only the file protocol, whatever the path looks like.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int r = avformat_open_input(context, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return r;
+}
+
+}  // namespace
+
+QorvAssetFrameDecoderPtr QorvAssetFrameDecoder::qorvAssetFrameDecoder() {
+    auto decoder = std::make_shared<QorvAssetFrameDecoder>();
+    decoder->dropFrames = true;
+    return decoder;
+}
+
+QorvAssetFrameDecoder::QorvAssetFrameDecoder() = default;
+
+QorvAssetFrameDecoder::~QorvAssetFrameDecoder() = default;
+
+bool QorvAssetFrameDecoder::openForReading(const std::string& path) {
+    if (isOpen_) return false;
+    assetURL_ = path;
+    if (!setupAsset()) {
+        impl_.reset();
+        return false;
+    }
+    prevFrameDisplayTime_ = 0;
+    numTrailingNopFrames_ = 0;
+    isOpen_ = true;
+    isReading_ = true;
+    readingFinished_ = false;
+    return true;
+}
+
+bool QorvAssetFrameDecoder::setupAsset() {
+    if (assetURL_.empty()) return false;
+    auto impl = std::make_unique<Impl>();
+    if (openFile(assetURL_, &impl->format) < 0) return false;
+    if (avformat_find_stream_info(impl->format, nullptr) < 0) return false;
+    const AVCodec* decoder = nullptr;
+    impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (impl->stream < 0 || !decoder) return false;
+    AVStream* st = impl->format->streams[impl->stream];
+    impl->codec = avcodec_alloc_context3(decoder);
+    if (!impl->codec || avcodec_parameters_to_context(impl->codec, st->codecpar) < 0) return false;
+    impl->codec->thread_count = 0;
+    impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    impl->packet = av_packet_alloc();
+    impl->frame = av_frame_alloc();
+    if (!impl->packet || !impl->frame || avcodec_open2(impl->codec, decoder, nullptr) < 0) {
+        // The reader's status (failed) and why.
+        SystemLog::write("status = 3");
+        SystemLog::write("error = cannot decode " + std::string(avcodec_get_name(st->codecpar->codec_id)));
+        return false;
+    }
+    impl->timeBase = st->time_base;
+    impl->startTime = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    for (int i = 0; i < static_cast<int>(impl->format->nb_streams); ++i)
+        if (i != impl->stream) impl->format->streams[i]->discard = AVDISCARD_ALL;
+
+    detectedMovieSize_ =
+        CGSize{static_cast<CGFloat>(st->codecpar->width), static_cast<CGFloat>(st->codecpar->height)};
+
+    // Duration: the track's, else the container's.
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        frameTime_ = CMTimeMake(st->duration * st->time_base.num, st->time_base.den);
+    } else if (impl->format->duration > 0) {
+        frameTime_ = CMTimeMake(impl->format->duration, AV_TIME_BASE);
+    } else {
+        frameTime_ = kCMTimeZero;
+    }
+    const float d = static_cast<float>(CMTimeGetSeconds(frameTime_));
+
+    AVRational rate = st->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{30, 1};
+    frameDurationTime_ = CMTimeMake(rate.den, rate.num);
+    frameDuration_ = 1.0f / static_cast<float>(av_q2d(rate));
+
+    const float fd = frameDuration_;
+    long n = std::lround(d / fd);
+    if (d - static_cast<float>(n) * fd >= 0.1f * fd) {
+        SystemLog::write("durationRemainder is larger than durationTenPercent");
+        n += 1;
+    }
+    numFrames_ = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    impl_ = std::move(impl);
+    return true;
+}
+
+bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
+    Impl& im = *impl_;
+    const AVFrame* f = im.frame;
+    if (f->width <= 0 || f->height <= 0) return false;
+    if (!frameBuffer) {
+        frameBuffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, f->width, f->height);
+        if (!frameBuffer) return false;
+    }
+    if (detectedMovieSize_.width == 0)
+        detectedMovieSize_ =
+            CGSize{static_cast<CGFloat>(frameBuffer->width()), static_cast<CGFloat>(frameBuffer->height())};
+    const int bw = static_cast<int>(frameBuffer->width()), bh = static_cast<int>(frameBuffer->height());
+    // A transposed frame is converted at its own size and turned into the buffer; any other size is
+    // scaled to the buffer.
+    const bool transposed = f->width != f->height && f->width == bh && f->height == bw;
+    const int cw = transposed ? f->width : bw, ch = transposed ? f->height : bh;
+
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    if (!im.bgra || im.bgra->width != cw || im.bgra->height != ch) {
+        av_frame_free(&im.bgra);
+        im.bgra = av_frame_alloc();
+        im.bgra->format = AV_PIX_FMT_BGRA;
+        im.bgra->width = cw;
+        im.bgra->height = ch;
+        if (av_frame_get_buffer(im.bgra, 64) < 0) {
+            av_frame_free(&im.bgra);
+            return false;
+        }
+    }
+    const int flags = (cw == f->width && ch == f->height) ? SWS_POINT : SWS_BICUBIC;
+    SwsContext* sws = sws_getCachedContext(im.sws, f->width, f->height, source, cw, ch, AV_PIX_FMT_BGRA,
+                                           flags, nullptr, nullptr, nullptr);
+    if (!sws) return false;
+    const int matrix = matrixFor(f->colorspace);
+    if (sws != im.sws || matrix != im.swsMatrix || static_cast<int>(full) != im.swsFullRange) {
+        sws_setColorspaceDetails(sws, sws_getCoefficients(matrix), full ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        im.sws = sws;
+        im.swsMatrix = matrix;
+        im.swsFullRange = full ? 1 : 0;
+    }
+    conversion_ = ColorConversion{matrix, full};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, im.bgra->data, im.bgra->linesize);
+
+    const std::size_t rowBytes = static_cast<std::size_t>(cw) * 4;
+    if (!transposed) {
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(frameBuffer->pixels() + static_cast<std::size_t>(y) * frameBuffer->bytesPerRow(),
+                        im.bgra->data[0] + static_cast<std::size_t>(y) * im.bgra->linesize[0], rowBytes);
+        return true;
+    }
+    CGImageRef image = CGImage::create(cw, ch);
+    if (!image) return false;
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(image->data() + static_cast<std::size_t>(y) * image->stride(),
+                    im.bgra->data[0] + static_cast<std::size_t>(y) * im.bgra->linesize[0], rowBytes);
+    image->markDirty();
+    return frameBuffer->renderCGImage(image);
+}
+
+QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame(
+    QorvCGFrameBufferPtr& frameBuffer) {
+    if (numTrailingNopFrames_ > 0) {
+        --numTrailingNopFrames_;
+        return kReadDuplicate;
+    }
+    const float fd = frameDuration_;
+    AVFrame* f = impl_ ? impl_->next() : nullptr;
+    if (f) {
+        Impl& im = *impl_;
+        float t;
+        const std::int64_t ts = f->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE)
+            t = static_cast<float>(static_cast<double>(ts - im.startTime) * av_q2d(im.timeBase));
+        else
+            t = im.lastTime + fd;
+        im.lastTime = t;
+        const float expected = fd * static_cast<float>(frameIndex_ + 1);
+        const float early = t < expected ? expected - t : 0.0f;
+        if (dropFrames && early > 0.9f * fd) {
+            prevFrameDisplayTime_ = expected;
+            return kReadDropped;
+        }
+        // A frame that cannot be converted leaves the buffer as it was: the previous picture repeats.
+        drawFrame(frameBuffer);
+        const long m = std::lround((t - prevFrameDisplayTime_) / fd);
+        prevFrameDisplayTime_ = t;
+        numTrailingNopFrames_ = m >= 2 ? m - 1 : 0;
+        return kReadNewFrame;
+    }
+    const long m = std::lround((fd * static_cast<float>(numFrames_) - prevFrameDisplayTime_) / fd);
+    numTrailingNopFrames_ = m >= 2 ? m - 1 : 0;
+    return m >= 2 ? kReadDuplicate : kReadFinished;
+}
+
+QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
+    if (frameIndex_ == -1 && readingFinished_) restart();
+    if (lastFrame_) {
+        lastFrame_->image = nullptr;
+        lastFrame_->cgFrameBuffer = nullptr;
+        lastFrame_ = nullptr;
+    }
+    long remaining = j - frameIndex_ - 1;
+    bool skipping = remaining > 0;
+    bool decoded = false;
+    bool duplicate = true;
+    while (true) {
+        if (!impl_ && numTrailingNopFrames_ == 0) {  // closed: nothing more to read
+            readingFinished_ = true;
+            break;
+        }
+        const ReadResult r = blockingDecodeReadFrame(currentFrameBuffer_);
+        if (r == kReadNewFrame || (r == kReadDuplicate && skipping)) {
+            ++frameIndex_;
+            if (r == kReadNewFrame) decoded = true;
+            if (!skipping) {
+                duplicate = false;
+                break;
+            }
+            skipping = --remaining > 0;
+            continue;
+        }
+        if (r == kReadDuplicate) {
+            ++frameIndex_;
+            break;
+        }
+        if (r == kReadFinished) {
+            readingFinished_ = true;
+            isReading_ = false;
+            duplicate = !decoded;
+            break;
+        }
+    }
+    if (!readingFinished_ && numFrames_ > 0 && j == static_cast<long>(numFrames_) - 1)
+        readingFinished_ = true;
+    if (!currentFrameBuffer_ && detectedMovieSize_.width > 0 && detectedMovieSize_.height > 0)
+        currentFrameBuffer_ = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(
+            24, static_cast<std::size_t>(detectedMovieSize_.width),
+            static_cast<std::size_t>(detectedMovieSize_.height));
+    auto frame = QorvAVFrame::qorvAVFrame();
+    frame->cgFrameBuffer = currentFrameBuffer_;
+    frame->isDuplicate = duplicate;
+    if (!duplicate) lastFrame_ = frame;
+    return frame;
+}
+
+bool QorvAssetFrameDecoder::restart() {
+    const std::string path = assetURL_;
+    close();
+    return openForReading(path);
+}
+
+void QorvAssetFrameDecoder::close() {
+    impl_.reset();
+    frameIndex_ = -1;
+    currentFrameBuffer_ = nullptr;
+    lastFrame_ = nullptr;
+    numTrailingNopFrames_ = 0;
+    isOpen_ = false;
+    isReading_ = false;
+    readingFinished_ = true;
+}
+
+void QorvAssetFrameDecoder::rewind() {
+    if (!isOpen_) return;
+    restart();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Reads one movie's video track frame by frame, in order, into one reusable BGRA frame buffer: drops
+// frames that come too early and repeats frames where the track has gaps or ends early, so frame i
+// can always be had for i below the frame count. Decoding streams packet by packet (libavcodec, with
+// its own threads), so memory stays flat whatever the movie's length.
+//
+// YUV to RGB: the matrix and range the stream declares are used (BT.709, BT.601, SMPTE 240M, FCC,
+// BT.2020; limited or full range, full also for the JPEG pixel formats). A stream that declares no
+// matrix is read as BT.601 and one that declares no range as limited, as the FFmpeg command line does.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AVFoundation/CMTime.hpp"
+#include "Foundation/CGGeometry.hpp"
+#include "Media/QorvAVFrame.hpp"
+#include "Media/QorvCGFrameBuffer.hpp"
+
+class QorvAssetFrameDecoder;
+using QorvAssetFrameDecoderPtr = std::shared_ptr<QorvAssetFrameDecoder>;
+
+class QorvAssetFrameDecoder {
+public:
+    // Results of one read step.
+    enum ReadResult {
+        kReadError = 0,
+        kReadNewFrame = 1,
+        kReadDuplicate = 2,
+        kReadDropped = 3,
+        kReadFinished = 4,
+    };
+    // The conversion applied to the frames: the matrix (an SWS_CS_* value) and the source range.
+    struct ColorConversion {
+        int matrix = 0;
+        bool fullRange = false;
+    };
+
+    static QorvAssetFrameDecoderPtr qorvAssetFrameDecoder();
+    QorvAssetFrameDecoder();
+    ~QorvAssetFrameDecoder();
+    QorvAssetFrameDecoder(const QorvAssetFrameDecoder&) = delete;
+    QorvAssetFrameDecoder& operator=(const QorvAssetFrameDecoder&) = delete;
+
+    // False when already open, or when the path is not a readable movie with a video track.
+    bool openForReading(const std::string& path);
+    bool allocateDecodeResources() { return true; }
+    // The frame for index j (never nullptr): a new frame, or a duplicate whose buffer still holds the
+    // previous pixels.
+    QorvAVFramePtr advanceToFrame(long j);
+    // One read step into frameBuffer (made with the first frame when null).
+    ReadResult blockingDecodeReadFrame(QorvCGFrameBufferPtr& frameBuffer);
+    bool restart();
+    void close();
+    void rewind();
+
+    const std::string& assetURL() const { return assetURL_; }
+    std::uint64_t numFrames() const { return numFrames_; }
+    // Seconds, single precision.
+    float frameDuration() const { return frameDuration_; }
+    // The frame duration as the stream's exact frame rate gives it (e.g. 1001/30000 s).
+    CMTime frameDurationTime() const { return frameDurationTime_; }
+    long frameIndex() const { return frameIndex_; }
+    unsigned width() const { return static_cast<unsigned>(detectedMovieSize_.width); }
+    unsigned height() const { return static_cast<unsigned>(detectedMovieSize_.height); }
+    // The track's duration.
+    CMTime frameTime() const { return frameTime_; }
+    bool isOpen() const { return isOpen_; }
+    bool readingFinished() const { return readingFinished_; }
+    ColorConversion colorConversion() const { return conversion_; }
+    const QorvCGFrameBufferPtr& currentFrameBuffer() const { return currentFrameBuffer_; }
+
+    // Drop samples that come more than 0.9 frame durations early.
+    bool dropFrames = true;
+
+private:
+    struct Impl;
+    bool setupAsset();
+    bool drawFrame(QorvCGFrameBufferPtr& frameBuffer);
+
+    std::unique_ptr<Impl> impl_;
+    std::string assetURL_;
+    float frameDuration_ = 0;
+    CMTime frameDurationTime_ = kCMTimeInvalid;
+    std::uint64_t numFrames_ = 0;
+    long frameIndex_ = -1;
+    CGSize detectedMovieSize_{};
+    float prevFrameDisplayTime_ = 0;
+    long numTrailingNopFrames_ = 0;
+    bool isOpen_ = false;
+    bool isReading_ = false;
+    bool readingFinished_ = false;
+    QorvCGFrameBufferPtr currentFrameBuffer_;
+    QorvAVFramePtr lastFrame_;
+    CMTime frameTime_ = kCMTimeInvalid;
+    ColorConversion conversion_;
+};

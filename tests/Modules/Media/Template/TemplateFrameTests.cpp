@@ -1,0 +1,242 @@
+// The template engine's frame buffers, its decoder (order, counts, duplicates, colour conversion) and
+// the blend of one pixel.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Media/QorvAssetAlphaJoinBgImgExportVideo.hpp"
+#include "Media/QorvAssetFrameDecoder.hpp"
+#include "Media/QorvCGFrameBuffer.hpp"
+#include "Support/MediaFixtures.hpp"
+#include "Support/TestSupport.hpp"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+using media_fixtures::run;
+using media_fixtures::shellQuote;
+
+std::uint32_t pixelAt(const QorvCGFrameBufferPtr& buffer, std::size_t x, std::size_t y) {
+    return buffer->words()[y * buffer->width() + x];
+}
+
+int red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+int green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+int blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
+
+}  // namespace
+
+TEST(QorvCGFrameBufferTest, SizesAreRoundedAndMemoryIsPageAligned) {
+    auto small = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, 3, 3);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->bytesPerPixel(), 4u);
+    EXPECT_EQ(small->numBytes(), 40u);  // 9 pixels rounded up to 10
+    EXPECT_EQ(small->numBytesAllocated(), static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small->pixels()) % sysconf(_SC_PAGESIZE), 0u);
+    EXPECT_EQ(small->pixels()[39], 0);
+
+    EXPECT_EQ(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(16, 4, 2)->bytesPerPixel(), 2u);
+    EXPECT_FALSE(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(8, 4, 4));
+    EXPECT_FALSE(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, 0, 4));
+    EXPECT_FALSE(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, 1u << 20, 1u << 20));
+}
+
+TEST(QorvCGFrameBufferTest, PixelBufferSharesTheMemoryAndOutlivesTheBuffer) {
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, 5, 4);
+    ASSERT_TRUE(buffer);
+    EXPECT_FALSE(buffer->getCVPixelBufferRefFromBytesWithWidth(4, 4));
+    auto pixels = buffer->getCVPixelBufferRefFromBytesWithWidth(5, 4);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->pixelFormatType(), kCVPixelFormatType_32BGRA);
+    EXPECT_EQ(pixels->bytesPerRow(), 20u);
+    buffer->words()[7] = 0xFF102030;
+    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(pixels->baseAddress())[7], 0xFF102030u);
+    buffer.reset();
+    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(pixels->baseAddress())[7], 0xFF102030u);
+}
+
+TEST(QorvCGFrameBufferTest, TransposedImageIsTurnedAboutTheCentreAndFillsTheBuffer) {
+    // A 6 × 4 image into a 4 × 6 buffer: the image's top-right corner lands at the buffer's top-left,
+    // its top-left at the bottom-left.
+    CGImageRef image = CGImage::create(6, 4);
+    auto* p = reinterpret_cast<std::uint32_t*>(image->data());
+    const int stride = image->stride() / 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) p[y * stride + x] = 0xFF808080;
+    p[0 * stride + 5] = 0xFFFF0000;  // top-right red
+    p[0 * stride + 0] = 0xFF00FF00;  // top-left green
+    p[3 * stride + 0] = 0xFF0000FF;  // bottom-left blue
+    image->markDirty();
+
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, 4, 6);
+    ASSERT_TRUE(buffer->renderCGImage(image));
+    EXPECT_EQ(pixelAt(buffer, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixelAt(buffer, 0, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixelAt(buffer, 3, 5) & 0xFFFFFF, 0x0000FFu);
+    for (std::size_t y = 0; y < 6; ++y)
+        for (std::size_t x = 0; x < 4; ++x) EXPECT_NE(pixelAt(buffer, x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+TEST(TemplateBlendTest, AlphaTableAndBlendOfOnePixel) {
+    struct Case {
+        std::uint32_t alpha;
+        int a;
+    };
+    const Case cases[] = {
+        {0x808080, 128}, {0xFFFFFF, 255}, {0x000000, 0}, {0x0A0C0A, 11}, {0x0A0F0A, 9},
+        {0x0A0B0C, 10},  {0x000100, 0},   {0x000200, 0}, {0x0A0B0A, 11}, {0x000500, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QorvAssetAlphaJoinBgImgExportVideo::alphaValue(c.alpha), c.a) << std::hex << c.alpha;
+
+    // colour, alpha, photo → result; pixels outside the photo's span stay as they are.
+    std::uint32_t colour[4] = {0xFF000000 | 0xC82814, 0x11C82814, 0x11C82814, 0x22000000 | 0x010203};
+    const std::uint32_t alpha[4] = {0x808080, 0xFFFFFF, 0x000000, 0x000000};
+    const std::uint32_t photo[2] = {0x1E3CDC, 0x1E3CDC};
+    QorvAssetAlphaJoinBgImgExportVideo::updateRGBPixelWithAndAlphaPixelsNumPixels(3, colour + 0, alpha, 2,
+                                                                                  photo, 1);
+    EXPECT_EQ(colour[0], 0xFFC82814u);  // before the start: untouched
+    EXPECT_EQ(colour[1], 0x11C82814u);  // a = 255 keeps the colour pixel as it is
+    EXPECT_EQ(colour[2], 0xFF1E3CDCu);  // a = 0 gives the photo
+    EXPECT_EQ(colour[3], 0x22010203u);  // past the photo's span
+
+    std::uint32_t one[1] = {0xC82814};
+    const std::uint32_t photoOne[1] = {0x1E3CDC};
+    QorvAssetAlphaJoinBgImgExportVideo::updateRGBPixelWithAndAlphaPixelsNumPixels(1, one, alpha, 1, photoOne,
+                                                                                  0);
+    auto mix = [](int c, int p) {
+        return static_cast<int>(c * (128.0f / 255.0f) + p * (1.0f - 128.0f / 255.0f));
+    };
+    EXPECT_EQ(red(one[0]), mix(0xC8, 0x1E));
+    EXPECT_EQ(green(one[0]), mix(0x28, 0x3C));
+    EXPECT_EQ(blue(one[0]), mix(0x14, 0xDC));
+
+    // The separate-buffer blend writes the same pixels and copies the rest.
+    std::uint32_t source[4] = {0xFFC82814, 0xFFC82814, 0xFFC82814, 0xFF010203};
+    std::uint32_t combined[4] = {};
+    QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndAlphaPixels(4, combined, source, alpha, 2, photo, 1);
+    EXPECT_EQ(combined[0], 0xFFC82814u);
+    EXPECT_EQ(combined[1], 0xFFC82814u);
+    EXPECT_EQ(combined[2], 0xFF1E3CDCu);
+    EXPECT_EQ(combined[3], 0xFF010203u);
+}
+
+TEST(TemplateBlendTest, PlacementRowIsClampedIntoTheFrame) {
+    struct Case {
+        double y;
+        long row;
+    };
+    const Case cases[] = {{0, 0},          {37.9, 37},     {-50, 0},    {-1e300, 0}, {NAN, 0},
+                          {INFINITY, 112}, {-INFINITY, 0}, {1e30, 112}, {112, 112},  {111.99, 111}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QorvAssetAlphaJoinBgImgExportVideo::placementRow(CGPoint{5, c.y}, 112), c.row) << c.y;
+}
+
+class FrameDecoderTest : public ::testing::Test {
+protected:
+    TempDir dir_;
+};
+
+TEST_F(FrameDecoderTest, FramesComeInOrderThenRepeatPastTheEnd) {
+    media_fixtures::ClipSettings clip;
+    clip.seconds = 1.5;
+    clip.fps = 10;
+    const std::string path = (dir_ / "clip.mp4").string();
+    ASSERT_EQ(media_fixtures::makeClip(path, clip), "");
+
+    auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    ASSERT_TRUE(decoder->openForReading(path));
+    EXPECT_FALSE(decoder->openForReading(path));
+    EXPECT_EQ(decoder->numFrames(), 15u);
+    EXPECT_FLOAT_EQ(decoder->frameDuration(), 0.1f);
+    EXPECT_EQ(decoder->width(), 64u);
+    EXPECT_EQ(decoder->height(), 112u);
+    for (long i = 0; i < 15; ++i) {
+        auto frame = decoder->advanceToFrame(i);
+        ASSERT_TRUE(frame->cgFrameBuffer);
+        EXPECT_FALSE(frame->isDuplicate) << i;
+        EXPECT_EQ(decoder->frameIndex(), i);
+        // The corner square's grey level tells the frame number.
+        EXPECT_NEAR(green(pixelAt(frame->cgFrameBuffer, 4, 4)),
+                    media_fixtures::frameLevel(static_cast<int>(i)), 4)
+            << i;
+    }
+    auto past = decoder->advanceToFrame(15);
+    ASSERT_TRUE(past->cgFrameBuffer);
+    EXPECT_TRUE(past->isDuplicate);
+    EXPECT_NEAR(green(pixelAt(past->cgFrameBuffer, 4, 4)), media_fixtures::frameLevel(14), 4);
+}
+
+TEST_F(FrameDecoderTest, UnreadableInputsDoNotOpen) {
+    writeFile(dir_ / "text.mp4", "not a movie at all");
+    media_fixtures::ClipSettings soundOnly;
+    soundOnly.video = false;
+    soundOnly.audio = true;
+    ASSERT_EQ(media_fixtures::makeClip((dir_ / "sound.m4a").string(), soundOnly), "");
+    for (const std::string name : {"missing.mp4", "text.mp4", "sound.m4a"}) {
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        EXPECT_FALSE(decoder->openForReading((dir_ / name).string())) << name;
+        // Asked anyway, it still answers with a frame.
+        EXPECT_TRUE(decoder->advanceToFrame(0)) << name;
+    }
+}
+
+TEST_F(FrameDecoderTest, ConversionFollowsTheDeclaredMatrixAndRange) {
+    // One colour encoded by the command line under each declaration; read back it must come out as it
+    // went in. Read with the other matrix, this green moves by 25 levels, and read with the other range by
+    // more than 10.
+    struct Case {
+        const char* name;
+        const char* encode;  // options of the encode
+        int matrix;
+        bool full;
+    };
+    const Case cases[] = {
+        {"bt709-limited", "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709 -color_range tv",
+         SWS_CS_ITU709, false},
+        {"bt601-limited",
+         "-vf scale=out_color_matrix=bt601:out_range=tv -colorspace smpte170m -color_range tv", SWS_CS_ITU601,
+         false},
+        {"bt709-full", "-vf scale=out_color_matrix=bt709:out_range=pc -colorspace bt709 -color_range pc",
+         SWS_CS_ITU709, true},
+        {"unspecified", "-vf scale=out_color_matrix=bt601:out_range=tv", SWS_CS_ITU601, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / (std::string(c.name) + ".mp4")).string();
+        run("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x28C828:s=32x32:r=10:d=0.3 " +
+            std::string(c.encode) + " -pix_fmt yuv420p -c:v libx264 -qp 0 " + shellQuote(path));
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        auto frame = decoder->advanceToFrame(0);
+        ASSERT_TRUE(frame->cgFrameBuffer) << c.name;
+        EXPECT_EQ(decoder->colorConversion().matrix, c.matrix) << c.name;
+        EXPECT_EQ(decoder->colorConversion().fullRange, c.full) << c.name;
+        // Against the colour that went in (two roundings through 8-bit YUV) and, closer, against the
+        // command line's own reading of the same file.
+        const std::uint32_t p = pixelAt(frame->cgFrameBuffer, 16, 16);
+        EXPECT_NEAR(red(p), 0x28, 8) << c.name;
+        EXPECT_NEAR(green(p), 0xC8, 8) << c.name;
+        EXPECT_NEAR(blue(p), 0x28, 8) << c.name;
+        const std::string reference = run("ffmpeg -nostdin -v error -i " + shellQuote(path) +
+                                          " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+        ASSERT_EQ(reference.size(), 32u * 32u * 3u) << c.name;
+        const auto* q = reinterpret_cast<const std::uint8_t*>(reference.data()) + (16 * 32 + 16) * 3;
+        EXPECT_NEAR(red(p), q[0], 3) << c.name;
+        EXPECT_NEAR(green(p), q[1], 3) << c.name;
+        EXPECT_NEAR(blue(p), q[2], 3) << c.name;
+    }
+}
