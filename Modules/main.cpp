@@ -13,6 +13,7 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
+#include "AVFoundation/AudioOutput.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
 #include "Host/SDLHost.hpp"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<Host> host;
     if (cli.has("headless")) {
         host = std::make_unique<HeadlessHost>();
+        // No window, no speakers: players send their sound to the null sink.
+        AudioOutput::setDeviceAllowed(false);
     } else {
         std::string windowError;
         host = SDLHost::create("动态壁纸", &windowError);
