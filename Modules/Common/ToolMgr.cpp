@@ -6,15 +6,24 @@
 #include <random>
 #include <utility>
 
+#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/Keychain.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Foundation/NSUserDefaults.hpp"
 #include "Graphics/CGContext.hpp"
 #include "Graphics/UIGraphics.hpp"
 #include "SDKs/ASIdentifierManager.hpp"
+#include "SDKs/SKStoreReviewController.hpp"
+#include "UIKit/MBProgressHUD.hpp"
+#include "UIKit/SVProgressHUD.hpp"
+#include "UIKit/UIAlertView.hpp"
 #include "UIKit/UIDevice.hpp"
+#include "UIKit/UIImageView.hpp"
 #include "UIKit/UILabel.hpp"
 #include "UIKit/UIScreen.hpp"
+#include "UIKit/UIViewController.hpp"
+#include "UIKit/UIWindow.hpp"
 
 namespace {
 
@@ -325,4 +334,155 @@ nlohmann::json ToolMgr::sortedCoupleRandomArrayByArray(const nlohmann::json& arr
     if (!array.is_array()) return result;
     for (std::size_t position : randomCoupleOrder(array.size())) result.push_back(array[position]);
     return result;
+}
+
+// --- Alerts and HUDs ----------------------------------------------------------------------------------
+
+namespace {
+
+// The application's main window: the first window of normal level (the application makes it before
+// any other), else the key window.
+UIViewPtr mainWindow() {
+    for (UIWindow* window : UIWindow::windows()) {
+        if (window->windowLevel() == UIWindowLevelNormal)
+            return std::static_pointer_cast<UIView>(window->shared_from_this());
+    }
+    UIWindow* key = UIWindow::keyWindow();
+    return key ? std::static_pointer_cast<UIView>(key->shared_from_this()) : nullptr;
+}
+
+// The shared HUD shows in the default container unless the light toast asks otherwise.
+void useDefaultContainer() {
+    SVProgressHUD::setContainerView(nullptr);
+}
+
+}  // namespace
+
+void ToolMgr::showAlertViewWithoutVCTitle(const std::string& title, const std::string& message,
+                                          const std::string& okBtnStr, const std::string& cancelBtnStr) {
+    std::vector<std::string> others;
+    if (!cancelBtnStr.empty()) others.push_back(cancelBtnStr);
+    UIAlertView::initWithTitle(title, message, {}, okBtnStr, others)->show();
+}
+
+void ToolMgr::showHUDForView(const UIViewPtr& view, bool animated) {
+    if (!view) return;
+    MBProgressHUD::showHUDAddedTo(view, animated);
+}
+
+void ToolMgr::hiddenHUDForView(const UIViewPtr& view, bool animated) {
+    if (!view) return;
+    MBProgressHUD::hideHUDForView(view, animated);
+}
+
+void ToolMgr::showHUDBlackStyleForView(const UIViewPtr& view, bool animated) {
+    if (!view) return;
+    auto hud = MBProgressHUD::showHUDAddedTo(view, animated);
+    hud->bezelView()->setStyle(MBProgressHUDBackgroundStyle::SolidColor);
+    hud->bezelView()->setColor(UIColor::clearColor());
+    hud->setUserInteractionEnabled(false);
+    hud->removeFromSuperViewOnHide = true;
+}
+
+void ToolMgr::showHint(const std::string& text) {
+    auto window = mainWindow();
+    if (!window) return;
+    auto hud = MBProgressHUD::showHUDAddedTo(window, true);
+    hud->setUserInteractionEnabled(false);
+    hud->setMode(MBProgressHUDMode::Text);
+    hud->label()->setText(text);
+    hud->setMargin(10);
+    hud->setOffset({hud->offset().x, 0});
+    hud->removeFromSuperViewOnHide = true;
+    hud->hideAnimated(true, 3);
+}
+
+void ToolMgr::showCompletionInMBProgressHUD(const std::string& text) {
+    auto window = mainWindow();
+    if (!window) return;
+    auto hud = MBProgressHUD::showHUDAddedTo(window, true);
+    auto image = UIImage::imageNamed("Checkmark");
+    auto mark = std::make_shared<UIImageView>(
+        image ? image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate) : nullptr);
+    hud->setMode(MBProgressHUDMode::CustomView);
+    hud->setCustomView(mark);
+    hud->setSquare(true);
+    hud->label()->setText(text);
+    hud->hideAnimated(true, 3);
+}
+
+void ToolMgr::showLoadingUseSVProgress() {
+    useDefaultContainer();
+    SVProgressHUD::show();
+}
+
+void ToolMgr::showLoadingUseSVProgressWithStatus(const std::string& text) {
+    useDefaultContainer();
+    SVProgressHUD::showWithStatus(text);
+}
+
+void ToolMgr::showLoadingPrgoressUseSVProgressWithFloat(float progress) {
+    useDefaultContainer();
+    SVProgressHUD::showProgress(progress);
+}
+
+void ToolMgr::showLoadingPrgoressUseSVProgressWithFloat(float progress, const std::string& status) {
+    useDefaultContainer();
+    SVProgressHUD::showProgress(progress, status);
+}
+
+void ToolMgr::showCompletionInSVProgresssWithHint(const std::string& text) {
+    DispatchQueue::main()->async([text] {
+        useDefaultContainer();
+        SVProgressHUD::setMinimumDismissTimeInterval(3);
+        SVProgressHUD::setMaximumDismissTimeInterval(3);
+        SVProgressHUD::showSuccessWithStatus(text);
+    });
+}
+
+void ToolMgr::showRoundRectSVProgressHUDWithMsg(const std::string& text, const UIViewPtr& view) {
+    useDefaultContainer();
+    SVProgressHUD::setMinimumDismissTimeInterval(1);
+    SVProgressHUD::setMaximumDismissTimeInterval(1.5);
+    SVProgressHUD::setDefaultStyle(SVProgressHUDStyle::Dark);
+    SVProgressHUD::setExtensionView(view);
+    SVProgressHUD::showImage(UIImage::imageNamed(""), text);
+}
+
+void ToolMgr::SVPRectBoundShowWithMsg(const std::string& text, const UIViewPtr& containview) {
+    UIViewPtr container = containview;
+    if (!container) {
+        UIWindow* key = UIWindow::keyWindow();
+        if (key && key->rootViewController()) container = key->rootViewController()->view();
+    }
+    SVProgressHUD::setMinimumDismissTimeInterval(2);
+    SVProgressHUD::setMaximumDismissTimeInterval(2.5);
+    SVProgressHUD::setDefaultStyle(SVProgressHUDStyle::Light);
+    SVProgressHUD::setContainerView(container);
+    SVProgressHUD::showImage(nullptr, text);
+}
+
+void ToolMgr::hiddenLoadingUseSVProgress() {
+    DispatchQueue::main()->async([] { SVProgressHUD::dismiss(); });
+}
+
+void ToolMgr::hiddenLoadingUseSVProgressWithDelay(double seconds) {
+    DispatchQueue::main()->async([seconds] { SVProgressHUD::dismissWithDelay(seconds); });
+}
+
+// --- Rating ---------------------------------------------------------------------------------------------
+
+std::string ToolMgr::rateViewKey() {
+    return getAppVersion() + "-rateviewkey";
+}
+
+void ToolMgr::systemRateInAppWithIsManual(bool isManual) {
+    if (!isManual) {
+        auto& defaults = NSUserDefaults::standardUserDefaults();
+        const std::string key = rateViewKey();
+        if (defaults.boolForKey(key)) return;
+        defaults.setBool(true, key);
+        defaults.synchronize();
+    }
+    SKStoreReviewController::requestReview();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Class operations that every subsystem calls: text checks, the application's and the device's
 // identity (the server token and the terminal id in one keychain item, versions, bundle data, the
-// device's marketing name), image resizing and the two list shuffles.
+// device's marketing name), image resizing, the two list shuffles, and the alerts, HUDs, toasts and
+// rating request that screens show through it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,48 @@
 #include "UIKit/UIColor.hpp"
 
 class UILabel;
+class UIView;
+using UIViewPtr = std::shared_ptr<UIView>;
 
 class ToolMgr {
 public:
+    // --- Alerts and HUDs (main thread, except where said) -------------------------------------------
+    // An old-style alert without a delegate: okBtnStr is its cancel button, a non-empty cancelBtnStr
+    // one more button; either only closes it.
+    static void showAlertViewWithoutVCTitle(const std::string& title, const std::string& message,
+                                            const std::string& okBtnStr, const std::string& cancelBtnStr);
+    // A spinner HUD attached to the view, and its removal.
+    static void showHUDForView(const UIViewPtr& view, bool animated);
+    static void hiddenHUDForView(const UIViewPtr& view, bool animated);
+    // A spinner without a visible box that lets touches through and leaves the view when hidden.
+    static void showHUDBlackStyleForView(const UIViewPtr& view, bool animated);
+    // A text-only HUD on the main window for 3 s, touches passing through.
+    static void showHint(const std::string& text);
+    // The "Checkmark" image over the text on the main window for 3 s.
+    static void showCompletionInMBProgressHUD(const std::string& text);
+
+    // The shared HUD. Every operation but the light toast shows it in the default container.
+    static void showLoadingUseSVProgress();
+    static void showLoadingUseSVProgressWithStatus(const std::string& text);
+    static void showLoadingPrgoressUseSVProgressWithFloat(float progress);
+    static void showLoadingPrgoressUseSVProgressWithFloat(float progress, const std::string& status);
+    // The success mark with the text for exactly 3 s; from any thread (hops to the main queue).
+    static void showCompletionInSVProgresssWithHint(const std::string& text);
+    // The dark text toast (1 to 1.5 s); the view is only kept as the HUD's extension view.
+    static void showRoundRectSVProgressHUDWithMsg(const std::string& text, const UIViewPtr& view);
+    // The light text toast (2 to 2.5 s) in the given view, or in the key window's root view when null.
+    // Only this toast; later HUDs show in the default container again.
+    static void SVPRectBoundShowWithMsg(const std::string& text, const UIViewPtr& containview);
+    // Dismiss the shared HUD (now, or after the delay); from any thread (hop to the main queue).
+    static void hiddenLoadingUseSVProgress();
+    static void hiddenLoadingUseSVProgressWithDelay(double seconds);
+
+    // --- Rating --------------------------------------------------------------------------------------
+    // The store's review prompt: the automatic request (isManual false) once per application version
+    // (user-defaults key "<version>-rateviewkey"), a manual one every time.
+    static void systemRateInAppWithIsManual(bool isManual);
+    static std::string rateViewKey();
+
     // --- Text checks ---------------------------------------------------------------------------------
     // True when the text is NOT made only of ASCII letters, digits and the CJK ideographs U+4E00 to
     // U+9FA5 (at least one character); so also for the empty text.

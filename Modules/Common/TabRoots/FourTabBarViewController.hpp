@@ -1,0 +1,10 @@
+#pragma once
+// The make tab's root screen, made with a plain init and put under its tab by the tab frame. Its content
+// comes with the screen's own subsystem.
+
+#include "UIKit/UIViewController.hpp"
+
+class FourTabBarViewController : public UIViewController {
+public:
+    FourTabBarViewController() = default;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The mine tab's root screen, made with a plain init and put under its tab by the tab frame. Its content
+// comes with the screen's own subsystem.
+
+#include "UIKit/UIViewController.hpp"
+
+class MyViewController : public UIViewController {
+public:
+    MyViewController() = default;
+};
