@@ -1,5 +1,7 @@
 #include "Common/FileToolMgr.hpp"
 
+#include "Common/UIImageWaterImg.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -149,3 +151,5 @@ void FileToolMgr::imagesToGenerateMOVWith(const std::vector<UIImagePtr>& images,
     writer->setFrameTime(CMTimeMakeWithSeconds(1.0, 2));
     writer->createMovieFromImages(std::move(redrawn), std::move(writefinish));
 }
+
+UIImagePtr FileToolMgr::backImgFromView(const UIView& view) { return UIImageWaterImg::backImgFromView(view); }

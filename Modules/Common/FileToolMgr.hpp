@@ -13,6 +13,8 @@
 #include "Foundation/NSDate.hpp"
 #include "Graphics/UIImage.hpp"
 
+class UIView;
+
 class FileToolMgr {
 public:
     // Folders under Documents.
@@ -55,6 +57,9 @@ public:
     // Writes the image as JPEG (quality 1.0) to Caches/videoThumImg.jpg atomically; the path, or ""
     // when it could not be written.
     static std::string writeImageToApp(const UIImagePtr& image);
+    // The view's layer rendered at its bounds size and the screen's scale, opaque as the view is;
+    // nullptr for an empty view.
+    static UIImagePtr backImgFromView(const UIView& view);
 
     // The movie's file path, or nullopt when no movie was written.
     using WriteFinish = std::function<void(const std::optional<std::string>& fileURL)>;

@@ -1,5 +1,11 @@
 #include "Media/ImgMgr.hpp"
 
+#include "Common/UIImageWaterImg.hpp"
+#include "UIKit/UIAlertController.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UIViewController.hpp"
+#include "UIKit/UIWindow.hpp"
+
 #include <atomic>
 #include <mutex>
 
@@ -51,6 +57,27 @@ std::string cachesFile(const char* name) {
     return stringByAppendingPathComponent(ImgMgr::filePath(), name);
 }
 
+// The alert as an alert controller, presented from the top of the key window's presentation chain: the
+// root alone would refuse while it presents a detail screen, and the user would never see it.
+void presentFromTopController(const ImgMgr::AlbumPermissionAlert& alert) {
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window) return;
+    UIViewControllerPtr top = window->rootViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top) return;
+    auto controller = UIAlertController::alertControllerWithTitle(alert.title, alert.message,
+                                                                  UIAlertControllerStyle::Alert);
+    controller->addAction(UIAlertAction::actionWithTitle(alert.settingsActionTitle, UIAlertActionStyle::Default,
+                                                         [open = alert.openSettings](const UIAlertActionPtr&) {
+                                                             if (open) open();
+                                                         }));
+    controller->addAction(UIAlertAction::actionWithTitle(alert.cancelActionTitle, UIAlertActionStyle::Cancel,
+                                                         [cancel = alert.cancel](const UIAlertActionPtr&) {
+                                                             if (cancel) cancel();
+                                                         }));
+    top->presentViewController(controller, true, nullptr);
+}
+
 void presentAlbumPermissionAlert(ImgMgr::PermissionBlock authorized) {
     ImgMgr::AlbumPermissionAlert alert;
     alert.title = "";
@@ -67,7 +94,10 @@ void presentAlbumPermissionAlert(ImgMgr::PermissionBlock authorized) {
             std::lock_guard lock(gPresenterMutex);
             presenter = gPresenter;
         }
-        if (presenter) presenter(alert);
+        if (presenter)
+            presenter(alert);
+        else
+            presentFromTopController(alert);
     };
     if (RunLoop::isMainThread())
         present();
@@ -300,6 +330,12 @@ UIImagePtr ImgMgr::getQVThumbnailImageFromVideo(const std::optional<std::string>
     auto frame = generator->copyCGImageAtTime(CMTimeMake(0, 600), nullptr, &error);
     if (!frame) return UIImage::imageNamed("placeholder_img");
     return UIImage::imageWithCGImage(frame);
+}
+
+UIImagePtr ImgMgr::backImgFromView(const UIView& view) { return UIImageWaterImg::backImgFromView(view); }
+
+UIImagePtr ImgMgr::backImgAndChangeSizeFromView(const UIView& view) {
+    return changeImgSize(backImgFromView(view), UIScreen::mainScreen().bounds().size);
 }
 
 UIImagePtr ImgMgr::changeImgSize(const UIImagePtr& img, CGSize changeSize) {

@@ -17,6 +17,8 @@
 #include "Photos/PHLivePhoto.hpp"
 #include "Photos/UIImageWriteToSavedPhotosAlbum.hpp"
 
+class UIView;
+
 class ImgMgr {
 public:
     using PermissionBlock = std::function<void(bool authorized)>;
@@ -100,6 +102,10 @@ public:
     static UIImagePtr getQVThumbnailImageFromVideo(const std::optional<std::string>& path);
     // The image redrawn at the size, at scale 1.
     static UIImagePtr changeImgSize(const UIImagePtr& img, CGSize changeSize);
+    // The view's layer rendered at its bounds size and the screen's scale, opaque as the view is; and
+    // that snapshot redrawn at the screen's bounds size at scale 1. nullptr for an empty view.
+    static UIImagePtr backImgFromView(const UIView& view);
+    static UIImagePtr backImgAndChangeSizeFromView(const UIView& view);
     // Adds the image to the library as a new photo; the completion (the platform's target and selector,
     // may be empty) gets the image and the error on the library's queue.
     static void saveImgToAlbumWithImg(const UIImagePtr& img, UIImageSaveCompletion completion);

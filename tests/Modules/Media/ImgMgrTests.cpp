@@ -19,6 +19,9 @@
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
+#include "UIKit/UIWindow.hpp"
+#include "UIKit/UIViewController.hpp"
+#include "UIKit/UIAlertController.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -111,6 +114,29 @@ TEST_F(ImgMgrTest, RefusedPermissionRaisesTheAlertWhoseButtonsCancelOrOpenSettin
         EXPECT_EQ(values, std::vector<bool>{false});
         HandOff::clear();
     }
+}
+
+TEST_F(ImgMgrTest, TheDefaultAlertShowsOverAPresentedScreen) {
+    answered("denied");
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto detail = std::make_shared<UIViewController>();
+    detail->modalPresentationStyle = UIModalPresentationStyle::FullScreen;
+    root->presentViewController(detail, false, nullptr);
+    std::vector<bool> values;
+    ImgMgr::getAuthorizationStatusAlbumWithAuthorized([&](bool granted) { values.push_back(granted); });
+    advance(1);
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(detail->presentedViewController());
+    ASSERT_TRUE(alert) << "presented by the screen on top, not refused by the root";
+    EXPECT_EQ(alert->message(), "未获得相册权限");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[1]->title(), "取消");
+    alert->actions()[1]->handler()(alert->actions()[1]);
+    EXPECT_EQ(values, std::vector<bool>{false});
+    detail->dismissViewControllerAnimated(false, nullptr);
+    window->setHidden(true);
 }
 
 TEST_F(ImgMgrTest, TargetSizeFillsTheScreenWidthAndGuardsAssetsWithoutASize) {
