@@ -1,5 +1,7 @@
 #include "Media/VideoMergeVideo.hpp"
 
+#include "AVFoundation/AVPlayerLayer.hpp"
+
 #include <cmath>
 #include <filesystem>
 
@@ -179,6 +181,61 @@ void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& 
             layers, parent);
     exportComposition(composition, video, AVAssetExportPresetMediumQuality, outputUrl,
                       std::move(blockHandler));
+}
+
+void VideoMergeVideo::avPlayerLayerMethodByUrl(const std::string& url, const AVAssetPtr& videoAsset,
+                                               const AVPlayerPtr& avLayer, const AVCompositionLayerPtr& parentLayer,
+                                               const AVCompositionLayerPtr& layerOne,
+                                               const AVCompositionLayerPtr& layerTwo,
+                                               const AVCompositionLayerPtr& layerThree, const std::string& outputUrl,
+                                               BlockHandler blockHandler) {
+    AVAssetPtr source = url.empty() ? videoAsset : AVAssetPtr(AVURLAsset::URLAssetWithURL(url));
+    auto videos = source ? source->tracksWithMediaType(AVMediaTypeVideo) : std::vector<AVAssetTrackPtr>{};
+    if (videos.empty() || !parentLayer || !layerOne || !layerTwo || !layerThree) {
+        if (blockHandler) blockHandler("");
+        return;
+    }
+    const auto& track = videos.front();
+    const CMTime duration = source->duration();
+    const double w = track->naturalSize.width, h = track->naturalSize.height;
+    if (w <= 0 || h <= 0) {
+        if (blockHandler) blockHandler("");
+        return;
+    }
+    auto composition = AVMutableComposition::composition();
+    auto picture = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
+    picture->insertTimeRange({kCMTimeZero, duration}, track, kCMTimeZero);
+    auto audios = source->tracksWithMediaType(AVMediaTypeAudio);
+    if (!audios.empty()) {
+        auto audio = composition->addMutableTrackWithMediaType(AVMediaTypeAudio);
+        audio->insertTimeRange({kCMTimeZero, CMTimeMinimum(duration, CMTimeRangeGetEnd(audios.front()->timeRange))},
+                               audios.front(), kCMTimeZero);
+    }
+
+    // The player's own layer, made as the export's companion; nothing of it goes into the movie.
+    if (avLayer) {
+        auto playerLayer = AVPlayerLayer::playerLayerWithPlayer(avLayer);
+        playerLayer->setVideoGravity(AVLayerVideoGravity::ResizeAspectFill);
+        playerLayer->setFrame({{0, 0}, {w, h}});
+        for (int i = 0; i < 3; ++i) {
+            auto band = std::make_shared<CALayer>();
+            band->setFrame({{0, i * h / 3}, {w, h / 3}});
+            playerLayer->addSublayer(band);
+        }
+    }
+
+    auto instruction = std::make_shared<AVMutableVideoCompositionInstruction>();
+    instruction->timeRange = {kCMTimeZero, duration};
+    instruction->layerInstructions.push_back(
+        AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(picture));
+    auto video = AVMutableVideoCompositionMake();
+    video->renderSize = {w, h};
+    video->frameDuration = frameDurationOf(*track);
+    video->instructions = {instruction};
+    video->animationTool =
+        AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
+            {layerOne, layerTwo, layerThree}, parentLayer);
+    exportComposition(composition, video, AVAssetExportPresetHighestQuality, outputUrl, std::move(blockHandler));
 }
 
 void VideoMergeVideo::monitorExportProgress(const AVAssetExportSessionPtr& session) {

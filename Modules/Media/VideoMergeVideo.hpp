@@ -10,6 +10,8 @@
 
 #include "AVFoundation/AVAsset.hpp"
 #include "AVFoundation/AVAssetExportSession.hpp"
+#include "AVFoundation/AVComposition.hpp"
+#include "AVFoundation/AVPlayer.hpp"
 
 class VideoMergeVideo {
 public:
@@ -27,6 +29,15 @@ public:
     // (h, 3w), layers of h × w, medium quality.
     static void loadVideoByUrl(const std::string& url, const std::string& outputUrl,
                                BlockHandler blockHandler);
+    // One video track with the source's sound at render size (w, h), the caller's three layers and parent
+    // layer handed to the animation tool, highest quality. It also makes an aspect-fill player layer
+    // for the player with three sublayers of a third of h each, which the export does not use.
+    static void avPlayerLayerMethodByUrl(const std::string& url, const AVAssetPtr& videoAsset,
+                                         const AVPlayerPtr& avLayer, const AVCompositionLayerPtr& parentLayer,
+                                         const AVCompositionLayerPtr& layerOne,
+                                         const AVCompositionLayerPtr& layerTwo,
+                                         const AVCompositionLayerPtr& layerThree, const std::string& outputUrl,
+                                         BlockHandler blockHandler);
     // Looks at the session on the main queue as long as it is waiting or exporting; reports nothing.
     static void monitorExportProgress(const AVAssetExportSessionPtr& session);
 

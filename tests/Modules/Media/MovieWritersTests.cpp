@@ -252,6 +252,38 @@ TEST_F(ThreeStackTest, SourceWithoutPictureAnswersEmptyAtOnce) {
     EXPECT_FALSE(fs::exists(path("out.mp4")));
 }
 
+TEST_F(ThreeStackTest, CallerLayersVariantKeepsTheSizeAndTheSound) {
+    ClipSettings landscape;
+    landscape.width = 96;
+    landscape.height = 48;
+    landscape.audio = true;
+    ASSERT_EQ(media_fixtures::makeClip(path("land.mp4"), landscape), "");
+    auto parent = std::make_shared<AVCompositionLayer>();
+    parent->frame = {{0, 0}, {96, 48}};
+    std::vector<AVCompositionLayerPtr> bands;
+    for (int i = 0; i < 3; ++i) {
+        auto band = std::make_shared<AVCompositionLayer>();
+        band->frame = {{0, i * 16.0}, {96, 16}};
+        parent->sublayers.push_back(band);
+        bands.push_back(band);
+    }
+    std::promise<std::string> done;
+    auto result = done.get_future();
+    const std::string out = path("layers.mp4");
+    VideoMergeVideo::avPlayerLayerMethodByUrl(path("land.mp4"), nullptr, nullptr, parent, bands[0], bands[1],
+                                              bands[2], out, [&](const std::string& p) { done.set_value(p); });
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(result.get(), out);
+    auto probe = media_fixtures::ffprobeJSON(out);
+    ASSERT_EQ(probe["streams"].size(), 2u);
+    EXPECT_EQ(probe["streams"][0]["width"], 96);
+    EXPECT_EQ(probe["streams"][0]["height"], 48);
+    std::optional<std::string> answer;
+    VideoMergeVideo::avPlayerLayerMethodByUrl(path("land.mp4"), nullptr, nullptr, nullptr, bands[0], bands[1],
+                                              bands[2], path("none.mp4"), [&](const std::string& p) { answer = p; });
+    EXPECT_EQ(answer, "") << "no parent layer, no movie";
+}
+
 TEST_F(ThreeStackTest, GeometryFollowsTheUprightPicture) {
     struct Case {
         CGSize natural;
