@@ -24,34 +24,7 @@ constexpr double kHiddenCheckInterval = 0.1;
 // (in frames) to a frame's start belong to that frame.
 constexpr double kFrameTolerance = 1e-4;
 
-CAGravity gravityFor(UIViewContentMode mode) {
-    switch (mode) {
-        case UIViewContentMode::ScaleToFill:
-            return CAGravity::Resize;
-        case UIViewContentMode::ScaleAspectFill:
-            return CAGravity::ResizeAspectFill;
-        case UIViewContentMode::Center:
-            return CAGravity::Center;
-        case UIViewContentMode::Top:
-            return CAGravity::Top;
-        case UIViewContentMode::Bottom:
-            return CAGravity::Bottom;
-        case UIViewContentMode::Left:
-            return CAGravity::Left;
-        case UIViewContentMode::Right:
-            return CAGravity::Right;
-        case UIViewContentMode::TopLeft:
-            return CAGravity::TopLeft;
-        case UIViewContentMode::TopRight:
-            return CAGravity::TopRight;
-        case UIViewContentMode::BottomLeft:
-            return CAGravity::BottomLeft;
-        case UIViewContentMode::BottomRight:
-            return CAGravity::BottomRight;
-        default:
-            return CAGravity::ResizeAspect;
-    }
-}
+CAGravity gravityFor(UIViewContentMode mode) { return contentsGravityForContentMode(mode, CAGravity::ResizeAspect); }
 
 std::optional<std::string> resourcePath(const std::string& name, const NSBundle& bundle) {
     const bool hasExtension = name.size() > 5 && name.ends_with(".json");

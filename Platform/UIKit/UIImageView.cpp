@@ -6,34 +6,7 @@
 
 namespace {
 
-CAGravity gravityFor(UIViewContentMode mode) {
-    switch (mode) {
-        case UIViewContentMode::ScaleAspectFit:
-            return CAGravity::ResizeAspect;
-        case UIViewContentMode::ScaleAspectFill:
-            return CAGravity::ResizeAspectFill;
-        case UIViewContentMode::Center:
-            return CAGravity::Center;
-        case UIViewContentMode::Top:
-            return CAGravity::Top;
-        case UIViewContentMode::Bottom:
-            return CAGravity::Bottom;
-        case UIViewContentMode::Left:
-            return CAGravity::Left;
-        case UIViewContentMode::Right:
-            return CAGravity::Right;
-        case UIViewContentMode::TopLeft:
-            return CAGravity::TopLeft;
-        case UIViewContentMode::TopRight:
-            return CAGravity::TopRight;
-        case UIViewContentMode::BottomLeft:
-            return CAGravity::BottomLeft;
-        case UIViewContentMode::BottomRight:
-            return CAGravity::BottomRight;
-        default:
-            return CAGravity::Resize;
-    }
-}
+CAGravity gravityFor(UIViewContentMode mode) { return contentsGravityForContentMode(mode); }
 
 // The image in one colour where it has alpha.
 CGImageRef tinted(const CGImageRef& image, const CGColor& color) {

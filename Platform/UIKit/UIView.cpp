@@ -353,3 +353,35 @@ bool UIView::endEditing(bool) {
     if (view && view->isDescendantOfView(this)) return view->resignFirstResponder();
     return true;
 }
+
+CAGravity contentsGravityForContentMode(UIViewContentMode mode, CAGravity redrawGravity) {
+    switch (mode) {
+        case UIViewContentMode::ScaleToFill:
+            return CAGravity::Resize;
+        case UIViewContentMode::ScaleAspectFit:
+            return CAGravity::ResizeAspect;
+        case UIViewContentMode::ScaleAspectFill:
+            return CAGravity::ResizeAspectFill;
+        case UIViewContentMode::Redraw:
+            return redrawGravity;
+        case UIViewContentMode::Center:
+            return CAGravity::Center;
+        case UIViewContentMode::Top:
+            return CAGravity::Top;
+        case UIViewContentMode::Bottom:
+            return CAGravity::Bottom;
+        case UIViewContentMode::Left:
+            return CAGravity::Left;
+        case UIViewContentMode::Right:
+            return CAGravity::Right;
+        case UIViewContentMode::TopLeft:
+            return CAGravity::TopLeft;
+        case UIViewContentMode::TopRight:
+            return CAGravity::TopRight;
+        case UIViewContentMode::BottomLeft:
+            return CAGravity::BottomLeft;
+        case UIViewContentMode::BottomRight:
+            return CAGravity::BottomRight;
+    }
+    return CAGravity::Resize;
+}

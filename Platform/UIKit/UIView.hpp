@@ -35,6 +35,10 @@ enum class UIViewContentMode {
     BottomRight,
 };
 
+// How a content mode places a layer's contents; Redraw, which stretches a view's own drawing, places
+// contents as redrawGravity says.
+CAGravity contentsGravityForContentMode(UIViewContentMode mode, CAGravity redrawGravity = CAGravity::Resize);
+
 class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(const CGRect& frame = CGRectZero);
