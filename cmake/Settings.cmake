@@ -42,7 +42,9 @@ add_custom_command(
           -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
           -DLOCAL_DIR=${WP_LOCAL_SETTINGS_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/GenerateSettingsHeader.cmake
-  DEPENDS ${WP_LOCAL_SETTINGS_DIR}/settings.stamp ${WP_LOCAL_SETTINGS_DIR}/settings.json
+  # The stamp stands for settings.json, which the same command writes: Makefile generators know no
+  # rule for a byproduct, so depending on the file itself breaks a first parallel build.
+  DEPENDS ${WP_LOCAL_SETTINGS_DIR}/settings.stamp
           ${WP_COMMITTED_SETTINGS} ${PROJECT_SOURCE_DIR}/cmake/GenerateSettingsHeader.cmake
           ${WP_SETTINGS_EXTRA_DEPENDS}
   COMMENT "Settings header of the build"

@@ -17,6 +17,13 @@ struct AVAssetReaderTrackOutput::Impl {
     std::int64_t end = AV_NOPTS_VALUE;
     int outRate = 0, outChannels = 0;
     bool decoding = false;
+    // passthrough: the packet read ahead, which tells the current one's duration
+    AVPacket* ahead = nullptr;
+    bool aheadRead = false;
+    std::int64_t trackEnd = AV_NOPTS_VALUE;  // presentation end, in the stream's time base
+    std::int64_t maxPts = AV_NOPTS_VALUE;
+    std::int64_t lastInterval = 0;
+    std::int64_t stopDts = AV_NOPTS_VALUE;  // decode time of the sample that ended the range
 
     std::thread worker;
     std::mutex mutex;
@@ -39,6 +46,7 @@ struct AVAssetReaderTrackOutput::Impl {
         changed.notify_all();
         if (worker.joinable()) worker.join();
         swr_free(&swr);
+        av_packet_free(&ahead);
         avcodec_free_context(&dec);
         avformat_close_input(&fmt);
         queue.clear();
@@ -59,6 +67,8 @@ struct AVAssetReaderTrackOutput::Impl {
             fmt->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         AVStream* st = fmt->streams[stream];
         timeBase = st->time_base;
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            trackEnd = (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) + st->duration;
         if (CMTIME_IS_NUMERIC(range.start) && CMTimeCompare(range.start, kCMTimeZero) > 0) {
             start = avf::timeToAV(range.start, timeBase);
             av_seek_frame(fmt, stream, start, AVSEEK_FLAG_BACKWARD);
@@ -221,8 +231,8 @@ struct AVAssetReaderTrackOutput::Impl {
         finish(!ok, message);
     }
 
-    // Passthrough: the next packet of the stream, or nullptr at the end.
-    CMSampleBufferRef nextPacket(const CMFormatDescriptionRef& format, bool* failedOut) {
+    // The next packet of the stream within the range, nullptr at the end (failed set on a read error).
+    AVPacket* readPacket(bool* failedOut) {
         AVPacket* pkt = av_packet_alloc();
         while (true) {
             const int r = av_read_frame(fmt, pkt);
@@ -237,17 +247,50 @@ struct AVAssetReaderTrackOutput::Impl {
             }
             if (end != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= end &&
                 (pkt->flags & AV_PKT_FLAG_KEY)) {
+                stopDts = pkt->dts;
                 av_packet_free(&pkt);
                 return nullptr;
             }
-            auto s = std::make_shared<CMSampleBuffer>();
-            s->presentationTimeStamp = avf::timeFromAV(pkt->pts, timeBase);
-            s->decodeTimeStamp = avf::timeFromAV(pkt->dts, timeBase);
-            s->duration = pkt->duration > 0 ? avf::timeFromAV(pkt->duration, timeBase) : kCMTimeInvalid;
-            s->formatDescription = format;
-            s->impl().packet = pkt;
-            return s;
+            return pkt;
         }
+    }
+
+    // Passthrough: the next packet of the stream, or nullptr at the end. A sample lasts until the
+    // next one's decode time, as the movie's sample table stores it: the demuxer's own packet
+    // durations are guesses from the frame rate where samples carry composition offsets, and the
+    // muxer writes the last sample's duration as given, so a wrong one shortens the track.
+    CMSampleBufferRef nextPacket(const CMFormatDescriptionRef& format, bool* failedOut) {
+        AVPacket* pkt = aheadRead ? ahead : readPacket(failedOut);
+        ahead = nullptr;
+        aheadRead = false;
+        if (!pkt) return nullptr;
+        bool aheadFailed = false;
+        ahead = readPacket(&aheadFailed);
+        aheadRead = !aheadFailed;  // a read error is reported on the next call
+        std::int64_t duration = 0;
+        if (ahead && ahead->dts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE && ahead->dts > pkt->dts) {
+            duration = ahead->dts - pkt->dts;
+        } else if (!ahead && stopDts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE && stopDts > pkt->dts) {
+            duration = stopDts - pkt->dts;  // the range ended before the track did
+        } else if (!ahead) {
+            // The last sample: it lasts to the track's end when nothing is shown after it.
+            if (trackEnd != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE &&
+                (maxPts == AV_NOPTS_VALUE || pkt->pts >= maxPts) && trackEnd > pkt->pts)
+                duration = trackEnd - pkt->pts;
+            else
+                duration = lastInterval;
+        }
+        if (duration <= 0) duration = pkt->duration;
+        if (duration > 0) lastInterval = duration;
+        pkt->duration = duration;
+        if (pkt->pts != AV_NOPTS_VALUE && (maxPts == AV_NOPTS_VALUE || pkt->pts > maxPts)) maxPts = pkt->pts;
+        auto s = std::make_shared<CMSampleBuffer>();
+        s->presentationTimeStamp = avf::timeFromAV(pkt->pts, timeBase);
+        s->decodeTimeStamp = avf::timeFromAV(pkt->dts, timeBase);
+        s->duration = pkt->duration > 0 ? avf::timeFromAV(pkt->duration, timeBase) : kCMTimeInvalid;
+        s->formatDescription = format;
+        s->impl().packet = pkt;
+        return s;
     }
 };
 

@@ -541,6 +541,13 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
     const AVRational from = sample->formatDescription && sample->formatDescription->codec
                                 ? sample->formatDescription->codec->timeBase
                                 : impl_->passthroughTimeBase;
+    // The sample's timing is what gets written: a caller may have retimed the sample, and the
+    // muxer keeps the last sample's duration as given.
+    if (CMTIME_IS_NUMERIC(sample->presentationTimeStamp))
+        pkt->pts = avf::timeToAV(sample->presentationTimeStamp, from);
+    if (CMTIME_IS_NUMERIC(sample->decodeTimeStamp)) pkt->dts = avf::timeToAV(sample->decodeTimeStamp, from);
+    if (CMTIME_IS_NUMERIC(sample->duration) && CMTimeCompare(sample->duration, kCMTimeZero) > 0)
+        pkt->duration = avf::timeToAV(sample->duration, from);
     // Session offset, in the source's time base.
     const CMTime start = CMTIME_IS_VALID(wi.sessionStart) ? wi.sessionStart : kCMTimeZero;
     const std::int64_t offset = avf::timeToAV(start, from);

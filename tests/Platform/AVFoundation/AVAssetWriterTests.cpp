@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "AVFoundation/AVAsset.hpp"
 #include "AVFoundation/AVAssetImageGenerator.hpp"
@@ -43,6 +44,28 @@ AVAssetWriterPtr writeFrames(const std::string& path, const AVFileType& type, in
         adaptor->appendPixelBuffer(solidFrame(w, h, 0.1, 0.8, 0.2), CMTimeMake(i, 10));
     writer->finishWriting();
     return writer;
+}
+
+// One stream's packets as ffprobe reads them: presentation time and duration in seconds, in
+// presentation order.
+struct ProbedPacket {
+    double pts = 0;
+    double duration = 0;
+};
+std::vector<ProbedPacket> probePackets(const std::string& path, const std::string& stream) {
+    const std::string out = media_fixtures::run("ffprobe -v error -select_streams " + stream +
+                                                " -show_entries packet=pts_time,duration_time -of csv=p=0 " +
+                                                media_fixtures::shellQuote(path) + " 2>/dev/null");
+    std::vector<ProbedPacket> packets;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        packets.push_back({std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
+    }
+    std::sort(packets.begin(), packets.end(),
+              [](const ProbedPacket& a, const ProbedPacket& b) { return a.pts < b.pts; });
+    return packets;
 }
 
 class AVAssetWriterTests : public ::testing::Test {
@@ -230,6 +253,93 @@ TEST_F(AVAssetWriterTests, RequestLoopFeedsAnInputUntilItIsFinished) {
     ASSERT_TRUE(done.wait(30));
     EXPECT_EQ(writer->status(), AVAssetWriterStatus::Completed);
     EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(path("loop.mp4")).size(), 25u);
+}
+
+TEST_F(AVAssetWriterTests, PassthroughKeepsEverySamplesTiming) {
+    // 15 frames at 10 fps with B-frames, and AAC sound; also the same samples in a movie with a phone
+    // recording's 600 timescale, where FFmpeg's demuxer guesses packet durations of one tick. The
+    // copy must keep each sample's time and duration, the last one's included, and last as long.
+    media_fixtures::ClipSettings clip;
+    clip.seconds = 1.5;
+    clip.fps = 10;
+    clip.audio = true;
+    ASSERT_EQ(media_fixtures::makeClip(path("source.mp4"), clip), "");
+    media_fixtures::run("ffmpeg -v error -i " + media_fixtures::shellQuote(path("source.mp4")) +
+                        " -map 0 -c copy -video_track_timescale 600 " +
+                        media_fixtures::shellQuote(path("source600.mov")) + " 2>/dev/null");
+    ASSERT_TRUE(std::filesystem::exists(path("source600.mov")));
+    struct Case {
+        const char* source;
+        const char* name;
+        AVFileType type;
+        bool withHint;  // without one, each stream is declared by its first sample
+    };
+    for (const Case& c : {Case{"source.mp4", "copy.mp4", AVFileTypeMPEG4, true},
+                          Case{"source600.mov", "copy600.mp4", AVFileTypeMPEG4, true},
+                          Case{"source600.mov", "copy600.mov", AVFileTypeQuickTimeMovie, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string source = path(c.source);
+        auto asset = AVURLAsset::URLAssetWithURL(source);
+        auto reader = AVAssetReader::assetReaderWithAsset(asset);
+        auto writer = AVAssetWriter::assetWriterWithURL(path(c.name), c.type);
+        ASSERT_TRUE(reader && writer);
+        std::vector<std::pair<AVAssetReaderTrackOutputPtr, AVAssetWriterInputPtr>> copies;
+        for (const auto& track : asset->tracks()) {
+            auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(track, std::nullopt);
+            auto input = AVAssetWriterInput::assetWriterInputWithMediaType(
+                track->mediaType, std::nullopt, c.withHint ? track->formatDescriptions.front() : nullptr);
+            reader->addOutput(output);
+            writer->addInput(input);
+            copies.emplace_back(output, input);
+        }
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_TRUE(reader->startReading());
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSessionAtSourceTime(kCMTimeZero);
+        // Whichever track is behind goes next, as a copying loop interleaves them.
+        std::vector<CMSampleBufferRef> next;
+        for (auto& [output, input] : copies) next.push_back(output->copyNextSampleBuffer());
+        while (true) {
+            int pick = -1;
+            for (int i = 0; i < static_cast<int>(next.size()); ++i)
+                if (next[i] &&
+                    (pick < 0 || CMTimeCompare(next[i]->decodeTimeStamp, next[pick]->decodeTimeStamp) < 0))
+                    pick = i;
+            if (pick < 0) break;
+            ASSERT_TRUE(copies[pick].second->appendSampleBuffer(next[pick]));
+            next[pick] = copies[pick].first->copyNextSampleBuffer();
+        }
+        EXPECT_EQ(reader->status(), AVAssetReaderStatus::Completed);
+        ASSERT_TRUE(writer->finishWriting());
+
+        const auto sourceProbe = media_fixtures::ffprobeJSON(source);
+        const auto copyProbe = media_fixtures::ffprobeJSON(path(c.name));
+        ASSERT_EQ(copyProbe["streams"].size(), 2u);
+        for (const char* stream : {"v:0", "a:0"}) {
+            SCOPED_TRACE(stream);
+            const auto expected = probePackets(source, stream);
+            const auto copied = probePackets(path(c.name), stream);
+            ASSERT_EQ(copied.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_NEAR(copied[i].pts, expected[i].pts, 1e-4) << "packet " << i;
+                // ffprobe reads the source's video durations as FFmpeg guesses them; each frame
+                // lasts one frame step.
+                const double duration = stream[0] == 'v' ? 1.0 / clip.fps : expected[i].duration;
+                EXPECT_NEAR(copied[i].duration, duration, 1e-4) << "packet " << i;
+            }
+        }
+        for (const auto& want : sourceProbe["streams"]) {
+            for (const auto& got : copyProbe["streams"]) {
+                if (got["codec_type"] != want["codec_type"]) continue;
+                SCOPED_TRACE(want["codec_type"].get<std::string>());
+                EXPECT_EQ(got["nb_frames"], want["nb_frames"]);
+                EXPECT_NEAR(std::stod(got["duration"].get<std::string>()),
+                            std::stod(want["duration"].get<std::string>()), 1e-4);
+            }
+        }
+        EXPECT_NEAR(std::stod(copyProbe["format"]["duration"].get<std::string>()),
+                    std::stod(sourceProbe["format"]["duration"].get<std::string>()), 1e-4);
+    }
 }
 
 }  // namespace
