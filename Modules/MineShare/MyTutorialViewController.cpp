@@ -1,0 +1,45 @@
+#include "MineShare/MyTutorialViewController.hpp"
+
+#include "Common/QVAnalysisMgr.hpp"
+#include "UIKit/UINavigationController.hpp"
+#include "UIKit/UIScreen.hpp"
+
+void MyTutorialViewController::viewDidLoad() {
+    view()->setBackgroundColor(UIColor::whiteColor());
+    createMyMakeUI();
+}
+
+void MyTutorialViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    QVAnalysisMgr::logBeginViewName(kPageName);
+}
+
+void MyTutorialViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    QVAnalysisMgr::logEndViewName(kPageName);
+}
+
+void MyTutorialViewController::createMyMakeUI() {
+    const CGSize screen = UIScreen::mainScreen().bounds().size;
+    const CGFloat statusInset = screen.width >= 375 && screen.height >= 812 ? 44 : 20;
+    const CGRect bounds = view()->bounds();
+    tutorialView = MyTutorialView::initWithFrame(
+        CGRectMake(0, statusInset, bounds.size.width, bounds.size.height - statusInset));
+    view()->addSubview(tutorialView);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    tutorialView->backBtn->addTarget(
+        [weak](UIControl&) {
+            if (auto self = std::static_pointer_cast<MyTutorialViewController>(weak.lock()))
+                self->tapBackBtnAction();
+        },
+        UIControlEventTouchUpInside);
+}
+
+void MyTutorialViewController::tapBackBtnAction() {
+    if (auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+        return;
+    }
+    dismissViewControllerAnimated(true);
+    if (tapBackBlock) tapBackBlock(true);
+}
