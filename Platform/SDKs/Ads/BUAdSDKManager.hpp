@@ -1,0 +1,15 @@
+#pragma once
+// Pangle ad SDK stand-in: the process-wide settings the application gives the SDK at start-up.
+
+#include <string>
+
+class BUAdSDKManager {
+public:
+    static void setAppID(const std::string& appID);
+    static std::string appID();
+    static void setIsPaidApp(bool paid);
+    static bool isPaidApp();
+    static void setLoglevel(int level);
+    static int loglevel();
+    static void reset();  // tests
+};

@@ -1,0 +1,25 @@
+#include "SDKs/Ads/GADBannerView.hpp"
+
+#include "SDKs/Ads/AdPlaceholderView.hpp"
+#include "SDKs/Ads/AdPlayback.hpp"
+
+void GADBannerView::loadRequest(const GADRequest&) {
+    AdSDKLog::record("GADBannerView.loadRequest " + adUnitID);
+    const auto outcome = AdScenario::outcomeFor("admob", adUnitID);
+    if (outcome.kind == AdOutcomeKind::Silent) return;
+    std::weak_ptr<UIView> weak = shared_from_this();
+    adAfter(outcome.delay, [weak, outcome] {
+        auto self = std::static_pointer_cast<GADBannerView>(weak.lock());
+        if (!self) return;
+        auto d = self->delegate.lock();
+        if (outcome.kind != AdOutcomeKind::Fill) {
+            if (d)
+                d->bannerViewDidFailToReceiveAdWithError(
+                    *self, NSError("com.google.admob", 1, "Request Error: No ad to show."));
+            return;
+        }
+        for (const auto& sub : std::vector<UIViewPtr>(self->subviews())) sub->removeFromSuperview();
+        self->addSubview(AdPlaceholderView::make(self->bounds(), "AdMob", self->adUnitID, false));
+        if (d) d->bannerViewDidReceiveAd(*self);
+    });
+}
