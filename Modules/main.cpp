@@ -1,11 +1,15 @@
 // Process entry of the wallpaper application: options, the installation's folders, the device
-// profile, then the screen in a window or headless (optionally running a script) until the
-// application is terminated.
+// profile, then the application (or, with --demo, the demonstration screen) in a window or headless
+// (optionally running a script) until it is terminated. With --open-url it only hands a URL to the
+// application running on the same installation and exits.
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 
+#include "AVFoundation/AudioOutput.hpp"
+#include "Common/AppDelegate.hpp"
+#include "Common/IncomingURLInbox.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/CommandLine.hpp"
@@ -13,7 +17,6 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
-#include "AVFoundation/AudioOutput.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
 #include "Host/SDLHost.hpp"
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
     cli.option("scenario", "FILE",
                "JSON scenario for the stand-ins (ads, tracking, photos, network, device)");
     cli.flag("headless", "run without a window");
+    cli.flag("demo", "show the demonstration screen instead of the application");
+    cli.option("open-url", "URL",
+               "hand URL (a call-back address or universal link) to the application running on this "
+               "installation, then exit");
     cli.option("script", "FILE",
                "run the steps of FILE (with --headless), then exit; non-zero when a step fails");
     cli.option("device", "NAME",
@@ -77,6 +84,16 @@ int main(int argc, char** argv) {
         std::cerr << "wallpaper: " << error << "\n";
         return 1;
     }
+    if (auto url = cli.value("open-url")) {
+        // The running application polls the installation's inbox on its run loop.
+        if (!IncomingURLInbox::drop(*url, &error)) {
+            std::cerr << "wallpaper: " << error << "\n";
+            return 1;
+        }
+        std::cout << "wallpaper: handed " << *url << " to the application on " << AppContainer::home()
+                  << std::endl;
+        return 0;
+    }
     UIDevice::currentDevice().applyScenario(Scenario::section("device"));
 
     RunLoop::main().bindToCurrentThread();
@@ -102,10 +119,15 @@ int main(int argc, char** argv) {
 
     std::cout << "wallpaper: state in " << AppContainer::home() << ", backend " << BuildSettings::backend()
               << std::endl;
-    // Until the application's own delegate takes over the screen, a demonstration screen shows.
-    auto demo = DemoScene::show();
+    std::shared_ptr<void> demo;
     auto& application = UIApplication::sharedApplication();
+    if (cli.has("demo"))
+        demo = DemoScene::show();
+    else
+        application.setDelegate(AppDelegate::create());
     application.launch();
+    IncomingURLInbox::deliverPending();
+    auto inbox = IncomingURLInbox::startPolling();
 
     int status = 0;
     if (auto script = cli.value("script")) {
@@ -116,6 +138,10 @@ int main(int argc, char** argv) {
         host->run();
     }
     terminationCheck->invalidate();
+    inbox->invalidate();
+    // The delegate's windows go before the process's window list does.
+    application.reset();
+    demo.reset();
     NSUserDefaults::standardUserDefaults().synchronize();
     return status;
 }

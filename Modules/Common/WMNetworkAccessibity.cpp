@@ -42,6 +42,10 @@ void WMNetworkAccessibity::setStateDidUpdateNotifier(StateBlock block) {
     sharedInstance()->monitorNetworkAccessibleStateWithCompletionBlock(std::move(block));
 }
 
+void WMNetworkAccessibity::setFirstCheckNotifier(std::function<void()> block) {
+    sharedInstance()->firstCheckNotifier_ = std::move(block);
+}
+
 WMNetworkAccessibleState WMNetworkAccessibity::currentState() { return sharedInstance()->previousState_; }
 
 void WMNetworkAccessibity::monitorNetworkAccessibleStateWithCompletionBlock(StateBlock block) {
@@ -105,6 +109,7 @@ void WMNetworkAccessibity::startNotifiers() {
 }
 
 void WMNetworkAccessibity::cleanNetworkAccessibity() {
+    checked_ = false;
     if (observing_) {
         NSNotificationCenter::defaultCenter().removeObserver(this);
         observing_ = false;
@@ -181,6 +186,10 @@ void WMNetworkAccessibity::applicationDidBecomeActive() {
 // --- Check -----------------------------------------------------------------------------------------------
 
 void WMNetworkAccessibity::startCheck() {
+    if (!checked_) {
+        checked_ = true;
+        if (firstCheckNotifier_) firstCheckNotifier_();
+    }
     if (reachability_ && reachability_->isReachable()) {
         notiWithAccessibleState(WMNetworkAccessible);
         return;

@@ -41,6 +41,9 @@ public:
     static void stop();
     static void setStateDidUpdateNotifier(StateBlock block);
     static WMNetworkAccessibleState currentState();
+    // Called once, on the main thread, when the first check after set-up begins (the start-up times
+    // its wait for a decisive answer from then).
+    static void setFirstCheckNotifier(std::function<void()> block);
 
     void monitorNetworkAccessibleStateWithCompletionBlock(StateBlock block);
     // Sets the notifier and checks at once.
@@ -81,6 +84,8 @@ private:
     bool hasBecomeActiveQueue_ = false;
     WMNetworkAccessibleState previousState_ = WMNetworkChecking;
     StateBlock stateNotifier_;
+    std::function<void()> firstCheckNotifier_;
+    bool checked_ = false;
     bool checkActiveLaterWhenDidBecomeActive_ = false;
     bool checkingActiveLater_ = false;
     RunLoop::TimerId ensureActiveTimer_ = 0;

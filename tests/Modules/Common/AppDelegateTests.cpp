@@ -1,0 +1,376 @@
+// The application delegate without a backend: reading the configuration answer, URL and universal-link
+// hand-over to the share SDKs in order, the foreground splash rules, termination, push presentation,
+// the extra windows, the explainer's layout and the URL inbox of `wallpaper --open-url`.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Advertising/ABUSplashAdMgr.hpp"
+#include "Advertising/QVAdmobSplashMgr.hpp"
+#include "Common/AppDelegate.hpp"
+#include "Common/IDFATrackViewController.hpp"
+#include "Common/IncomingURLInbox.hpp"
+#include "Common/ToolMgr.hpp"
+#include "Common/WMNetworkAccessibity.hpp"
+#include "Foundation/NSNotificationCenter.hpp"
+#include "Foundation/Scenario.hpp"
+#include "MineShare/ShareWechatHandleURLDelegate.hpp"
+#include "Modules/Common/ShellTestSupport.hpp"
+#include "SDKs/QQApiInterface.hpp"
+#include "SDKs/TencentOAuth.hpp"
+#include "SDKs/UMessage.hpp"
+#include "SDKs/UNUserNotificationCenter.hpp"
+#include "SDKs/WXApi.hpp"
+#include "UIKit/UIApplication.hpp"
+#include "UIKit/UIDevice.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::vector<std::string> labelsOf(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& r : UmengAnalytics::recordedEvents())
+        if (r.eventId == id) out.push_back(r.label);
+    return out;
+}
+
+class AppDelegateTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Scenario::clear();
+        WXApi::reset();
+        TencentOAuth::reset();
+        UMessage::reset();
+        UNUserNotificationCenter::currentNotificationCenter().reset();
+        UIApplication::sharedApplication().reset();
+        WMNetworkAccessibity::resetSharedInstance();
+        app = AppDelegate::create();
+        UIApplication::sharedApplication().setDelegate(app);
+        token = NSNotificationCenter::defaultCenter().addObserverForName(
+            "", nullptr, nullptr, [this](const NSNotification& n) {
+                if (n.name == AppDelegate::kPausePlayNotification ||
+                    n.name == AppDelegate::kContinuePlayNotification)
+                    notifications.push_back(n.name);
+            });
+    }
+    void TearDown() override {
+        advance(30);
+        // The shared ad managers may still hold the main window: take every window of this run off screen.
+        if (app)
+            for (const auto& w :
+                 {app->window, app->idfaWindow, app->popviewWindow, app->buadInterstitialWindow})
+                if (w) w->setHidden(true);
+        // The shared splash managers keep the root and window of their last show.
+        ABUSplashAdMgr::sharedInstance()->showInWindow.reset();
+        ABUSplashAdMgr::sharedInstance()->rootVC.reset();
+        QVAdmobSplashMgr::shareInstance()->rootVC.reset();
+        token = NSNotificationCenter::Token();
+        UIApplication::sharedApplication().reset();
+        WMNetworkAccessibity::resetSharedInstance();
+        app.reset();
+        Scenario::clear();
+        ShellTest::TearDown();
+    }
+    // The state after the start-up steps: main window with the tab frame.
+    void withTabs() {
+        app->window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        app->createUI();
+        advance(0);
+    }
+    // Launches with the network monitor never deciding (nothing further happens for 8 s).
+    void launchRegisteringSDKs() {
+        Reachability::setStatusOverride(NotReachable);
+        UIApplication::sharedApplication().launch();
+    }
+
+    AppDelegatePtr app;
+    NSNotificationCenter::Token token;
+    std::vector<std::string> notifications;
+};
+
+TEST_F(AppDelegateTest, TheConfigurationAnswerKeepsTheFirstTokenInTheKeychainOnlyAndAppliesEntriesInOrder) {
+    AppDelegate::applyConfigurationAnswer(
+        {{"data",
+          {{"token", "first-token"},
+           {"addInfoVos", json::array({{{"addType", "buadAppId"}, {"appKey", "5001"}},
+                                       {{"addType", "buadAppId"}, {"appKey", "5002"}},
+                                       {{"addType", "gdtAppId"}, {"appKey", nullptr}}})},
+           {"addConfigs", json::array({{{"zone", "launchsplashaldpear"}, {"disflag", 1}, {"addType", 2}},
+                                       {{"zone", "bgsplashaldpear"}, {"disflag", 2}},
+                                       {{"zone", "isfirsttabbarpear"}, {"disflag", 1}}})}}}});
+    auto& info = PublicUserInfo::getInfo();
+    EXPECT_EQ(info.buadAppId, "5002");
+    EXPECT_EQ(info.gdtAppId, "");
+    EXPECT_TRUE(info.launchsplashaldpear);
+    EXPECT_EQ(info.aldlaunchtype, 2);
+    EXPECT_FALSE(info.bgsplashaldpear);
+    EXPECT_EQ(info.aldbgtype, 0);
+    EXPECT_TRUE(info.isfirsttabbarpear);
+    EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey(AppDelegate::kTokenKey).has_value());
+
+    // A later token, an empty one and an answer without "data" change nothing of the keychain.
+    AppDelegate::applyConfigurationAnswer({{"data", {{"token", "second"}}}});
+    AppDelegate::applyConfigurationAnswer({{"data", {{"token", ""}}}});
+    AppDelegate::applyConfigurationAnswer({{"data", nullptr}});
+    AppDelegate::applyConfigurationAnswer(json::object());
+    EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
+}
+
+TEST_F(AppDelegateTest, IncomingURLsGoToWeChatThenTheQQLoginObjectThenTheQQInterface) {
+    launchRegisteringSDKs();
+    const std::string wechat = BuildSettings::string("wechatAppId");
+    const std::string qq = BuildSettings::string("qqAppId");
+    const std::string base = TencentOAuth::universalLinkBase();
+    struct Case {
+        std::string url;
+        bool handled;
+        std::vector<std::string> loginObjectGot;  // what the QQ login object was handed
+    };
+    const Case cases[] = {
+        {wechat + "://platformId=wechat", true, {}},
+        {wechat + "://getmessage", true, {}},
+        {"tencent" + qq + "://qzapp/mqzone/0?code=1", true, {"tencent" + qq + "://qzapp/mqzone/0?code=1"}},
+        {base + "qq_conn/" + qq + "/qzapp/x", true, {base + "qq_conn/" + qq + "/qzapp/x"}},
+        {"tencent" + qq + "://response_from_qq?error=0", true, {}},
+        {"other://nothing", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        TencentOAuth::reset();
+        TencentOAuth::initWithAppId(qq, "", nullptr);
+        const auto before = TencentOAuth::handledURLs();
+        EXPECT_EQ(UIApplication::sharedApplication().deliverOpenURL(c.url), c.handled);
+        EXPECT_EQ(TencentOAuth::handledURLs(), c.loginObjectGot);
+    }
+    // WeChat's request reached the per-URL delegate inside the hand-over.
+    ASSERT_NE(ShareWechatHandleURLDelegate::lastAlert(), nullptr);
+    EXPECT_EQ(ShareWechatHandleURLDelegate::lastAlert()->title(), "微信请求App提供内容");
+    advance(1);
+    ShareWechatHandleURLDelegate::lastAlert()->dismissWithClickedButtonIndex(0, false);
+    advance(1);
+}
+
+TEST_F(AppDelegateTest, UniversalLinksGoToWeChatThenToQQ) {
+    launchRegisteringSDKs();
+    const std::string wechat = BuildSettings::string("wechatAppId");
+    const std::string qq = BuildSettings::string("qqAppId");
+    const std::string base = TencentOAuth::universalLinkBase();
+    auto activity = [](const std::string& url) {
+        NSUserActivity a;
+        a.activityType = NSUserActivityTypeBrowsingWeb;
+        a.webpageURL = url;
+        return a;
+    };
+    auto& application = UIApplication::sharedApplication();
+    EXPECT_TRUE(application.deliverUserActivity(activity(base + wechat + "/platformId=wechat")));
+    EXPECT_TRUE(TencentOAuth::handledURLs().empty());
+
+    // QQ's: the interface first (not observable here), then the login object, whose answer counts.
+    const std::string login = base + "qq_conn/" + qq + "/qzapp/x";
+    EXPECT_TRUE(application.deliverUserActivity(activity(login)));
+    const std::string answer = base + "qq_conn/" + qq + "/response_from_qq?error=0";
+    EXPECT_FALSE(application.deliverUserActivity(activity(answer)));
+    EXPECT_EQ(TencentOAuth::handledURLs(), (std::vector<std::string>{login, answer}));
+
+    EXPECT_FALSE(application.deliverUserActivity(activity("https://example.org/elsewhere")));
+    NSUserActivity other;
+    other.activityType = "com.example.handoff";
+    EXPECT_FALSE(application.deliverUserActivity(other));
+}
+
+TEST_F(AppDelegateTest, ForegroundSplashRules) {
+    withTabs();
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    auto& info = PublicUserInfo::getInfo();
+    auto& application = UIApplication::sharedApplication();
+
+    // The share screen is up: nothing at all.
+    info.bgsplashaldpear = true;
+    defaults.setBool(true, AppDelegate::kComingShareKey);
+    app->applicationWillEnterForeground(application);
+    advance(10);
+    EXPECT_TRUE(notifications.empty());
+    defaults.setBool(false, AppDelegate::kComingShareKey);
+
+    // Back from a detail: the flag is used up, no splash.
+    defaults.setBool(true, AppDelegate::kPaperDetailKey);
+    app->applicationWillEnterForeground(application);
+    advance(10);
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_FALSE(defaults.boolForKey(AppDelegate::kPaperDetailKey));
+
+    // Switch off: only the continue-play notification.
+    info.bgsplashaldpear = false;
+    app->applicationWillEnterForeground(application);
+    EXPECT_EQ(notifications, std::vector<std::string>{AppDelegate::kContinuePlayNotification});
+    EXPECT_TRUE(UmengAnalytics::recordedEvents().empty());
+}
+
+TEST_F(AppDelegateTest, ForegroundSplashChainsByNetwork) {
+    struct Case {
+        const char* name;
+        long type;
+        json ads;
+        std::vector<std::string> events;  // umengQVBuadSplashKey labels, in order
+    };
+    const json fail = {{"outcome", "loadError"}, {"delay", 0.2}};
+    const json fill = {{"outcome", "fill"}, {"delay", 0.2}, {"closeAfter", 1}};
+    const Case cases[] = {
+        {"Tencent fails, AdMob follows",
+         2,
+         {{"gdt", fail}, {"admob", fail}},
+         {"N谷歌_后台启动_请求", "N谷歌_失败或关闭"}},
+        {"Tencent closes", 2, {{"gdt", fill}}, {}},
+        {"AdMob closes", 1, {{"admob", fill}}, {}},
+        {"AdMob fails to Pangle, which closes", 1, {{"admob", fail}, {"pangle", fill}}, {}},
+        {"mediation fails to Pangle, which fails to AdMob",
+         0,
+         {{"gromore", fail}, {"pangle", fail}, {"admob", fail}},
+         {"N聚合广告_后台启动_请求", "N聚合广告_后台启动_请求失败", "N穿山甲广告_后台启动_请求",
+          "N穿山甲广告_后台启动_请求失败", "N谷歌_后台启动_请求", "N谷歌_失败或关闭"}},
+        {"type 7 is Pangle", 7, {{"pangle", fill}}, {"N穿山甲广告_后台启动_有效展示"}},
+    };
+    withTabs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario::set({{"ads", c.ads}});
+        UmengAnalytics::clearRecordedEvents();
+        notifications.clear();
+        PublicUserInfo::getInfo().bgsplashaldpear = true;
+        PublicUserInfo::getInfo().aldbgtype = c.type;
+        app->applicationWillEnterForeground(UIApplication::sharedApplication());
+        advance(20);
+        EXPECT_EQ(labelsOf("umengQVBuadSplashKey"), c.events);
+        ASSERT_FALSE(notifications.empty());
+        EXPECT_EQ(notifications.front(), AppDelegate::kPausePlayNotification);
+        // Every close posts continue-play, whatever the network; so does a fall-back to AdMob.
+        EXPECT_EQ(notifications.back(), AppDelegate::kContinuePlayNotification);
+        EXPECT_TRUE(labelsOf("UserRequestEvent").empty());
+    }
+}
+
+TEST_F(AppDelegateTest, LaunchMediationChainFailingThroughoutLogsInOrderAndRatesWhenAdMobEnds) {
+    withTabs();
+    Scenario::set({{"ads", {{"default", {{"outcome", "loadError"}, {"delay", 0.2}}}}}});
+    PublicUserInfo::getInfo().launchsplashaldpear = true;
+    PublicUserInfo::getInfo().aldlaunchtype = 0;
+    app->showSatrtOrBgAD(true);
+    advance(20);
+    EXPECT_EQ(labelsOf("UserRequestEvent"), (std::vector<std::string>{"开屏广告请求次数", "请求失败次数"}));
+    EXPECT_EQ(
+        labelsOf("umengQVBuadSplashKey"),
+        (std::vector<std::string>{"N聚合广告_启动_请求", "N聚合广告_启动_请求失败", "N穿山甲广告_启动_请求",
+                                  "N穿山甲广告_启动_请求失败", "N谷歌_启动_请求"}));
+    EXPECT_EQ(SKStoreReviewController::requestCount(), 1);
+    EXPECT_EQ(notifications.back(), AppDelegate::kContinuePlayNotification);
+}
+
+TEST_F(AppDelegateTest, TerminationRemovesMvidFilesAndLogs) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = AppContainer::temporaryPath();
+    fs::create_directories(tmp / "below");
+    writeFile(tmp / "a.mvid", "x");
+    writeFile(tmp / "below" / "b.mvid", "x");
+    writeFile(tmp / "keep.mov", "x");
+    UIApplication::sharedApplication().launch();
+    UIApplication::sharedApplication().terminate();
+    EXPECT_FALSE(fs::exists(tmp / "a.mvid"));
+    EXPECT_FALSE(fs::exists(tmp / "below" / "b.mvid"));
+    EXPECT_TRUE(fs::exists(tmp / "keep.mov"));
+    EXPECT_EQ(labelsOf("UmengLivePaperAppWillTerminate"), std::vector<std::string>{"监听应用进程被终止"});
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey));
+}
+
+TEST_F(AppDelegateTest, NotificationsInFrontArePresentedAndOnlyPushesReachThePushSDK) {
+    app->umengPushInitWithLaunchOptions(json::object());
+    auto& center = UNUserNotificationCenter::currentNotificationCenter();
+    UNNotification push;
+    push.request = UNNotificationRequest::requestWithIdentifier(
+        "push-1", {.userInfo = {{"k", "v"}}}, std::make_shared<UNPushNotificationTrigger>());
+    UNNotification local;
+    local.request = UNNotificationRequest::requestWithIdentifier(
+        "local-1", {}, UNTimeIntervalNotificationTrigger::triggerWithTimeInterval(1, false));
+    center.deliverInForeground(local);
+    center.deliverInForeground(push);
+    center.deliverResponse({push});
+    advance(0);
+    const auto presented = center.presentedNotifications();
+    ASSERT_EQ(presented.size(), 2u);
+    for (const auto& p : presented) EXPECT_EQ(p.options, 7u);
+    const auto received = UMessage::receivedNotifications();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].userInfo, (json{{"k", "v"}}));
+    EXPECT_FALSE(UMessage::autoAlert());
+    EXPECT_EQ(center.completedResponses(), std::vector<std::string>{"push-1"});
+}
+
+TEST_F(AppDelegateTest, ExtraWindowsAreMadeOnceAtTheirLevels) {
+    auto interstitial = AppDelegate::getInterstitialWindow();
+    ASSERT_NE(interstitial, nullptr);
+    EXPECT_EQ(interstitial->windowLevel(), 10011);
+    EXPECT_FALSE(interstitial->isHidden());
+    EXPECT_FALSE(interstitial->isKeyWindow());
+    interstitial->setHidden(true);
+    EXPECT_EQ(AppDelegate::getInterstitialWindow(), interstitial);
+    EXPECT_FALSE(interstitial->isHidden());
+
+    auto pop = app->getPopViewWindow();
+    EXPECT_EQ(pop->windowLevel(), 10010);
+    EXPECT_TRUE(pop->isKeyWindow());
+
+    auto explainer = AppDelegate::getIDFAWindow();
+    EXPECT_EQ(explainer->windowLevel(), 1);
+    EXPECT_FALSE(explainer->isKeyWindow());
+    AppDelegate::hiddenIDFAWindow();
+    EXPECT_TRUE(explainer->isHidden());
+    EXPECT_EQ(AppDelegate::getIDFAWindow(), explainer);
+}
+
+TEST_F(AppDelegateTest, TheExplainerAnimationSitsByScreenSize) {
+    const struct {
+        const char* profile;
+        CGFloat y;
+    } cases[] = {{"xr", 510}, {"x", 468}, {"8plus", 434.5}, {"8", 400}, {"se", 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        EXPECT_EQ(IDFATrackViewController::lottieFrameY(), c.y);
+    }
+}
+
+TEST_F(AppDelegateTest, BelowTheTrackingPromptsSystemTheIdentifierIsStoredWithoutAsking) {
+    UIDevice::currentDevice().setSystemVersion("13.7");
+    EXPECT_FALSE(app->judgeNeedIDFATracking());
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().objectForKey("QVSaveIdfaKey").has_value());
+    UIDevice::currentDevice().setSystemVersion("14.0");
+    EXPECT_TRUE(app->judgeNeedIDFATracking());
+    NSUserDefaults::standardUserDefaults().setString("UA", "QVWebViewDefaultWebUserAgent");
+    EXPECT_FALSE(app->judgeNeedIDFATracking());
+    UIDevice::currentDevice().reset();
+}
+
+TEST_F(AppDelegateTest, TheURLInboxDeliversDroppedURLsInOrderAndRefusesBadOnes) {
+    launchRegisteringSDKs();
+    const std::string qq = BuildSettings::string("qqAppId");
+    TencentOAuth::initWithAppId(qq, "", nullptr);
+    const std::string login = "tencent" + qq + "://qzapp/x";
+    const std::string link = TencentOAuth::universalLinkBase() + "qq_conn/" + qq + "/qzapp/y";
+    ASSERT_TRUE(IncomingURLInbox::drop(login));
+    ASSERT_TRUE(IncomingURLInbox::drop(link));
+    std::string error;
+    EXPECT_FALSE(IncomingURLInbox::drop("", &error));
+    EXPECT_FALSE(IncomingURLInbox::drop("a://b\nc", &error));
+    EXPECT_FALSE(IncomingURLInbox::drop(std::string(5000, 'a'), &error));
+    EXPECT_EQ(IncomingURLInbox::deliverPending(), 2);
+    EXPECT_EQ(TencentOAuth::handledURLs(), (std::vector<std::string>{login, link}));
+    EXPECT_TRUE(std::filesystem::is_empty(IncomingURLInbox::folder()));
+    EXPECT_EQ(IncomingURLInbox::deliverPending(), 0);
+}
+
+}  // namespace
