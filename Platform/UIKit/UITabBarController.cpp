@@ -117,7 +117,8 @@ void UITabBarController::layoutContent() {
     const CGRect b = v->bounds();
     const CGFloat barHeight = UITabBar::kHeight + UIScreen::mainScreen().safeAreaInsets().bottom;
     tabBar_->setFrame(CGRectMake(0, b.size.height - barHeight, b.size.width, barHeight));
-    v->bringSubviewToFront(tabBar_);
+    // Children go in below the bar when they are shown; views the application adds on top (a launch
+    // image over the whole frame) stay on top.
     CGRect content = b;
     if (!tabBar_->translucent && !tabBar_->isHidden()) content.size.height -= barHeight;
     if (auto current = selectedViewController(); current && current->isViewLoaded())
