@@ -55,7 +55,7 @@ inline std::array<std::uint8_t, 3> patternRGB(int x, int y, int w, int h, int fr
 }
 
 // Writes the clip; returns an empty text on success, else what failed.
-inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
+inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, nullptr, path.c_str()) < 0 || !oc) return "no muxer";
     std::string failure;
@@ -63,15 +63,15 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
     AVCodecContext* aenc = nullptr;
     AVStream* vs = nullptr;
     AVStream* as = nullptr;
-    const int storedW = spec.rotate90 ? spec.height : spec.width;
-    const int storedH = spec.rotate90 ? spec.width : spec.height;
+    const int storedW = clip.rotate90 ? clip.height : clip.width;
+    const int storedH = clip.rotate90 ? clip.width : clip.height;
     auto cleanup = [&] {
         avcodec_free_context(&venc);
         avcodec_free_context(&aenc);
         if (oc->pb) avio_closep(&oc->pb);
         avformat_free_context(oc);
     };
-    if (spec.video) {
+    if (clip.video) {
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         venc = avcodec_alloc_context3(codec);
         venc->width = storedW;
@@ -79,8 +79,8 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
         // 4:2:0 needs even sizes; an odd-sized source is stored 4:4:4.
         const bool odd = (storedW | storedH) & 1;
         venc->pix_fmt = odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-        venc->time_base = {1, spec.fps};
-        venc->framerate = {spec.fps, 1};
+        venc->time_base = {1, clip.fps};
+        venc->framerate = {clip.fps, 1};
         venc->gop_size = 10;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
@@ -90,7 +90,7 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
         vs = avformat_new_stream(oc, nullptr);
         avcodec_parameters_from_context(vs->codecpar, venc);
         vs->time_base = venc->time_base;
-        if (spec.rotate90) {
+        if (clip.rotate90) {
             // The track matrix of a phone's portrait recording: a quarter turn clockwise, moved back
             // into view by the stored height.
             auto* m = reinterpret_cast<std::int32_t*>(
@@ -99,11 +99,11 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
             for (int i = 0; i < 9; ++i) m[i] = matrix[i];
         }
     }
-    if (spec.audio) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioEncoder);
+    if (clip.audio) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(clip.audioEncoder);
         if (!codec) return cleanup(), "audio encoder";
         aenc = avcodec_alloc_context3(codec);
-        aenc->sample_rate = spec.audioRate;
+        aenc->sample_rate = clip.audioRate;
         av_channel_layout_default(&aenc->ch_layout, 2);
         aenc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
         aenc->bit_rate = 96000;
@@ -126,15 +126,15 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
             av_interleaved_write_frame(oc, pkt);
         }
     };
-    const int frames = static_cast<int>(std::lround(spec.seconds * spec.fps));
-    const long totalSamples = static_cast<long>(spec.seconds * spec.audioRate);
+    const int frames = static_cast<int>(std::lround(clip.seconds * clip.fps));
+    const long totalSamples = static_cast<long>(clip.seconds * clip.audioRate);
     long samplesDone = 0;
     SwsContext* sws = nullptr;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(storedW) * storedH * 3);
     for (int i = 0; i <= frames; ++i) {
         // Audio up to this frame's time, so the streams interleave.
-        while (aenc && samplesDone < std::min<long>(totalSamples, static_cast<long>((i + 1.0) / spec.fps *
-                                                                                    spec.audioRate))) {
+        while (aenc && samplesDone < std::min<long>(totalSamples, static_cast<long>((i + 1.0) / clip.fps *
+                                                                                    clip.audioRate))) {
             AVFrame* af = av_frame_alloc();
             af->nb_samples = aenc->frame_size > 0 ? aenc->frame_size : 1024;
             af->format = aenc->sample_fmt;
@@ -163,9 +163,9 @@ inline std::string makeClip(const std::string& path, const ClipSettings& spec) {
         for (int y = 0; y < storedH; ++y)
             for (int x = 0; x < storedW; ++x) {
                 // stored (x, y) shows upright (storedH - 1 - y, x) when turned
-                const int ux = spec.rotate90 ? storedH - 1 - y : x;
-                const int uy = spec.rotate90 ? x : y;
-                const auto c = patternRGB(ux, uy, spec.width, spec.height, i);
+                const int ux = clip.rotate90 ? storedH - 1 - y : x;
+                const int uy = clip.rotate90 ? x : y;
+                const auto c = patternRGB(ux, uy, clip.width, clip.height, i);
                 std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * storedW + x) * 3];
                 p[0] = c[0], p[1] = c[1], p[2] = c[2];
             }
