@@ -66,6 +66,20 @@ Status ATTrackingManager::trackingAuthorizationStatus() {
 }
 
 void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(std::function<void(Status)> completion) {
+    // The scenario may keep the prompt up for a while ("tracking": {"delay": seconds}), as a user
+    // reading it would.
+    const auto section = Scenario::section("tracking");
+    const double delay = section.contains("delay") && section["delay"].is_number() ? section["delay"].get<double>() : 0;
+    if (delay > 0) {
+        DispatchQueue::main()->after(delay, [completion = std::move(completion)]() mutable {
+            answerPrompt(std::move(completion));
+        });
+        return;
+    }
+    answerPrompt(std::move(completion));
+}
+
+void ATTrackingManager::answerPrompt(std::function<void(Status)> completion) {
     promptQueue()->async([completion = std::move(completion)] {
         Status status;
         {

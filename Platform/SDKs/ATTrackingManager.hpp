@@ -1,7 +1,8 @@
 #pragma once
 // The tracking-permission prompt's stand-in. The scenario's "tracking" section says what the user
-// answers ("answer": "allowed", "denied" or "restricted"; allowed when absent); the first answer is
-// kept for the installation like the system keeps it, and a restricted device never prompts.
+// answers ("answer": "allowed", "denied" or "restricted"; allowed when absent) and how long the prompt
+// stays up ("delay", seconds); the first answer is kept for the installation like the system keeps it,
+// and a restricted device never prompts.
 
 #include <functional>
 #include <string>
@@ -25,4 +26,7 @@ public:
     static void reset();
 
     static constexpr const char* kQueueLabel = "tracking.prompt";
+
+private:
+    static void answerPrompt(std::function<void(ATTrackingManagerAuthorizationStatus status)> completion);
 };

@@ -96,6 +96,17 @@ TEST_F(TrackingTest, AdvertisingIdentifierIsZeroUntilAllowedThenStable) {
     EXPECT_EQ(manager.advertisingIdentifier(), "0A1B2C3D-0000-4000-8000-000000000001");
 }
 
+TEST_F(TrackingTest, TheScenarioCanKeepThePromptUp) {
+    Scenario::set({{"tracking", {{"answer", "denied"}, {"delay", 2.0}}}});
+    std::atomic<bool> done{false};
+    ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler([&](Status) { done = true; });
+    advance(1.9);
+    RunLoop::main().waitFor([&] { return done.load(); }, 0.2);
+    EXPECT_FALSE(done.load());
+    advance(0.2);
+    EXPECT_TRUE(RunLoop::main().waitFor([&] { return done.load(); }));
+}
+
 TEST_F(TrackingTest, DeniedTrackingHidesTheIdentifier) {
     Scenario::set({{"tracking", {{"answer", "denied"}}}});
     ASSERT_EQ(ask(), Status::Denied);
