@@ -29,5 +29,9 @@ protected:
     double now() const;
 };
 
+// A loopback port that refuses connections: bound but never listening, and kept so for the rest of
+// the process, so no other server can take it while a test expects the refusal.
+int closedPort();
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

@@ -15,22 +15,11 @@
 #include "Modules/Common/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "UIKit/UIAlertController.hpp"
+#include "Support/TestSupport.hpp"
 
 namespace {
 
 using json = nlohmann::json;
-
-int closedPort() {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
-}
 
 class WebScreenTest : public ShellTest {
 protected:
