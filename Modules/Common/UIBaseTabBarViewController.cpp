@@ -3,10 +3,10 @@
 #include <array>
 
 #include "Backend/PublicUserInfo.hpp"
-#include "Common/TabRoots/FirstTabBarViewController.hpp"
+#include "Home/FirstTabBarViewController.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
-#include "Common/TabRoots/SecondTabBarViewController.hpp"
+#include "Home/SecondTabBarViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Graphics/UIFont.hpp"

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLaunchViewController.hpp"
-#include "Common/TabRoots/FirstTabBarViewController.hpp"
+#include "Home/FirstTabBarViewController.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
-#include "Common/TabRoots/SecondTabBarViewController.hpp"
+#include "Home/SecondTabBarViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
 #include "Foundation/NSBundle.hpp"

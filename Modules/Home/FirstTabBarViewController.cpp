@@ -1,0 +1,1 @@
+#include "Home/FirstTabBarViewController.hpp"

@@ -1,0 +1,1 @@
+#include "Home/SecondTabBarViewController.hpp"
