@@ -25,7 +25,9 @@ public:
     void submit(std::function<void()> job) {
         std::unique_lock lock(mutex_);
         jobs_.push_back(std::move(job));
-        if (idle_ == 0 && workers_ < kMaxWorkers) {
+        // Idle workers that were woken but have not taken their job yet still count as idle, so compare
+        // the waiting jobs with the idle workers, not the idle workers with zero.
+        if (jobs_.size() > std::size_t(idle_) && workers_ < kMaxWorkers) {
             ++workers_;
             std::thread([this] { work(); }).detach();
         } else {
@@ -73,14 +75,17 @@ DispatchQueue::DispatchQueue(Kind kind, std::string label) : kind_(kind), label_
 DispatchQueue::~DispatchQueue() = default;
 
 DispatchQueuePtr DispatchQueue::main() {
-    static DispatchQueuePtr queue = std::make_shared<DispatchQueue>(Kind::Main, "com.apple.main-thread");
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue =
+        new DispatchQueuePtr(std::make_shared<DispatchQueue>(Kind::Main, "com.apple.main-thread"));
+    return *queue;
 }
 
 DispatchQueuePtr DispatchQueue::global() {
-    static DispatchQueuePtr queue =
-        std::make_shared<DispatchQueue>(Kind::Concurrent, "com.apple.root.default-qos");
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue =
+        new DispatchQueuePtr(std::make_shared<DispatchQueue>(Kind::Concurrent, "com.apple.root.default-qos"));
+    return *queue;
 }
 
 DispatchQueuePtr DispatchQueue::serial(std::string label) {

@@ -33,8 +33,9 @@ bool isContainedName(const std::string& name) {
 }  // namespace
 
 NSBundle& NSBundle::mainBundle() {
-    static NSBundle bundle(defaultResourcePath());
-    return bundle;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* bundle = new NSBundle(defaultResourcePath());
+    return *bundle;
 }
 
 NSBundle::NSBundle(std::string resourcePath) : resourcePath_(std::move(resourcePath)) {

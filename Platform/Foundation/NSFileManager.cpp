@@ -212,8 +212,9 @@ std::optional<NSFileAttributes> NSDirectoryEnumerator::fileAttributes() const {
 // ---- NSFileManager ----
 
 NSFileManager& NSFileManager::defaultManager() {
-    static NSFileManager manager;
-    return manager;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* manager = new NSFileManager();
+    return *manager;
 }
 
 bool NSFileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {

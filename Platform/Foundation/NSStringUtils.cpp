@@ -450,8 +450,9 @@ struct CompiledPattern {
 };
 
 std::shared_ptr<const CompiledPattern> compiledPattern(std::string_view pattern) {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, std::shared_ptr<const CompiledPattern>> cache;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto& mutex = *new std::mutex();
+    static auto& cache = *new std::unordered_map<std::string, std::shared_ptr<const CompiledPattern>>();
     constexpr std::size_t kCacheLimit = 256;
 
     std::lock_guard lock(mutex);

@@ -26,8 +26,9 @@ constexpr double kPlistEpochOffset = 978307200.0;
 constexpr int kMaxDepth = 256;
 
 DispatchQueuePtr saveQueue() {
-    static DispatchQueuePtr queue = DispatchQueue::serial("NSUserDefaults");
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial("NSUserDefaults"));
+    return *queue;
 }
 
 std::mutex gRegistryMutex;

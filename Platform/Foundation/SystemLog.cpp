@@ -9,13 +9,15 @@ namespace {
 constexpr std::size_t kKeptLines = 2000;
 
 std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* m = new std::mutex();
+    return *m;
 }
 
 std::deque<std::string>& kept() {
-    static std::deque<std::string> lines;
-    return lines;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* lines = new std::deque<std::string>();
+    return *lines;
 }
 
 }  // namespace

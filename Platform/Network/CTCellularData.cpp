@@ -14,8 +14,9 @@ std::optional<CTCellularDataRestrictedState> gOverride;
 std::vector<std::weak_ptr<CTCellularData>> gObjects;
 
 DispatchQueuePtr notifierQueue() {
-    static DispatchQueuePtr queue = DispatchQueue::serial(CTCellularData::kQueueLabel);
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial(CTCellularData::kQueueLabel));
+    return *queue;
 }
 
 CTCellularDataRestrictedState scenarioState() {

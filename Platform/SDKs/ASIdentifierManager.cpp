@@ -48,8 +48,9 @@ std::string deviceIdentifier() {
 }  // namespace
 
 ASIdentifierManager& ASIdentifierManager::sharedManager() {
-    static ASIdentifierManager manager;
-    return manager;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* manager = new ASIdentifierManager();
+    return *manager;
 }
 
 bool ASIdentifierManager::isAdvertisingTrackingEnabled() {

@@ -51,8 +51,9 @@ void keepAnswer(Status status) {
 }
 
 DispatchQueuePtr promptQueue() {
-    static DispatchQueuePtr queue = DispatchQueue::serial(ATTrackingManager::kQueueLabel);
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial(ATTrackingManager::kQueueLabel));
+    return *queue;
 }
 
 }  // namespace

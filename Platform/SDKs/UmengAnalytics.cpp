@@ -18,8 +18,9 @@ std::vector<AnalyticsRecord> gRecords;
 bool gStarted = false;
 
 DispatchQueuePtr logQueue() {
-    static DispatchQueuePtr queue = DispatchQueue::serial("org.localdemo.analytics.log");
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial("org.localdemo.analytics.log"));
+    return *queue;
 }
 
 nlohmann::json lineFor(const AnalyticsRecord& record) {

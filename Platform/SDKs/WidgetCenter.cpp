@@ -19,8 +19,9 @@ std::mutex gMutex;
 std::vector<WidgetReloadRecord> gRecords;
 
 DispatchQueuePtr logQueue() {
-    static DispatchQueuePtr queue = DispatchQueue::serial("org.localdemo.widgetkit.log");
-    return queue;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial("org.localdemo.widgetkit.log"));
+    return *queue;
 }
 
 // An append-only log: each line goes out in one write() on a file opened for appending, so a crash
@@ -37,8 +38,9 @@ void appendLine(const std::string& path, const std::string& line) {
 }  // namespace
 
 WidgetCenter& WidgetCenter::sharedCenter() {
-    static WidgetCenter center;
-    return center;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* center = new WidgetCenter();
+    return *center;
 }
 
 void WidgetCenter::reloadTimelinesOfKind(const std::string& kind) {
