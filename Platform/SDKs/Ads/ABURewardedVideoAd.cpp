@@ -1,5 +1,7 @@
 #include "SDKs/Ads/ABURewardedVideoAd.hpp"
 
+#include "SDKs/Ads/AdLoad.hpp"
+
 ABURewardedVideoAdPtr ABURewardedVideoAd::initWithAdUnitID(const std::string& adUnitID,
                                                            const ABURewardedVideoModel& model) {
     AdSDKLog::record("ABURewardedVideoAd.init " + adUnitID);
@@ -9,68 +11,57 @@ ABURewardedVideoAdPtr ABURewardedVideoAd::initWithAdUnitID(const std::string& ad
 void ABURewardedVideoAd::loadAdData() {
     AdSDKLog::record("ABURewardedVideoAd.loadAdData " + adUnitID_);
     outcome_ = AdScenario::outcomeFor("gromore", adUnitID_);
-    if (outcome_.kind == AdOutcomeKind::Silent) return;
-    std::weak_ptr<ABURewardedVideoAd> weak = shared_from_this();
-    adAfter(outcome_.delay, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        const auto kind = self->outcome_.kind;
-        if (kind == AdOutcomeKind::NoFill || kind == AdOutcomeKind::LoadError) {
-            if (d)
-                d->rewardedVideoAdDidFailWithError(
-                    *self, NSError(AdSDKErrorDomain,
-                                   kind == AdOutcomeKind::NoFill ? AdSDKErrorNoFill : AdSDKErrorLoad,
-                                   "rewarded video failed to load"));
-            return;
-        }
-        if (d) d->rewardedVideoAdDidLoad(*self);
-        adAfter(0, [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto d = self->delegate.lock();
-            if (self->outcome_.kind == AdOutcomeKind::RenderError) {
-                if (d)
-                    d->rewardedVideoAdViewRenderFail(
-                        *self, NSError(AdSDKErrorDomain, AdSDKErrorRender, "render failed"));
-                return;
-            }
-            self->ready_ = self->outcome_.kind == AdOutcomeKind::Fill;
-            if (d) d->rewardedVideoAdDidDownLoadVideo(*self);
-        });
-    });
+    using Ad = ABURewardedVideoAd;
+    adLoad<Ad>(shared_from_this(), &Ad::outcome_,
+               {.loadFailed =
+                    [](Ad& ad, AdOutcomeKind kind) {
+                        if (auto d = ad.delegate.lock())
+                            d->rewardedVideoAdDidFailWithError(
+                                ad, adLoadError(kind, "rewarded video failed to load"));
+                    },
+                .loaded =
+                    [](Ad& ad) {
+                        if (auto d = ad.delegate.lock()) d->rewardedVideoAdDidLoad(ad);
+                        return true;
+                    },
+                .renderFailed =
+                    [](Ad& ad) {
+                        if (auto d = ad.delegate.lock())
+                            d->rewardedVideoAdViewRenderFail(ad, adRenderError());
+                    },
+                .rendered =
+                    [](Ad& ad) {
+                        ad.ready_ = ad.outcome_.kind == AdOutcomeKind::Fill;
+                        if (auto d = ad.delegate.lock()) d->rewardedVideoAdDidDownLoadVideo(ad);
+                    }});
 }
 
 bool ABURewardedVideoAd::showAdFromRootViewController(const UIViewControllerPtr& root) {
     AdSDKLog::record("ABURewardedVideoAd.showAdFromRootViewController");
     if (!ready_) return false;
-    std::weak_ptr<ABURewardedVideoAd> weak = shared_from_this();
-    auto sink = [weak](AdEvent event) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        if (!d) return;
-        switch (event) {
-            case AdEvent::DidVisible:
-                d->rewardedVideoAdDidVisible(*self);
-                break;
-            case AdEvent::Click:
-                d->rewardedVideoAdDidClick(*self);
-                break;
-            case AdEvent::Skip:
-                d->rewardedVideoAdDidSkip(*self);
-                break;
-            case AdEvent::PlayFinish:
-                d->rewardedVideoAdDidPlayFinish(*self, nullptr);
-                d->rewardedVideoAdServerRewardDidSucceed(*self, true);
-                break;
-            case AdEvent::DidClose:
-                d->rewardedVideoAdDidClose(*self);
-                break;
-            default:
-                break;
-        }
-    };
+    auto sink = adDelegateSink(shared_from_this(),
+                               [](ABURewardedVideoAd& ad, ABURewardedVideoAdDelegate& d, AdEvent event) {
+                                   switch (event) {
+                                       case AdEvent::DidVisible:
+                                           d.rewardedVideoAdDidVisible(ad);
+                                           break;
+                                       case AdEvent::Click:
+                                           d.rewardedVideoAdDidClick(ad);
+                                           break;
+                                       case AdEvent::Skip:
+                                           d.rewardedVideoAdDidSkip(ad);
+                                           break;
+                                       case AdEvent::PlayFinish:
+                                           d.rewardedVideoAdDidPlayFinish(ad, nullptr);
+                                           d.rewardedVideoAdServerRewardDidSucceed(ad, true);
+                                           break;
+                                       case AdEvent::DidClose:
+                                           d.rewardedVideoAdDidClose(ad);
+                                           break;
+                                       default:
+                                           break;
+                                   }
+                               });
     playback_ = presentAdPlaceholder(root, "GroMore", adUnitID_, outcome_, true, sink);
     if (!playback_) return false;
     ready_ = false;

@@ -1,5 +1,7 @@
 #include "SDKs/Ads/ABUSplashAd.hpp"
 
+#include "SDKs/Ads/AdLoad.hpp"
+
 ABUSplashAdPtr ABUSplashAd::initWithAdUnitID(const std::string& adUnitID) {
     AdSDKLog::record("ABUSplashAd.init " + adUnitID);
     return std::make_shared<ABUSplashAd>(adUnitID);
@@ -24,27 +26,24 @@ bool ABUSplashAd::setUserData(const ABUSplashUserData& userData, NSError* error)
 void ABUSplashAd::loadAdData() {
     AdSDKLog::record("ABUSplashAd.loadAdData " + adUnitID_);
     outcome_ = AdScenario::outcomeFor("gromore", adUnitID_);
-    if (outcome_.kind == AdOutcomeKind::Silent) return;
-    std::weak_ptr<ABUSplashAd> weak = shared_from_this();
-    adAfter(outcome_.delay, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        switch (self->outcome_.kind) {
-            case AdOutcomeKind::Fill:
-            case AdOutcomeKind::ShowRefused:
-            case AdOutcomeKind::Invalid:
-                self->loaded_ = true;
-                if (d) d->splashAdDidLoad(*self);
-                return;
-            default: {
-                const bool noFill = self->outcome_.kind == AdOutcomeKind::NoFill;
-                NSError error(AdSDKErrorDomain, noFill ? AdSDKErrorNoFill : AdSDKErrorLoad,
-                              noFill ? "no ad filled" : "splash ad failed to load");
-                if (d) d->splashAdDidFailWithError(*self, error);
-            }
-        }
-    });
+    auto failed = [](ABUSplashAd& ad, AdOutcomeKind kind) {
+        if (auto d = ad.delegate.lock())
+            d->splashAdDidFailWithError(ad, adLoadError(kind, "splash ad failed to load", "no ad filled"));
+    };
+    adLoad<ABUSplashAd>(shared_from_this(), &ABUSplashAd::outcome_,
+                        {.loadFailed = failed,
+                         // Only these kinds load (a render error fails the load); nothing is rendered.
+                         .loaded = [failed](ABUSplashAd& ad) {
+                             const auto kind = ad.outcome_.kind;
+                             if (kind == AdOutcomeKind::Fill || kind == AdOutcomeKind::ShowRefused ||
+                                 kind == AdOutcomeKind::Invalid) {
+                                 ad.loaded_ = true;
+                                 if (auto d = ad.delegate.lock()) d->splashAdDidLoad(ad);
+                             } else {
+                                 failed(ad, kind);
+                             }
+                             return false;
+                         }});
 }
 
 void ABUSplashAd::showInWindow(UIWindow* window) {
@@ -61,39 +60,26 @@ void ABUSplashAd::showInWindow(UIWindow* window) {
         return;
     }
     loaded_ = false;
-    auto view = AdPlaceholderView::make(window->bounds(), "GroMore", adUnitID_, true);
-    window->addSubview(view);
-    shownView_ = view;
-    auto sink = [weak](AdEvent event) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        if (!d) return;
-        switch (event) {
-            case AdEvent::WillVisible:
-                d->splashAdWillVisible(*self);
-                break;
-            case AdEvent::Click:
-                d->splashAdDidClick(*self);
-                break;
-            case AdEvent::WillClose:
-                d->splashAdWillClose(*self);
-                break;
-            case AdEvent::DidClose:
-                d->splashAdDidClose(*self);
-                break;
-            default:
-                break;
-        }
-    };
-    std::weak_ptr<UIView> weakView = view;
-    playback_ = AdPlayback::start(outcome_, false, sink, [weakView] {
-        if (auto v = weakView.lock()) v->removeFromSuperview();
-    });
-    std::weak_ptr<AdPlayback> weakPlayback = playback_;
-    view->setOnClose([weakPlayback] {
-        if (auto p = weakPlayback.lock()) p->closeNow();
-    });
+    auto sink =
+        adDelegateSink(shared_from_this(), [](ABUSplashAd& ad, ABUSplashAdDelegate& d, AdEvent event) {
+            switch (event) {
+                case AdEvent::WillVisible:
+                    d.splashAdWillVisible(ad);
+                    break;
+                case AdEvent::Click:
+                    d.splashAdDidClick(ad);
+                    break;
+                case AdEvent::WillClose:
+                    d.splashAdWillClose(ad);
+                    break;
+                case AdEvent::DidClose:
+                    d.splashAdDidClose(ad);
+                    break;
+                default:
+                    break;
+            }
+        });
+    playback_ = showAdPlaceholderIn(*window, "GroMore", adUnitID_, outcome_, sink, true, &shownView_);
 }
 
 void ABUSplashAd::destoryAd() {

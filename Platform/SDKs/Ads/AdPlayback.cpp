@@ -89,3 +89,22 @@ AdPlaybackPtr presentAdPlaceholder(const UIViewControllerPtr& from, const std::s
     };
     return playback;
 }
+
+AdPlaybackPtr showAdPlaceholderIn(UIView& container, const std::string& network, const std::string& slot,
+                                  const AdOutcome& outcome, std::function<void(AdEvent)> sink,
+                                  bool removeOnClose, std::weak_ptr<UIView>* shown) {
+    auto view = AdPlaceholderView::make(container.bounds(), network, slot, true);
+    container.addSubview(view);
+    if (shown) *shown = view;
+    std::function<void()> beforeClose;
+    if (removeOnClose) {
+        beforeClose = [weakView = std::weak_ptr<UIView>(view)] {
+            if (auto v = weakView.lock()) v->removeFromSuperview();
+        };
+    }
+    auto playback = AdPlayback::start(outcome, false, std::move(sink), std::move(beforeClose));
+    view->setOnClose([weakPlayback = std::weak_ptr<AdPlayback>(playback)] {
+        if (auto p = weakPlayback.lock()) p->closeNow();
+    });
+    return playback;
+}

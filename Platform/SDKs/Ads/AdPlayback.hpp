@@ -48,5 +48,23 @@ AdPlaybackPtr presentAdPlaceholder(const UIViewControllerPtr& from, const std::s
                                    const std::string& slot, const AdOutcome& outcome, bool isVideo,
                                    std::function<void(AdEvent)> sink);
 
+// Shows a full-screen placeholder over the container with its playback (not a video); its close
+// button closes the ad. removeOnClose: the placeholder leaves the container as the ad closes.
+AdPlaybackPtr showAdPlaceholderIn(UIView& container, const std::string& network, const std::string& slot,
+                                  const AdOutcome& outcome, std::function<void(AdEvent)> sink,
+                                  bool removeOnClose, std::weak_ptr<UIView>* shown = nullptr);
+
+// A sink that hands each event to the owner's delegate while both live.
+template <class Owner, class Handler>
+std::function<void(AdEvent)> adDelegateSink(const std::shared_ptr<Owner>& owner, Handler handle) {
+    return [weak = std::weak_ptr<Owner>(owner), handle = std::move(handle)](AdEvent event) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto d = self->delegate.lock();
+        if (!d) return;
+        handle(*self, *d, event);
+    };
+}
+
 // Runs call on the main queue after delay seconds (at least one turn later).
 void adAfter(double delay, std::function<void()> call);

@@ -1,5 +1,7 @@
 #include "SDKs/Ads/BUNativeExpressRewardedVideoAd.hpp"
 
+#include "SDKs/Ads/AdLoad.hpp"
+
 BUNativeExpressRewardedVideoAdPtr BUNativeExpressRewardedVideoAd::initWithSlotID(
     const std::string& slotID, const BURewardedVideoModel& model) {
     AdSDKLog::record("BUNativeExpressRewardedVideoAd.init " + slotID);
@@ -9,39 +11,33 @@ BUNativeExpressRewardedVideoAdPtr BUNativeExpressRewardedVideoAd::initWithSlotID
 void BUNativeExpressRewardedVideoAd::loadAdData() {
     AdSDKLog::record("BUNativeExpressRewardedVideoAd.loadAdData " + slotID_);
     outcome_ = AdScenario::outcomeFor("pangle", slotID_);
-    if (outcome_.kind == AdOutcomeKind::Silent) return;
-    std::weak_ptr<BUNativeExpressRewardedVideoAd> weak = shared_from_this();
-    adAfter(outcome_.delay, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        const auto kind = self->outcome_.kind;
-        if (kind == AdOutcomeKind::NoFill || kind == AdOutcomeKind::LoadError) {
-            if (d)
-                d->nativeExpressRewardedVideoAdDidFailWithError(
-                    *self, NSError(AdSDKErrorDomain,
-                                   kind == AdOutcomeKind::NoFill ? AdSDKErrorNoFill : AdSDKErrorLoad,
-                                   "rewarded video failed to load"));
-            return;
-        }
-        self->valid_ = kind != AdOutcomeKind::Invalid;
-        if (d) d->nativeExpressRewardedVideoAdDidLoad(*self);
-        // Rendering follows the load on a later turn.
-        adAfter(0, [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto d = self->delegate.lock();
-            if (self->outcome_.kind == AdOutcomeKind::RenderError) {
-                self->valid_ = false;
-                if (d)
-                    d->nativeExpressRewardedVideoAdViewRenderFail(
-                        *self, NSError(AdSDKErrorDomain, AdSDKErrorRender, "render failed"));
-                return;
-            }
-            if (d) d->nativeExpressRewardedVideoAdViewRenderSuccess(*self);
-            if (d) d->nativeExpressRewardedVideoAdDidDownLoadVideo(*self);
-        });
-    });
+    using Ad = BUNativeExpressRewardedVideoAd;
+    adLoad<Ad>(shared_from_this(), &Ad::outcome_,
+               {.loadFailed =
+                    [](Ad& ad, AdOutcomeKind kind) {
+                        if (auto d = ad.delegate.lock())
+                            d->nativeExpressRewardedVideoAdDidFailWithError(
+                                ad, adLoadError(kind, "rewarded video failed to load"));
+                    },
+                .loaded =
+                    [](Ad& ad) {
+                        ad.valid_ = ad.outcome_.kind != AdOutcomeKind::Invalid;
+                        if (auto d = ad.delegate.lock()) d->nativeExpressRewardedVideoAdDidLoad(ad);
+                        return true;
+                    },
+                .renderFailed =
+                    [](Ad& ad) {
+                        ad.valid_ = false;
+                        if (auto d = ad.delegate.lock())
+                            d->nativeExpressRewardedVideoAdViewRenderFail(ad, adRenderError());
+                    },
+                .rendered =
+                    [](Ad& ad) {
+                        if (auto d = ad.delegate.lock()) {
+                            d->nativeExpressRewardedVideoAdViewRenderSuccess(ad);
+                            d->nativeExpressRewardedVideoAdDidDownLoadVideo(ad);
+                        }
+                    }});
 }
 
 bool BUNativeExpressRewardedVideoAd::showAdFromRootViewController(const UIViewControllerPtr& root) {
@@ -49,36 +45,33 @@ bool BUNativeExpressRewardedVideoAd::showAdFromRootViewController(const UIViewCo
     if (shown_ || !valid_ || outcome_.kind == AdOutcomeKind::ShowRefused) return false;
     // Still rendering and about to fail: the render failure is the report.
     if (outcome_.kind == AdOutcomeKind::RenderError) return true;
-    std::weak_ptr<BUNativeExpressRewardedVideoAd> weak = shared_from_this();
-    auto sink = [weak](AdEvent event) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate.lock();
-        if (!d) return;
-        switch (event) {
-            case AdEvent::WillVisible:
-                d->nativeExpressRewardedVideoAdWillVisible(*self);
-                break;
-            case AdEvent::DidVisible:
-                d->nativeExpressRewardedVideoAdDidVisible(*self);
-                break;
-            case AdEvent::Click:
-                d->nativeExpressRewardedVideoAdDidClick(*self);
-                break;
-            case AdEvent::Skip:
-                d->nativeExpressRewardedVideoAdDidClickSkip(*self);
-                break;
-            case AdEvent::PlayFinish:
-                d->nativeExpressRewardedVideoAdDidPlayFinish(*self, nullptr);
-                break;
-            case AdEvent::WillClose:
-                d->nativeExpressRewardedVideoAdWillClose(*self);
-                break;
-            case AdEvent::DidClose:
-                d->nativeExpressRewardedVideoAdDidClose(*self);
-                break;
-        }
-    };
+    auto sink = adDelegateSink(
+        shared_from_this(),
+        [](BUNativeExpressRewardedVideoAd& ad, BUNativeExpressRewardedVideoAdDelegate& d, AdEvent event) {
+            switch (event) {
+                case AdEvent::WillVisible:
+                    d.nativeExpressRewardedVideoAdWillVisible(ad);
+                    break;
+                case AdEvent::DidVisible:
+                    d.nativeExpressRewardedVideoAdDidVisible(ad);
+                    break;
+                case AdEvent::Click:
+                    d.nativeExpressRewardedVideoAdDidClick(ad);
+                    break;
+                case AdEvent::Skip:
+                    d.nativeExpressRewardedVideoAdDidClickSkip(ad);
+                    break;
+                case AdEvent::PlayFinish:
+                    d.nativeExpressRewardedVideoAdDidPlayFinish(ad, nullptr);
+                    break;
+                case AdEvent::WillClose:
+                    d.nativeExpressRewardedVideoAdWillClose(ad);
+                    break;
+                case AdEvent::DidClose:
+                    d.nativeExpressRewardedVideoAdDidClose(ad);
+                    break;
+            }
+        });
     playback_ = presentAdPlaceholder(root, "Pangle", slotID_, outcome_, true, sink);
     if (!playback_) return false;
     shown_ = true;
