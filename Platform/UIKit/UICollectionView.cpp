@@ -7,10 +7,6 @@
 
 namespace {
 
-// Pools keep at least this many views per identifier, and at most as many as were ever on screen
-// at once: enough to refill the screen after a jump, never more.
-constexpr std::size_t kMinimumPool = 4;
-
 std::string supplementaryKey(const std::string& kind, const std::string& identifier) {
     return kind + '\n' + identifier;
 }
@@ -65,61 +61,34 @@ void UICollectionView::setDelegate(const std::shared_ptr<UICollectionViewDelegat
 // Registration and reuse.
 
 void UICollectionView::registerClass(CellFactory factory, const std::string& reuseIdentifier) {
-    cellFactories_[reuseIdentifier] = std::move(factory);
+    cellPool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 void UICollectionView::registerNib(const UINibPtr& nib, const std::string& reuseIdentifier) {
-    if (!nib) {
-        cellFactories_.erase(reuseIdentifier);
-        return;
-    }
-    registerClass(
-        [nib](const CGRect& frame) -> UICollectionViewCellPtr {
-            auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(nib->instantiate(frame));
-            if (!cell)
-                throw std::logic_error("nib '" + nib->name() + "' does not make a UICollectionViewCell");
-            return cell;
-        },
-        reuseIdentifier);
+    cellPool_.registerNib(reuseIdentifier, nib, "UICollectionViewCell");
 }
 
 void UICollectionView::registerClassForSupplementaryViewOfKind(SupplementaryFactory factory,
                                                                const std::string& kind,
                                                                const std::string& reuseIdentifier) {
-    supplementaryFactories_[supplementaryKey(kind, reuseIdentifier)] = std::move(factory);
+    supplementaryPool_.registerFactory(supplementaryKey(kind, reuseIdentifier), std::move(factory));
 }
 
 void UICollectionView::registerNibForSupplementaryViewOfKind(const UINibPtr& nib, const std::string& kind,
                                                              const std::string& reuseIdentifier) {
-    if (!nib) {
-        supplementaryFactories_.erase(supplementaryKey(kind, reuseIdentifier));
-        return;
-    }
-    registerClassForSupplementaryViewOfKind(
-        [nib](const CGRect& frame) -> UICollectionReusableViewPtr {
-            auto view = std::dynamic_pointer_cast<UICollectionReusableView>(nib->instantiate(frame));
-            if (!view)
-                throw std::logic_error("nib '" + nib->name() + "' does not make a UICollectionReusableView");
-            return view;
-        },
-        kind, reuseIdentifier);
+    supplementaryPool_.registerNib(supplementaryKey(kind, reuseIdentifier), nib, "UICollectionReusableView");
 }
 
 UICollectionViewCellPtr UICollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& reuseIdentifier, const NSIndexPath& indexPath) {
     const auto attributes = layoutAttributesForItemAtIndexPath(indexPath);
-    UICollectionViewCellPtr cell;
-    auto& pool = cellPool_[reuseIdentifier];
-    if (!pool.empty()) {
-        cell = std::static_pointer_cast<UICollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-    } else {
-        auto it = cellFactories_.find(reuseIdentifier);
-        if (it == cellFactories_.end() || !it->second)
+    UICollectionViewCellPtr cell = cellPool_.dequeue(reuseIdentifier);
+    if (!cell) {
+        const auto* make = cellPool_.factory(reuseIdentifier);
+        if (!make)
             throw std::logic_error("no cell class or nib registered for reuse identifier '" +
                                    reuseIdentifier + "'");
-        cell = it->second(attributes ? attributes->frame : CGRectZero);
+        cell = (*make)(attributes ? attributes->frame : CGRectZero);
         if (!cell) throw std::logic_error("cell factory for '" + reuseIdentifier + "' made no cell");
         cell->reuseIdentifier_ = reuseIdentifier;
     }
@@ -133,29 +102,18 @@ UICollectionReusableViewPtr UICollectionView::dequeueReusableSupplementaryViewOf
     const auto attributes =
         layout_ ? layout_->layoutAttributesForSupplementaryViewOfKind(kind, indexPath) : std::nullopt;
     const std::string key = supplementaryKey(kind, reuseIdentifier);
-    UICollectionReusableViewPtr view;
-    auto& pool = supplementaryPool_[key];
-    if (!pool.empty()) {
-        view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
-    } else {
-        auto it = supplementaryFactories_.find(key);
-        if (it == supplementaryFactories_.end() || !it->second)
+    UICollectionReusableViewPtr view = supplementaryPool_.dequeue(key);
+    if (!view) {
+        const auto* make = supplementaryPool_.factory(key);
+        if (!make)
             throw std::logic_error("no view registered for supplementary kind '" + kind +
                                    "' and identifier '" + reuseIdentifier + "'");
-        view = it->second(attributes ? attributes->frame : CGRectZero);
+        view = (*make)(attributes ? attributes->frame : CGRectZero);
         if (!view) throw std::logic_error("supplementary factory for '" + reuseIdentifier + "' made no view");
         view->reuseIdentifier_ = reuseIdentifier;
     }
     if (attributes) view->applyLayoutAttributes(*attributes);
     return view;
-}
-
-void UICollectionView::enqueue(std::vector<UICollectionReusableViewPtr>& pool,
-                               UICollectionReusableViewPtr view) {
-    view->removeFromSuperview();
-    if (pool.size() < std::max(kMinimumPool, peakVisible_)) pool.push_back(std::move(view));
 }
 
 void UICollectionView::retireCell(NSIndexPath indexPath) {
@@ -165,7 +123,7 @@ void UICollectionView::retireCell(NSIndexPath indexPath) {
     visibleCells_.erase(it);
     if (highlighted_ == indexPath) highlighted_.reset();
     if (auto d = delegate()) d->didEndDisplayingCell(*this, *cell, indexPath);
-    enqueue(cellPool_[cell->reuseIdentifier()], cell);
+    cellPool_.enqueue(cell->reuseIdentifier(), cell);
 }
 
 void UICollectionView::retireSupplementary(SupplementaryKey key) {
@@ -174,7 +132,7 @@ void UICollectionView::retireSupplementary(SupplementaryKey key) {
     UICollectionReusableViewPtr view = it->second;
     visibleSupplementary_.erase(it);
     if (auto d = delegate()) d->didEndDisplayingSupplementaryView(*this, *view, key.first, key.second);
-    enqueue(supplementaryPool_[supplementaryKey(key.first, view->reuseIdentifier())], view);
+    supplementaryPool_.enqueue(supplementaryKey(key.first, view->reuseIdentifier()), view);
 }
 
 void UICollectionView::retireAll() {
@@ -286,7 +244,7 @@ void UICollectionView::updateVisibleElements() {
                     throw std::logic_error("the data source gave no cell for item " + ip.description());
                 if (updateAgain_) {
                     // The data changed under the data source's feet: this cell may be stale.
-                    enqueue(cellPool_[cell->reuseIdentifier()], cell);
+                    cellPool_.enqueue(cell->reuseIdentifier(), cell);
                     break;
                 }
                 cell->applyLayoutAttributes(a);
@@ -310,7 +268,8 @@ void UICollectionView::updateVisibleElements() {
                 insertSubviewAtIndex(view, static_cast<long>(visibleCells_.size()));
             }
         }
-        peakVisible_ = std::max(peakVisible_, visibleCells_.size());
+        cellPool_.noteVisible(visibleCells_.size());
+        supplementaryPool_.noteVisible(visibleCells_.size());
         if (!updateAgain_) break;
     }
 }

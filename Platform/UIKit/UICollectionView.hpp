@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "UIKit/NSIndexPath.hpp"
+#include "UIKit/ReusePool.hpp"
 #include "UIKit/UICollectionViewCell.hpp"
 #include "UIKit/UICollectionViewLayout.hpp"
 #include "UIKit/UINib.hpp"
@@ -192,7 +193,6 @@ private:
     void retireCell(NSIndexPath indexPath);  // by value: callers pass map keys
     void retireSupplementary(SupplementaryKey key);
     void retireAll();
-    void enqueue(std::vector<UICollectionReusableViewPtr>& pool, UICollectionReusableViewPtr view);
     void userSelect(const NSIndexPath& indexPath);
     void setCellSelected(const NSIndexPath& indexPath, bool selected);
     void unhighlight();
@@ -200,13 +200,10 @@ private:
     UICollectionViewLayoutPtr layout_;
     std::weak_ptr<UICollectionViewDataSource> dataSource_;
 
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::string, SupplementaryFactory> supplementaryFactories_;  // by kind + '\n' + identifier
-    std::map<std::string, std::vector<UICollectionReusableViewPtr>> cellPool_;
-    std::map<std::string, std::vector<UICollectionReusableViewPtr>> supplementaryPool_;
+    ReusePool<UICollectionViewCell, const CGRect&> cellPool_;
+    ReusePool<UICollectionReusableView, const CGRect&> supplementaryPool_;  // by kind + '\n' + identifier
     std::map<NSIndexPath, UICollectionViewCellPtr> visibleCells_;
     std::map<SupplementaryKey, UICollectionReusableViewPtr> visibleSupplementary_;
-    std::size_t peakVisible_ = 0;
 
     std::vector<NSInteger> itemCounts_;
     bool dataLoaded_ = false;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kMinimumPool = 4;
-
 struct FlagGuard {
     bool& flag;
     explicit FlagGuard(bool& f) : flag(f) { flag = true; }
@@ -85,34 +83,18 @@ void UITableView::setTableFooterView(UIViewPtr view) {
 // Reuse.
 
 void UITableView::registerClass(CellFactory factory, const std::string& reuseIdentifier) {
-    factories_[reuseIdentifier] = std::move(factory);
+    pool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 void UITableView::registerNib(const UINibPtr& nib, const std::string& reuseIdentifier) {
-    if (!nib) {
-        factories_.erase(reuseIdentifier);
-        return;
-    }
-    registerClass(
-        [nib](const std::string&) -> UITableViewCellPtr {
-            auto cell = std::dynamic_pointer_cast<UITableViewCell>(nib->instantiate());
-            if (!cell) throw std::logic_error("nib '" + nib->name() + "' does not make a UITableViewCell");
-            return cell;
-        },
-        reuseIdentifier);
+    pool_.registerNib(reuseIdentifier, nib, "UITableViewCell");
 }
 
 UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
-    auto& pool = pool_[reuseIdentifier];
-    if (!pool.empty()) {
-        UITableViewCellPtr cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto it = factories_.find(reuseIdentifier);
-    if (it == factories_.end() || !it->second) return nullptr;
-    UITableViewCellPtr cell = it->second(reuseIdentifier);
+    if (UITableViewCellPtr cell = pool_.dequeue(reuseIdentifier)) return cell;
+    const auto* make = pool_.factory(reuseIdentifier);
+    if (!make) return nullptr;
+    UITableViewCellPtr cell = (*make)(reuseIdentifier);
     if (cell) cell->reuseIdentifier_ = reuseIdentifier;
     return cell;
 }
@@ -134,9 +116,7 @@ void UITableView::retireCell(NSIndexPath indexPath) {
     visibleCells_.erase(it);
     if (highlighted_ == indexPath) highlighted_.reset();
     if (auto d = delegate()) d->didEndDisplayingCell(*this, *cell, indexPath);
-    cell->removeFromSuperview();
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < std::max(kMinimumPool, peakVisible_)) pool.push_back(cell);
+    pool_.enqueue(cell->reuseIdentifier(), cell);
 }
 
 void UITableView::retireAll() {
@@ -358,7 +338,7 @@ void UITableView::updateVisibleRows() {
                             g.footerHeight > 0 && CGRectIntersectsRect(footer, visible));
         }
         placeEmptyRowSeparators(visible);
-        peakVisible_ = std::max(peakVisible_, visibleCells_.size());
+        pool_.noteVisible(visibleCells_.size());
         if (!updateAgain_) break;
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "UIKit/NSIndexPath.hpp"
+#include "UIKit/ReusePool.hpp"
 #include "UIKit/UINib.hpp"
 #include "UIKit/UIScrollView.hpp"
 #include "UIKit/UITableViewCell.hpp"
@@ -180,12 +181,10 @@ private:
     UIColorPtr separatorColor_;
     UIViewPtr tableHeaderView_, tableFooterView_;
 
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<UITableViewCellPtr>> pool_;
+    ReusePool<UITableViewCell, const std::string&> pool_;
     std::map<NSIndexPath, UITableViewCellPtr> visibleCells_;
     std::map<NSInteger, UIViewPtr> visibleHeaders_, visibleFooters_;
     std::vector<UIViewPtr> emptyRowSeparators_;
-    std::size_t peakVisible_ = 0;
 
     std::vector<SectionGeometry> sections_;
     CGFloat contentHeight_ = 0;
