@@ -1,15 +1,11 @@
 #include "SDKs/UmengAnalytics.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "Foundation/AppContainer.hpp"
-#include "Foundation/DispatchQueue.hpp"
-#include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "SDKs/JSONLinesLog.hpp"
 
 namespace {
 
@@ -17,10 +13,10 @@ std::mutex gMutex;
 std::vector<AnalyticsRecord> gRecords;
 bool gStarted = false;
 
-DispatchQueuePtr logQueue() {
+JSONLinesLog& eventLog() {
     // Never destroyed: worker threads may still use it while the process exits.
-    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial("org.localdemo.analytics.log"));
-    return *queue;
+    static auto* log = new JSONLinesLog("org.localdemo.analytics.log");
+    return *log;
 }
 
 nlohmann::json lineFor(const AnalyticsRecord& record) {
@@ -44,28 +40,15 @@ nlohmann::json lineFor(const AnalyticsRecord& record) {
     return line;
 }
 
-// An append-only log: each line goes out in one write() on a file opened for appending, so a crash
-// loses at most the line being written and never touches earlier lines.
-void appendLine(const std::string& path, const std::string& line) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (!NSFileManager::defaultManager().createDirectoryAtPath(folder, true)) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-    ::close(fd);
-}
-
 void record(AnalyticsRecord record) {
     record.time = RunLoop::main().now();
-    // Invalid UTF-8 in a label must not make the log unreadable.
-    const std::string line =
-        lineFor(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const nlohmann::json line = lineFor(record);
     const std::string path = UmengAnalytics::logPath();
     {
         std::lock_guard lock(gMutex);
         gRecords.push_back(std::move(record));
     }
-    logQueue()->async([path, line] { appendLine(path, line); });
+    eventLog().append(path, line);
 }
 
 }  // namespace
@@ -119,7 +102,7 @@ void UmengAnalytics::clearRecordedEvents() {
 }
 
 void UmengAnalytics::flush() {
-    logQueue()->sync([] {});
+    eventLog().flush();
 }
 
 std::string UmengAnalytics::logPath() {

@@ -1,38 +1,23 @@
 #include "SDKs/WidgetCenter.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/AppContainer.hpp"
-#include "Foundation/DispatchQueue.hpp"
-#include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "SDKs/JSONLinesLog.hpp"
 
 namespace {
 
 std::mutex gMutex;
 std::vector<WidgetReloadRecord> gRecords;
 
-DispatchQueuePtr logQueue() {
+JSONLinesLog& reloadLog() {
     // Never destroyed: worker threads may still use it while the process exits.
-    static auto* queue = new DispatchQueuePtr(DispatchQueue::serial("org.localdemo.widgetkit.log"));
-    return *queue;
-}
-
-// An append-only log: each line goes out in one write() on a file opened for appending, so a crash
-// loses at most the line being written.
-void appendLine(const std::string& path, const std::string& line) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (!NSFileManager::defaultManager().createDirectoryAtPath(folder, true)) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    static auto* log = new JSONLinesLog("org.localdemo.widgetkit.log");
+    return *log;
 }
 
 }  // namespace
@@ -58,14 +43,12 @@ void WidgetCenter::record(WidgetReloadRecord record) {
         line["reload"] = "all";
     else
         line["kind"] = record.kind;
-    // A kind with invalid UTF-8 must not make the log unreadable.
-    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     const std::string path = logPath();
     {
         std::lock_guard lock(gMutex);
         gRecords.push_back(std::move(record));
     }
-    logQueue()->async([path, text] { appendLine(path, text); });
+    reloadLog().append(path, line);
 }
 
 std::vector<WidgetReloadRecord> WidgetCenter::recordedReloads() const {
@@ -79,7 +62,7 @@ void WidgetCenter::clearRecordedReloads() {
 }
 
 void WidgetCenter::flush() {
-    logQueue()->sync([] {});
+    reloadLog().flush();
 }
 
 std::string WidgetCenter::logPath() {
