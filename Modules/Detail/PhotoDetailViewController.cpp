@@ -1,0 +1,909 @@
+#include "Detail/PhotoDetailViewController.hpp"
+
+#include <algorithm>
+
+#include "Backend/FirstTabBarViewModel.hpp"
+#include "Backend/NetworkManager.hpp"
+#include "Backend/PublicUserInfo.hpp"
+#include "Common/FileToolMgr.hpp"
+#include "Common/QVAnalysisMgr.hpp"
+#include "Common/QVLottieMgr.hpp"
+#include "Common/ToolMgr.hpp"
+#include "Common/UIColorHex.hpp"
+#include "Detail/PhotoDetailViewModel.hpp"
+#include "Foundation/DispatchQueue.hpp"
+#include "Foundation/NSUserDefaults.hpp"
+#include "Graphics/UIImage.hpp"
+#include "Media/AVPlayerManager.hpp"
+#include "MineShare/ShareViewController.hpp"
+#include "UIKit/SVProgressHUD.hpp"
+#include "UIKit/UIApplication.hpp"
+#include "UIKit/UIImageViewWebImage.hpp"
+#include "UIKit/UINavigationController.hpp"
+#include "UIKit/UIPanGestureRecognizer.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UITapGestureRecognizer.hpp"
+#include "UIKit/UIViewAnimationOptions.hpp"
+#include "UIKit/UIWindow.hpp"
+
+namespace {
+
+bool isTallScreen() {
+    const CGSize size = UIScreen::mainScreen().bounds().size;
+    return size.width >= 375 && size.height >= 812;
+}
+
+UIViewPtr keyWindowView() {
+    if (UIWindow* key = UIApplication::sharedApplication().keyWindow())
+        return std::static_pointer_cast<UIView>(key->shared_from_this());
+    return nullptr;
+}
+
+void showBlackHUD() {
+    if (auto window = keyWindowView()) ToolMgr::showHUDBlackStyleForView(window, true);
+}
+
+void hideBlackHUD() {
+    if (auto window = keyWindowView()) ToolMgr::hiddenHUDForView(window, true);
+}
+
+std::string numbered(const char* format, int number) {
+    std::string text = format;
+    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+NSIndexPath itemPath(NSInteger index) {
+    return NSIndexPath::indexPathForItem(index, 0);
+}
+
+}  // namespace
+
+PhotoDetailViewController::PhotoDetailViewController() = default;
+
+PhotoDetailViewController::~PhotoDetailViewController() {
+    notificationTokens_.clear();
+    // Every live detail downloads into the same folder; what it holds is only needed while one is open.
+    FileToolMgr::removeItemWithPath(FileToolMgr::getSearchWallpapersPathInDocument() + "/" +
+                                    FileToolMgr::kLiveDownloadFolder);
+}
+
+std::weak_ptr<PhotoDetailViewController> PhotoDetailViewController::weakSelf() {
+    return std::static_pointer_cast<PhotoDetailViewController>(shared_from_this());
+}
+
+DodoRadaduSuperModelPtr PhotoDetailViewController::currentItem() const {
+    if (currentItemIndex < 0 || static_cast<std::size_t>(currentItemIndex) >= tagPhotoArr.size())
+        return nullptr;
+    return tagPhotoArr[static_cast<std::size_t>(currentItemIndex)];
+}
+
+NSInteger PhotoDetailViewController::snapIndex(NSInteger current, NSInteger count, CGFloat translationY) {
+    if (translationY < -kSnapDistance && current < count - 1) return current + 1;
+    if (translationY > kSnapDistance && current >= 1) return current - 1;
+    return current;
+}
+
+// MARK: - Lifecycle
+
+void PhotoDetailViewController::viewDidLoad() {
+    view()->setBackgroundColor(UIColorHex::colorWithHexString("161922"));
+    isShowSercretOrDrawFeedAdFlag = false;
+    isFirstInitFlag = false;
+    setUpView();
+    createOperateBtn();
+    requestNextPage();
+    requestBannerAd();
+}
+
+void PhotoDetailViewController::viewWillAppear(bool animated) {
+    InteractionTranslationViewController::viewWillAppear(animated);
+    stopObservingNotifications();
+    auto weak = weakSelf();
+    auto& center = NSNotificationCenter::defaultCenter();
+    notificationTokens_.push_back(
+        center.addObserverForName(kPausePlayNotification, nullptr, nullptr, [weak](const NSNotification&) {
+            if (auto self = weak.lock()) self->addStopPlayNotificationInDetail();
+        }));
+    notificationTokens_.push_back(
+        center.addObserverForName(kContinuePlayNotification, nullptr, nullptr, [weak](const NSNotification&) {
+            if (auto self = weak.lock()) self->contiuePlayNotificationInDetail();
+        }));
+    AVPlayerManager::shareManager().avplayerAppearOrDis(true);
+}
+
+void PhotoDetailViewController::viewDidAppear(bool animated) {
+    InteractionTranslationViewController::viewDidAppear(animated);
+    QVAnalysisMgr::logBeginViewName(kPageName);
+    resumeCollectCell();
+}
+
+void PhotoDetailViewController::viewWillDisappear(bool animated) {
+    InteractionTranslationViewController::viewWillDisappear(animated);
+    ToolMgr::hiddenLoadingUseSVProgress();
+    hideBlackHUD();
+    if (lottieLoadingView) QVLottieMgr::hiddenLottieLoadingViewWithLottieView(lottieLoadingView);
+    AVPlayerManager::shareManager().pauseAll();
+    stopObservingNotifications();
+    AVPlayerManager::shareManager().avplayerAppearOrDis(false);
+}
+
+void PhotoDetailViewController::viewDidDisappear(bool animated) {
+    InteractionTranslationViewController::viewDidDisappear(animated);
+    QVAnalysisMgr::logEndViewName(kPageName);
+    auto& players = AVPlayerManager::shareManager();
+    if (isShowAd) {
+        // Only covered by a full-screen ad: the players stay for the return.
+        isShowAd = false;
+        players.pauseAll();
+        return;
+    }
+    if (mainCollectionView) {
+        mainCollectionView->layer()->removeAllAnimations();
+        for (const auto& visible : mainCollectionView->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(visible);
+            if (cell && cell->playerView) cell->playerView->cancelLoading();
+        }
+    }
+    players.removeAllPlayers();
+    players.pauseAll();
+    releaseAdRootControllers();
+}
+
+void PhotoDetailViewController::releaseAdRootControllers() {
+    // The rewarded-video managers keep the controller they showed from; a screen that is left must
+    // not be kept alive through them (they live as long as the screen or its download object).
+    if (buadVideo) buadVideo->showRootVC.reset();
+    if (abuvideoMgr) abuvideoMgr->rootVC.reset();
+    if (photoDetailVM) {
+        if (photoDetailVM->buadVideo) photoDetailVM->buadVideo->showRootVC.reset();
+        if (photoDetailVM->abuVideoMgr) photoDetailVM->abuVideoMgr->rootVC.reset();
+    }
+}
+
+void PhotoDetailViewController::stopObservingNotifications() {
+    notificationTokens_.clear();
+}
+
+// MARK: - Pager
+
+void PhotoDetailViewController::setUpView() {
+    if (mainCollectionView) {
+        reloadPager();
+        return;
+    }
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    const CGFloat W = screen.size.width;
+    const CGFloat H = screen.size.height;
+    mainCollectionView = std::make_shared<SuperCollectionView>(CGRect{{0, -H}, {W, 3 * H}});
+    mainCollectionView->initCVInQVUseCellClassWithBGColor(
+        UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
+        SuperCollectionView::cellClass<VideoPlayCollectionViewCell>(),
+        VideoPlayCollectionViewCell::kReuseIdentifier);
+    mainCollectionView->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
+    mainCollectionView->setContentInset({H, 0, H, 0});
+
+    auto weak = weakSelf();
+    mainCollectionView->numberSectionsInCV = [](UICollectionView&) -> NSInteger { return 1; };
+    mainCollectionView->numberItems = [weak](UICollectionView&, NSInteger) -> NSInteger {
+        auto self = weak.lock();
+        return self ? static_cast<NSInteger>(self->tagPhotoArr.size()) : 0;
+    };
+    mainCollectionView->sizeForItem = [](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
+        return UIScreen::mainScreen().bounds().size;
+    };
+    mainCollectionView->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) -> CGFloat {
+        return 0;
+    };
+    mainCollectionView->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) -> CGFloat {
+        return 0;
+    };
+    mainCollectionView->insetForSectionAtIndex = [](UICollectionView&, UICollectionViewLayout&, NSInteger) {
+        return UIEdgeInsets{0, 0, 0, 0};
+    };
+    mainCollectionView->cellForItem = [weak](UICollectionView& collectionView,
+                                             const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+        if (auto self = weak.lock()) return self->configureCell(collectionView, indexPath);
+        return collectionView.dequeueReusableCellWithReuseIdentifier(
+            VideoPlayCollectionViewCell::kReuseIdentifier, indexPath);
+    };
+    mainCollectionView->scrollViewDidEndDragging = [weak](UIScrollView& scrollView) {
+        // The translation is read now: the recogniser forgets it once the gesture is over.
+        const CGFloat translationY = scrollView.panGestureRecognizer()
+                                         ? scrollView.panGestureRecognizer()->translationInView(&scrollView).y
+                                         : 0;
+        DispatchQueue::main()->async([weak, translationY] {
+            if (auto self = weak.lock()) self->scrollViewDidEndDraggingWithTranslation(translationY);
+        });
+    };
+    mainCollectionView->didSelectItem = [weak](UICollectionView&, const NSIndexPath&) {
+        if (auto self = weak.lock()) self->tapPreviewLivePhotoBtn();
+    };
+
+    mainCollectionView->setHidden(true);
+    view()->addSubview(mainCollectionView);
+
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self || !self->mainCollectionView) return;
+        self->scrollToCurrentItem();
+        self->mainCollectionView->setHidden(false);
+    });
+    DispatchQueue::main()->after(kObserveDelay, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Observation with the initial value: the screen settles on its start item once at once.
+        self->observingIndex_ = true;
+        self->settleCurrentPage();
+    });
+}
+
+void PhotoDetailViewController::scrollToCurrentItem() {
+    if (!mainCollectionView || tagPhotoArr.empty()) return;  // an empty list is never scrolled
+    if (currentItemIndex < 0 || static_cast<std::size_t>(currentItemIndex) >= tagPhotoArr.size()) return;
+    mainCollectionView->layoutIfNeeded();
+    mainCollectionView->scrollToItemAtIndexPath(itemPath(currentItemIndex),
+                                                UICollectionViewScrollPosition::CenteredVertically, false);
+}
+
+void PhotoDetailViewController::reloadPager() {
+    if (!mainCollectionView) return;
+    mainCollectionView->reloadData();
+    mainCollectionView->layoutIfNeeded();
+}
+
+void PhotoDetailViewController::setCurrentItemIndex(NSInteger index) {
+    currentItemIndex = index;
+    if (observingIndex_) settleCurrentPage();
+}
+
+void PhotoDetailViewController::createOperateBtn() {
+    backBtn = UIButton::buttonWithType(UIButtonType::Custom);
+    auto image = UIImage::imageNamed("backBtnBg");
+    backBtn->setImage(image, UIControlStateNormal);
+    const CGSize imageSize = image ? image->size() : CGSizeZero;
+    backBtn->setFrame({{0, isTallScreen() ? 44.0 : 20.0}, {imageSize.width + 40, imageSize.height + 40}});
+    auto weak = weakSelf();
+    backBtn->addTarget(
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) self->tapBackBtnActionInDetail();
+        },
+        UIControlEventTouchUpInside);
+    view()->addSubview(backBtn);
+    DispatchQueue::main()->after(0.2, [weak] {
+        auto self = weak.lock();
+        if (self && self->backBtn) self->view()->bringSubviewToFront(self->backBtn);
+    });
+}
+
+UICollectionViewCellPtr PhotoDetailViewController::configureCell(UICollectionView& collectionView,
+                                                                 const NSIndexPath& indexPath) {
+    auto reused = collectionView.dequeueReusableCellWithReuseIdentifier(
+        VideoPlayCollectionViewCell::kReuseIdentifier, indexPath);
+    auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(reused);
+    if (!cell || indexPath.item < 0 || static_cast<std::size_t>(indexPath.item) >= tagPhotoArr.size())
+        return reused;
+    const auto& item = tagPhotoArr[static_cast<std::size_t>(indexPath.item)];
+
+    // The page is built anew: the previous player stops loading and its views go.
+    if (cell->playerView) cell->playerView->cancelLoading();
+    auto content = cell->contentView();
+    const auto old = content->subviews();
+    for (const auto& subview : old) subview->removeFromSuperview();
+    content->layoutHooks.clear();
+    cell->onPlayerReady = nullptr;
+    cell->onPlayerFailed = nullptr;
+    cell->isPlayerReady = false;
+
+    cell->createBgIV();
+    cell->initSubViews();
+    cell->startDownloadBackgroundTask(item->movUrl);
+    // visitUrl is a still picture: the page shows it until the movie plays.
+    WebImage::setImage(*cell->bgIV, item->visitUrl);
+
+    auto operateView = DetailOperateCustomizeView::initWithFrame(cell->bounds(), false, indexPath.item,
+                                                                 item->authorAvatar, item->authorName);
+    operateView->setBackgroundColor(UIColor::clearColor());
+    content->addSubview(operateView);
+    cell->operateView = operateView;
+    if (operateView->collectBtn) operateView->collectBtn->setSelected(item->collectFlag);
+    if (bannerHeight != 0) operateView->paperGetBannerSuccessReLayoutWithBannerMaxHeight(bannerHeight);
+    wireOperateView(operateView);
+
+    auto weak = weakSelf();
+    std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
+    cell->onPlayerFailed = [weak, weakCell] {
+        if (auto self = weak.lock()) self->playerFailed(weakCell);
+    };
+
+    if (!isFirstInitFlag && indexPath.item == currentItemIndex) {
+        isFirstInitFlag = true;
+        if (!item->slideAdType) {
+            collectCell = cell;
+            cell->onPlayerReady = [weakCell] {
+                if (auto readyCell = weakCell.lock()) readyCell->play();
+            };
+        }
+    }
+    return cell;
+}
+
+void PhotoDetailViewController::wireOperateView(const DetailOperateCustomizeViewPtr& operateView) {
+    auto weak = weakSelf();
+    if (operateView->collectBtn) {
+        operateView->collectBtn->addTarget(
+            [weak](UIControl& sender) {
+                auto self = weak.lock();
+                if (auto button = dynamic_cast<UIButton*>(&sender); self && button)
+                    self->tapCollectBtnAction(*button);
+            },
+            UIControlEventTouchUpInside);
+    }
+    if (operateView->previewBtn) {
+        operateView->previewBtn->addTarget(
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->tapPreviewLivePhotoBtn();
+            },
+            UIControlEventTouchUpInside);
+    }
+    if (operateView->shareBtn) {
+        operateView->shareBtn->addTarget(
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->tapShareBtnAction();
+            },
+            UIControlEventTouchUpInside);
+    }
+    if (operateView->downloadBtn) {
+        operateView->downloadBtn->addTarget(
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->tapDownloadBtnActionInDetail();
+            },
+            UIControlEventTouchUpInside);
+    }
+}
+
+void PhotoDetailViewController::settleCurrentPage() {
+    if (!mainCollectionView) return;
+    auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(
+        mainCollectionView->cellForItemAtIndexPath(itemPath(currentItemIndex)));
+    if (!cell) {
+        reloadPager();
+        return;
+    }
+    auto item = currentItem();
+    collectCell = cell;
+    isShowSercretOrDrawFeedAdFlag = false;
+    if (item && item->slideAdType) {
+        showSecretCover(cell);
+        return;
+    }
+    if (secretV && secretV->superview()) secretV->removeFromSuperview();
+    secretCoverItem_.reset();
+
+    translationVCIsSecret = false;
+    updateSecretFlag();
+    hideBlackHUD();
+    if (cell->isPlayerReady) {
+        cell->replay();
+    } else if (cell->isPlayerFailed) {
+        // Its reload failed already: nothing will ever report ready.
+        VideoPlayCollectionViewCell::showPlayFailure();
+    } else {
+        showBlackHUD();
+        AVPlayerManager::shareManager().pauseAll();
+        auto weak = weakSelf();
+        std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
+        cell->onPlayerReady = [weak, weakCell] {
+            if (auto self = weak.lock()) self->playerReady(weakCell);
+        };
+    }
+}
+
+void PhotoDetailViewController::playerReady(const std::weak_ptr<VideoPlayCollectionViewCell>& readyCell) {
+    AVPlayerManager::shareManager().pauseAll();
+    if (isShowSercretOrDrawFeedAdFlag) return;
+    DispatchQueue::main()->after(kReadyHUDDelay, [] { hideBlackHUD(); });
+    const auto atCurrent = [this](const VideoPlayCollectionViewCellPtr& cell) {
+        if (!cell || !mainCollectionView) return false;
+        auto path = mainCollectionView->indexPathForCell(*cell);
+        return path && path->item == currentItemIndex;
+    };
+    if (atCurrent(collectCell)) {
+        collectCell->play();
+        browseImgWitIndex(static_cast<int>(currentItemIndex));
+    } else if (auto cell = readyCell.lock(); atCurrent(cell)) {
+        cell->play();
+    }
+}
+
+void PhotoDetailViewController::playerFailed(const std::weak_ptr<VideoPlayCollectionViewCell>& failedCell) {
+    auto cell = failedCell.lock();
+    if (!cell || !mainCollectionView || isShowSercretOrDrawFeedAdFlag) return;
+    auto path = mainCollectionView->indexPathForCell(*cell);
+    // A neighbour's failure is shown when the user settles on it.
+    if (path && path->item == currentItemIndex) VideoPlayCollectionViewCell::showPlayFailure();
+}
+
+void PhotoDetailViewController::scrollViewDidEndDraggingWithTranslation(CGFloat translationY) {
+    if (!mainCollectionView) return;
+    auto pan = mainCollectionView->panGestureRecognizer();
+    if (pan) pan->setEnabled(false);
+    const auto count = static_cast<NSInteger>(tagPhotoArr.size());
+    const NSInteger target = snapIndex(currentItemIndex, count, translationY);
+    if (target != currentItemIndex) setCurrentItemIndex(target);
+
+    auto weak = weakSelf();
+    UIView::animateWithDuration(
+        kSnapDuration, 0, UIViewAnimationOptionCurveEaseOut,
+        [weak] {
+            if (auto self = weak.lock()) self->scrollToCurrentItem();
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (!self || !self->mainCollectionView) return;
+            if (auto p = self->mainCollectionView->panGestureRecognizer()) p->setEnabled(true);
+            self->settleCurrentPage();
+        });
+
+    if (count == currentItemIndex + 2 && !isRequestNextPageFlag) {
+        if (!(totalPageCount != 0 && page >= totalPageCount)) {
+            page += 1;
+            getBackToRequestNextPageData();
+        }
+    }
+}
+
+// MARK: - Next pages
+
+void PhotoDetailViewController::requestNextPage() {
+    const auto count = static_cast<NSInteger>(tagPhotoArr.size());
+    if (count < 2 || currentItemIndex < count - 2 || isRequestNextPageFlag) return;
+    page += 1;
+    if (totalPageCount != 0 && page > totalPageCount) return;
+    getBackToRequestNextPageData();
+}
+
+void PhotoDetailViewController::getBackToRequestNextPageData() {
+    if (isRequestNextPageFlag) return;
+    if (comingType == 3) {
+        isRequestNextPageFlag = true;
+        const int requested = page;
+        auto weak = weakSelf();
+        FirstTabBarViewModel::getLivePaperDataListWithTypeId(
+            tagId, requested, kSelfPageSize, [weak, requested](FirstTabBarViewModel::LiveModels models, int) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->isRequestNextPageFlag = false;
+                if (models.empty()) {
+                    // Failed or empty: the same page is asked again next time.
+                    if (self->page == requested) self->page -= 1;
+                    return;
+                }
+                auto grown = self->tagPhotoArr;
+                grown.insert(grown.end(), models.begin(), models.end());
+                self->tagPhotoArr = std::move(grown);
+                self->reloadPager();
+            });
+        return;
+    }
+    if (!getNextDataArrBlock) return;
+    isRequestNextPageFlag = true;
+    awaitingPresenterPage_ = true;
+    countBeforePresenterPage_ = tagPhotoArr.size();
+    getNextDataArrBlock(true, currentItemIndex);
+}
+
+void PhotoDetailViewController::getNextPageToRefreshSuccess(bool success) {
+    const bool grew = tagPhotoArr.size() > countBeforePresenterPage_;
+    const bool awaited = awaitingPresenterPage_;
+    awaitingPresenterPage_ = false;
+    isRequestNextPageFlag = false;
+    if (success && (grew || !awaited)) {
+        if (mainCollectionView) reloadPager();
+        return;
+    }
+    // A failed or empty page is asked again next time.
+    page -= 1;
+    if (success && mainCollectionView) reloadPager();
+}
+
+// MARK: - Reports
+
+void PhotoDetailViewController::browseImgWitIndex(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= tagPhotoArr.size()) return;
+    NetworkManager::livepaperActionWithModuleType(moduleType, "1", moduleCode, moduleTxt,
+                                                  tagPhotoArr[static_cast<std::size_t>(index)]->imgId);
+}
+
+// MARK: - Back
+
+void PhotoDetailViewController::tapBackBtnActionInDetail() {
+    if (photoDetailVM) photoDetailVM->stopExecuteDownloadLivePhoto(true);
+    auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
+    if (auto navigation = navigationController()) {
+        const auto& stack = navigation->viewControllers();
+        if (std::find(stack.begin(), stack.end(), self) != stack.end() && stack.size() > 1) {
+            navigation->popViewControllerAnimated(true);
+            return;
+        }
+    }
+    ToolMgr::hiddenLoadingUseSVProgress();
+    const CGRect frame = backFrameFromBlock(tapBackToScrollCurrentIndex, currentItemIndex);
+    auto item = currentItem();
+    superVCTapBackActionWithImgUrl(item ? item->visitUrl : std::string(), frame);
+    if (mainCollectionView) mainCollectionView->setHidden(true);
+}
+
+// MARK: - Favourite, preview, share
+
+void PhotoDetailViewController::tapCollectBtnAction(UIButton& sender) {
+    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击收藏的次数");
+    auto item = currentItem();
+    if (!item) return;
+    const bool selected = !sender.isSelected();
+    sender.setSelected(selected);
+    item->collectFlag = selected;
+    item->collectNumInt += selected ? 1 : -1;
+
+    const unsigned serial = ++collectSerial_;
+    std::erase_if(collectRequests_, [&](const auto& entry) {
+        auto model = entry.first.lock();
+        return !model || model == item;
+    });
+    collectRequests_.emplace_back(item, serial);
+
+    auto weak = weakSelf();
+    std::weak_ptr<DodoRadaduSuperModel> weakItem = item;
+    PhotoDetailViewModel::tapCollectWithCollected(
+        selected, item, moduleType, moduleCode, [weak, weakItem, selected, serial](bool succeeded) {
+            auto self = weak.lock();
+            auto model = weakItem.lock();
+            if (!self || !model) return;
+            self->collectAnswered(model, selected, succeeded, serial);
+        });
+}
+
+void PhotoDetailViewController::collectAnswered(const DodoRadaduSuperModelPtr& item, bool selected,
+                                                bool succeeded, unsigned serial) {
+    const auto latest = std::find_if(collectRequests_.begin(), collectRequests_.end(),
+                                     [&](const auto& entry) { return entry.first.lock() == item; });
+    // A later tap on the same item is under way; its own answer decides.
+    if (latest == collectRequests_.end() || latest->second != serial) return;
+    collectRequests_.erase(latest);
+
+    if (succeeded) {
+        if (!selected) return;
+        ToolMgr::SVPRectBoundShowWithMsg(kCollectSuccessText, view());
+        auto& defaults = NSUserDefaults::standardUserDefaults();
+        if (!defaults.boolForKey(kFirstCollectRateKey)) {
+            defaults.setBool(true, kFirstCollectRateKey);
+            ToolMgr::systemRateInAppWithIsManual(true);
+        }
+        return;
+    }
+    item->collectFlag = !selected;
+    item->collectNumInt += selected ? -1 : 1;
+    if (mainCollectionView) {
+        for (const auto& visible : mainCollectionView->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(visible);
+            if (!cell || !cell->operateView || !cell->operateView->collectBtn) continue;
+            const auto index = cell->operateView->cellIndex;
+            if (index >= 0 && static_cast<std::size_t>(index) < tagPhotoArr.size() &&
+                tagPhotoArr[static_cast<std::size_t>(index)] == item)
+                cell->operateView->collectBtn->setSelected(item->collectFlag);
+        }
+    }
+    ToolMgr::SVPRectBoundShowWithMsg(kCollectFailureText, view());
+}
+
+void PhotoDetailViewController::tapPreviewLivePhotoBtn() {
+    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击预览的次数");
+    if (backBtn) backBtn->setHidden(true);
+    if (bannerContentV) bannerContentV->setHidden(true);
+    if (mainCollectionView) {
+        auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(
+            mainCollectionView->cellForItemAtIndexPath(itemPath(currentItemIndex)));
+        if (cell && cell->operateView) cell->operateView->setHidden(true);
+    }
+    if (!tapViewPreLivePhotoIV) {
+        const CGRect bounds = view()->bounds();
+        tapViewPreLivePhotoIV = std::make_shared<UIImageView>(bounds);
+        auto image =
+            UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX.png" : "livePhotoPreviewBg.png");
+        if (image) tapViewPreLivePhotoIV->setImage(ToolMgr::changeImgSize(image, bounds.size));
+        tapViewPreLivePhotoIV->setUserInteractionEnabled(true);
+        auto weak = weakSelf();
+        tapViewPreLivePhotoIV->addGestureRecognizer(
+            std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
+                if (auto self = weak.lock()) self->tapPreviewLivePhotoIVInGR();
+            }));
+        view()->addSubview(tapViewPreLivePhotoIV);
+    }
+    tapViewPreLivePhotoIV->setHidden(false);
+    view()->bringSubviewToFront(tapViewPreLivePhotoIV);
+}
+
+void PhotoDetailViewController::tapPreviewLivePhotoIVInGR() {
+    if (tapViewPreLivePhotoIV) tapViewPreLivePhotoIV->setHidden(true);
+    if (backBtn) backBtn->setHidden(false);
+    if (bannerContentV) bannerContentV->setHidden(false);
+    if (mainCollectionView) {
+        auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(
+            mainCollectionView->cellForItemAtIndexPath(itemPath(currentItemIndex)));
+        if (cell && cell->operateView) cell->operateView->setHidden(false);
+    }
+}
+
+void PhotoDetailViewController::tapShareBtnAction() {
+    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击分享的次数");
+    auto share = std::make_shared<ShareViewController>();
+    auto item = currentItem();
+    share->setShareImgStr(item ? item->visitUrl : std::string());
+    presentViewController(share, true);
+}
+
+// MARK: - Download
+
+void PhotoDetailViewController::makeViewModelIfNeeded() {
+    if (photoDetailVM) return;
+    photoDetailVM = std::make_shared<PhotoDetailViewModel>();
+    auto weak = weakSelf();
+    photoDetailVM->setVideoFlagBlock = [weak](bool requested) {
+        if (auto self = weak.lock()) self->videoFlagChanged(requested);
+    };
+}
+
+void PhotoDetailViewController::tapDownloadBtnActionInDetail() {
+    // One download at a time: the Live Photo pair files are shared by every build.
+    if (photoDetailVM && photoDetailVM->isDownloadRunning()) return;
+    switch (comingType) {
+        case 0:
+            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
+            break;
+        case 1:
+            QVAnalysisMgr::qvUmengClickEvent("FindPageEvent", "下载动态壁纸次数");
+            QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "下载动态壁纸合辑内容的次数");
+            break;
+        case 2:
+            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
+            QVAnalysisMgr::qvUmengClickEvent("FindPageEvent", "下载动态壁纸次数");
+            break;
+        case 3:
+            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
+            QVAnalysisMgr::qvUmengClickEvent("HomepageDownEvent", "下载动态壁纸合辑内容的次数");
+            break;
+        case 4:
+            QVAnalysisMgr::qvUmengClickEvent("UmengLiveHotDownEvent", "首页壁纸广场下载次数");
+            break;
+        default:
+            break;
+    }
+    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击下载按钮的次数");
+    auto item = currentItem();
+    if (!item) return;
+    makeViewModelIfNeeded();
+    NetworkManager::livepaperActionWithModuleType(moduleType, "3", moduleCode, moduleTxt, item->imgId);
+    if (!lottieLoadingView) {
+        lottieLoadingView = std::make_shared<UIView>(view()->bounds());
+        if (backBtn && backBtn->superviewPtr() == view().get())
+            view()->insertSubviewBelow(lottieLoadingView, backBtn);
+        else
+            view()->addSubview(lottieLoadingView);
+        lottieLoadingView->setHidden(true);
+    }
+    startDownloadWithQuota(item);
+}
+
+void PhotoDetailViewController::startDownloadWithQuota(const DodoRadaduSuperModelPtr& item) {
+    DownloadQuotaCounters counters{freeNum, isStartWatchVideoFlag, watchVideoNum, intervalNum};
+    const DownloadRoute route = PhotoDetailViewModel::passDownloadQuota(counters);
+    freeNum = counters.freeNum;
+    isStartWatchVideoFlag = counters.isStartWatchVideoFlag;
+    watchVideoNum = counters.watchVideoNum;
+    intervalNum = counters.intervalNum;
+    if (route == DownloadRoute::Gate) {
+        photoDetailVM->tapDownloadBtnActionWithIsSetting(false, item->imgId, item->visitUrl, view(),
+                                                         shared_from_this(), lottieLoadingView);
+        return;
+    }
+    photoDetailVM->lottieLoadingView = lottieLoadingView;
+    photoDetailVM->superView = view();
+    photoDetailVM->setImgId(item->imgId);
+    photoDetailVM->imgUrl = item->visitUrl;
+    photoDetailVM->sourceUrlStr = item->visitUrl;
+    photoDetailVM->rootVC = shared_from_this();
+    photoDetailVM->executeDownloadLivePhotoWithIsDirectly(true);
+}
+
+void PhotoDetailViewController::tapSettingBtnAction() {
+    auto item = currentItem();
+    if (!item) return;
+    if (photoDetailVM && photoDetailVM->isDownloadRunning()) return;
+    makeViewModelIfNeeded();
+    photoDetailVM->tapDownloadBtnActionWithIsSetting(true, item->imgId, item->visitUrl, view(),
+                                                     shared_from_this(), lottieLoadingView);
+}
+
+void PhotoDetailViewController::videoFlagChanged(bool requested) {
+    if (requested) {
+        isShowAd = true;
+        QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "请求成功的次数");
+        AVPlayerManager::shareManager().pauseAll();
+        DownloadQuotaCounters counters{freeNum, isStartWatchVideoFlag, watchVideoNum, intervalNum};
+        PhotoDetailViewModel::countRequestedVideo(counters);
+        watchVideoNum = counters.watchVideoNum;
+        return;
+    }
+    isShowAd = false;
+    AVPlayerManager::shareManager().avplayerAppearOrDis(true);
+    resumeCollectCell();
+}
+
+void PhotoDetailViewController::resumeCollectCell() {
+    if (!collectCell) return;
+    if (collectCell->isPlayerReady)
+        collectCell->replay();
+    else
+        collectCell->play();
+}
+
+// MARK: - Banner
+
+void PhotoDetailViewController::requestBannerAd() {
+    const auto& info = PublicUserInfo::getInfo();
+    if (!info.livepaperdetailbottombannerpear) return;
+    if (!buadBanner) {
+        buadBanner = std::make_shared<QVBuadBanner>();
+        buadBanner->setDelegate(std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
+        bannerContentV = std::make_shared<UIView>(CGRectZero);
+        view()->addSubview(bannerContentV);
+    }
+    bannerHeight = 0;
+    buadBanner->qvBuadRequestBannerAdWithBannerId(info.buald_paperdetailbottom_bannerid, shared_from_this(),
+                                                  CGSizeZero, bannerContentV);
+}
+
+void PhotoDetailViewController::QVBuadBannerDelegateRenderSuccessOrFail(bool success, float height) {
+    if (!success || isRequestBannerSuccess || !bannerContentV) return;
+    isRequestBannerSuccess = true;
+    bannerHeight = height;
+    const CGFloat H = UIScreen::mainScreen().bounds().size.height;
+    const CGFloat bottom = isTallScreen() ? 34 : 0;
+    bannerContentV->setFrame({{0, H - bottom - height}, {view()->bounds().size.width, height}});
+    buadBanner->qvShowBuadBannerView(bannerContentV);
+    reloadPager();
+}
+
+// MARK: - Pause and continue
+
+void PhotoDetailViewController::addStopPlayNotificationInDetail() {
+    isShowAd = true;
+    AVPlayerManager::shareManager().avplayerAppearOrDis(false);
+    AVPlayerManager::shareManager().pauseAll();
+}
+
+void PhotoDetailViewController::contiuePlayNotificationInDetail() {
+    isShowAd = false;
+    AVPlayerManager::shareManager().avplayerAppearOrDis(true);
+    resumeCollectCell();
+    if (mainCollectionView) settleCurrentPage();
+}
+
+// MARK: - Secret covers and their unlock
+
+void PhotoDetailViewController::showSecretCover(const VideoPlayCollectionViewCellPtr& cell) {
+    const int variant = static_cast<int>(((currentItemIndex % 3) + 3) % 3);
+    secretIndex = variant + 1;
+    translationVCSecretIndex = secretIndex;
+    translationVCIsSecret = true;
+    updateSecretFlag();
+    isShowSercretOrDrawFeedAdFlag = true;
+    hideBlackHUD();
+    AVPlayerManager::shareManager().pauseAll();
+
+    auto item = currentItem();
+    const bool alreadyShown =
+        secretV && secretV->superviewPtr() == cell->contentView().get() && secretCoverItem_.lock() == item;
+    if (!secretV) {
+        secretV = PhotoDetailCustomView::initWithFrame(cell->bounds());
+        secretV->createSecretViewWithIsShow(true, variant);
+        auto weak = weakSelf();
+        if (secretV->responseEventBtn) {
+            secretV->responseEventBtn->addTarget(
+                [weak](UIControl&) {
+                    if (auto self = weak.lock()) self->tapSecretViewBtnAction();
+                },
+                UIControlEventTouchUpInside);
+        }
+    } else if (!alreadyShown) {
+        secretV->createSecretViewWithIsShow(true, variant);
+    }
+    collectCell = nullptr;
+    if (alreadyShown) return;
+    secretV->removeFromSuperview();
+    secretV->setFrame(cell->bounds());
+    cell->contentView()->addSubview(secretV);
+    secretCoverItem_ = item;
+    QVAnalysisMgr::qvUmengClickEvent(kSecretEvent, numbered("动态壁纸详情页-神秘壁纸展示-%d", secretIndex));
+}
+
+void PhotoDetailViewController::tapSecretViewBtnAction() {
+    if (isShowAd) {
+        ToolMgr::showCompletionInSVProgresssWithHint(kPendingVideoText);
+        return;
+    }
+    auto item = currentItem();
+    if (!item || !item->slideAdType) return;
+    isShowAd = true;
+    pendingSecretItem_ = item;
+    secretFallbackTried_ = false;
+    const auto& info = PublicUserInfo::getInfo();
+    auto self = std::static_pointer_cast<PhotoDetailViewController>(shared_from_this());
+    switch (info.secretpaperaldtype) {
+        case 3:
+            if (!buadVideo) {
+                buadVideo = std::make_shared<QVBuadVideo>();
+                buadVideo->delegate = std::static_pointer_cast<QVBuadVideoDelegate>(self);
+            }
+            buadVideo->showQVBuadVideoIsSecret(true, info.buad_secret_videoId, self);
+            break;
+        case 0:
+            if (!abuvideoMgr) {
+                abuvideoMgr = std::make_shared<ABUVideoMgr>();
+                abuvideoMgr->delegate = std::static_pointer_cast<ABUVideoMgrDelegate>(self);
+            }
+            abuvideoMgr->abuVideoMgrShowIsSecret(true, info.abualdpaperdownvideoid, self);
+            break;
+        default:
+            // 1, and any value that names no network: AdMob always answers, so the cover never waits for
+            // good.
+            ensureAdmobVideo();
+            admobVideo->showAdmobRewardAdIsSecret(true, info.aldmobpaperdownvideoid);
+            break;
+    }
+    QVAnalysisMgr::qvUmengClickEvent(kSecretEvent, numbered("动态壁纸-点击解锁-%d", secretIndex));
+}
+
+void PhotoDetailViewController::ensureAdmobVideo() {
+    if (admobVideo) return;
+    admobVideo = std::make_shared<QVAdmobVideo>();
+    admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(
+        std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
+}
+
+void PhotoDetailViewController::buadVideoDelegateFailOrClose(bool isClose) {
+    if (isClose)
+        unlockPendingSecret();
+    else
+        secretFallbackToAdmob();
+}
+
+void PhotoDetailViewController::ABUVideoMgrDelegateRewardVideoIsFail(bool, bool isCloseGetReward) {
+    if (isCloseGetReward)
+        unlockPendingSecret();
+    else
+        secretFallbackToAdmob();
+}
+
+void PhotoDetailViewController::admobVideoDelegateRewardVideoIsFail(bool, bool) {
+    unlockPendingSecret();
+}
+
+void PhotoDetailViewController::secretFallbackToAdmob() {
+    if (!pendingSecretItem_ || secretFallbackTried_) return;
+    secretFallbackTried_ = true;
+    ensureAdmobVideo();
+    admobVideo->showAdmobRewardAdWithAdId(PublicUserInfo::getInfo().aldmobVideoId);
+}
+
+void PhotoDetailViewController::unlockPendingSecret() {
+    auto item = std::move(pendingSecretItem_);
+    pendingSecretItem_.reset();
+    secretFallbackTried_ = false;
+    isShowAd = false;
+    if (buadVideo) buadVideo->showRootVC.reset();
+    if (abuvideoMgr) abuvideoMgr->rootVC.reset();
+    if (item) item->slideAdType = false;
+    // The page on screen is settled again whatever the answer: it plays when it is the unlocked one.
+    if (mainCollectionView) settleCurrentPage();
+}
