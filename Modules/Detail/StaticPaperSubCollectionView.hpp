@@ -1,0 +1,139 @@
+#pragma once
+// One view for three static-image lists: the full-screen static pager (sub type 0) and avatar pager
+// (sub type 3) of the static detail screen, and the three-column favourites grid (sub type 1). The
+// pagers page their presenter's own list; each pager runs its own download quota or avatar gate.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Backend/StaticPapersSuperModel.hpp"
+#include "Common/SuperCollectionView.hpp"
+#include "UIKit/UIButton.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UIView.hpp"
+#include "UIKit/UIViewController.hpp"
+
+class NullCustomizeView;
+class PhotoDetailViewModel;
+class RefreshFooter;
+class StaticPaperSubCollectionView;
+using StaticPaperSubCollectionViewPtr = std::shared_ptr<StaticPaperSubCollectionView>;
+using StaticPaperList = std::vector<StaticPapersSuperModelPtr>;
+using StaticPaperListPtr = std::shared_ptr<StaticPaperList>;
+
+class StaticPaperSubCollectionView : public UIView {
+public:
+    static constexpr NSInteger kSubTypeStaticPager = 0;
+    static constexpr NSInteger kSubTypeCollectGrid = 1;
+    static constexpr NSInteger kSubTypeAvatarPager = 3;
+    static constexpr int kPageSize = 12;
+    static constexpr const char* kCellId = "StaticPaperCollectCellId";
+    static constexpr const char* kAvatarDownUserDefault = "AvatarDownUserDefault";
+    static constexpr const char* kDetailEvent = "TotalStaticpaperDetailEvent";
+    static constexpr CGFloat kAvatarImageSide = 300;
+    static constexpr CGFloat kGridTopOffset = 13;
+
+    // The next page of the presenter's own list: load `page`, append to the shared list and call
+    // done(success, totalPageCount).
+    using NextPageBlock =
+        std::function<void(int page, std::function<void(bool success, int totalPageCount)> done)>;
+
+    // The favourites grid builds itself and asks for its first page at once; the pagers wait for the
+    // host's sequence (counters, list, createUIInStaticPaperSubViewWithRefresh...).
+    static StaticPaperSubCollectionViewPtr initWithFrame(const CGRect& frame, NSInteger staticpaperSubType,
+                                                         const UIViewControllerPtr& superVC);
+    StaticPaperSubCollectionView(const CGRect& frame, NSInteger staticpaperSubType);
+    ~StaticPaperSubCollectionView() override;
+
+    // Shared with the presenter (pagers) or with the detail screens the grid opens.
+    StaticPaperListPtr listDataMuArr;
+    UIButtonPtr backBtn;
+    NSInteger comingType = 0;
+    NSInteger umengComingType = 0;
+    int page = 0;
+    int totalPageCount = 0;
+    UIViewPtr bannerContentV;
+    float bannerHeight = 0;
+    NSInteger scrollCurrentIndex = 0;
+    SuperCollectionViewPtr mainCollectV;
+    UIImageViewPtr resultNilIV;
+    // Held weakly: the host owns the pager.
+    std::weak_ptr<UIViewController> superVC;
+    NSInteger staticpaperSubType = 0;
+    UIImageViewPtr previewIV;
+    std::shared_ptr<PhotoDetailViewModel> photoDetailVM;
+    UIViewPtr lottieLoadingView;
+    int avatarDownNum = 0;
+    bool isStartWatchVideoFlag = false;
+    int freeNum = 0;
+    int watchVideoNum = 0;
+    int intervalNum = 0;
+
+    // Where the pagers' further pages come from (see requestListData): the presenter's list id and page
+    // size, or its own next-page block. Neither: the pager does not page.
+    std::string listCategoryId;
+    int listPageSize = 0;
+    NextPageBlock nextPageBlock;
+
+    // Host sequence.
+    void createUIInStaticPaperSubViewWithRefresh();
+    void createOperateBackBtn();
+    void scrollToSpecifyPositionWithCurrentIndex(NSInteger currentIndex);
+    void paperGetBannerWithBannerMaxHeight(float height);
+    void setcollectionViewHidden();
+    // The current item's sourceUrl, "" when the index is outside the list.
+    std::string backStaticpaperVisitUrl() const;
+
+    // Actions.
+    void tapCollectBtnAction(UIButton& sender);
+    void tapPreviewStaticPhotoAction();
+    void tapPreviewGR();
+    void tapShareBtnAction();
+    void tapDownloadBtnActionInDetail();
+    void tapNextDetailVCWithIndex(NSInteger index, const std::string& previewImgStr);
+
+    // Paging.
+    void requestNextPageInStaticPaperSubV();
+    void requestNetworkWithNextPage();
+    // answer is null when the request failed.
+    void handleResponseObject(const nlohmann::json* responseObject, bool isRequestSuccess);
+
+    // Whether a next-page request is under way (only one at a time).
+    bool isRequestingNextPage() const { return requestingPage_; }
+    // Whether this pager can load further pages at all.
+    bool canPageOwnSource() const;
+    // The network placeholder, once made.
+    const std::shared_ptr<NullCustomizeView>& nullView() const { return nullView_; }
+
+    void layoutSubviews() override;
+
+private:
+    void buildCollectionView();
+    UICollectionViewCellPtr configureCell(UICollectionView& cv, const NSIndexPath& indexPath);
+    void scrollEnded(UIScrollView& scrollView);
+    void requestListData();
+    void pageRequestEnded(bool success, bool gotItems);
+    void showResultNil();
+    void createNullViewWithIsShow(bool show);
+    void operateBarsHidden(bool hidden);
+    StaticPapersSuperModelPtr itemAt(NSInteger index) const;
+    NSInteger itemCount() const;
+    void logDownloadEvents();
+    void ensureDownloadModel();
+    void runAvatarGate(const StaticPapersSuperModelPtr& item);
+    void runFreeDownloadQuota(const StaticPapersSuperModelPtr& item);
+    void directDownload(const StaticPapersSuperModelPtr& item);
+    void unlockDownload(const StaticPapersSuperModelPtr& item);
+    // The favourites grid loading a page for a detail it opened (the detail's next-page block).
+    void loadFavouritesPageForDetail(int nextPage, std::function<void(bool, int)> done);
+
+    std::shared_ptr<NullCustomizeView> nullView_;
+    std::shared_ptr<RefreshFooter> footer_;
+    // Items whose favourite report is under way: a further tap on them waits for its answer.
+    std::set<StaticPapersSuperModelPtr> collectPending_;
+    bool requestingPage_ = false;
+    unsigned pageRequestToken_ = 0;
+};
