@@ -20,6 +20,7 @@ struct AVAssetReaderTrackOutput::Impl {
     // passthrough: the packet read ahead, which tells the current one's duration
     AVPacket* ahead = nullptr;
     bool aheadRead = false;
+    bool aheadFailed = false;  // the look-ahead read failed: the next call reports it
     std::int64_t trackEnd = AV_NOPTS_VALUE;  // presentation end, in the stream's time base
     std::int64_t maxPts = AV_NOPTS_VALUE;
     std::int64_t lastInterval = 0;
@@ -66,6 +67,17 @@ struct AVAssetReaderTrackOutput::Impl {
         for (unsigned i = 0; i < fmt->nb_streams; ++i)
             fmt->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         AVStream* st = fmt->streams[stream];
+        // A track whose samples lie past the end of the file was cut short: the demuxer would end it
+        // early and cleanly at the end of the file, so it is refused here.
+        if (const std::int64_t size = avio_size(fmt->pb); size > 0) {
+            for (int i = 0, n = avformat_index_get_entries_count(st); i < n; ++i) {
+                const AVIndexEntry* entry = avformat_index_get_entry(st, i);
+                if (entry && entry->pos + entry->size > size) {
+                    *error = "the track's data ends past the end of " + track.sourcePath;
+                    return false;
+                }
+            }
+        }
         timeBase = st->time_base;
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
             trackEnd = (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) + st->duration;
@@ -260,13 +272,17 @@ struct AVAssetReaderTrackOutput::Impl {
     // durations are guesses from the frame rate where samples carry composition offsets, and the
     // muxer writes the last sample's duration as given, so a wrong one shortens the track.
     CMSampleBufferRef nextPacket(const CMFormatDescriptionRef& format, bool* failedOut) {
+        if (aheadFailed) {
+            // Reading again would skip the damaged sample and could end cleanly.
+            *failedOut = true;
+            return nullptr;
+        }
         AVPacket* pkt = aheadRead ? ahead : readPacket(failedOut);
         ahead = nullptr;
         aheadRead = false;
         if (!pkt) return nullptr;
-        bool aheadFailed = false;
         ahead = readPacket(&aheadFailed);
-        aheadRead = !aheadFailed;  // a read error is reported on the next call
+        aheadRead = !aheadFailed;
         std::int64_t duration = 0;
         if (ahead && ahead->dts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE && ahead->dts > pkt->dts) {
             duration = ahead->dts - pkt->dts;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "AVFoundation/AVAsset.hpp"
 #include "AVFoundation/AVAssetImageGenerator.hpp"
@@ -139,6 +140,28 @@ TEST_F(AVAssetTests, ReaderPassesSamplesThroughAndDecodesAudio) {
         frames += s->numSamples();
     }
     EXPECT_NEAR(frames, 22050 / 2, 300);  // exactly the half second asked for, give or take the resampler
+}
+
+TEST_F(AVAssetTests, AReaderRefusesAFileCutShort) {
+    // Half of the file, as a server that sends a short answer as a complete one leaves it: the sample
+    // table still lists the samples past the cut.
+    // The movie's index goes first, as streamed files have it.
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + path("three.mp4") + " -c copy -movflags +faststart " +
+                           path("indexed.mp4"))
+                              .c_str()),
+              0);
+    const std::string bytes = readFile(path("indexed.mp4"));
+    writeFile(path("half.mp4"), bytes.substr(0, bytes.size() / 2));
+    auto asset = AVURLAsset::URLAssetWithURL(path("half.mp4"));
+    ASSERT_FALSE(asset->tracksWithMediaType(AVMediaTypeVideo).empty());
+    for (const bool decoded : {true, false}) {
+        auto reader = AVAssetReader::assetReaderWithAsset(asset);
+        reader->addOutput(AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+            asset->tracksWithMediaType(AVMediaTypeVideo)[0],
+            decoded ? std::optional(AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA)) : std::nullopt));
+        EXPECT_FALSE(reader->startReading()) << (decoded ? "decoded" : "passed through");
+        EXPECT_EQ(reader->status(), AVAssetReaderStatus::Failed);
+    }
 }
 
 TEST_F(AVAssetTests, CancelledReaderStopsGivingSamples) {
