@@ -186,6 +186,7 @@ TEST_F(AppDelegateTest, UniversalLinksGoToWeChatThenToQQ) {
 
 TEST_F(AppDelegateTest, ForegroundSplashRules) {
     withTabs();
+    UmengAnalytics::clearRecordedEvents();  // the home tab's own appearance events
     auto& defaults = NSUserDefaults::standardUserDefaults();
     auto& info = PublicUserInfo::getInfo();
     auto& application = UIApplication::sharedApplication();

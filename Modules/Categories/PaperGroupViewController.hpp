@@ -1,0 +1,32 @@
+#pragma once
+// The wallpaper group screen that the home banners and the category browser push; for now an empty
+// screen titled with the group's name, holding what its opener sets.
+
+#include <memory>
+#include <string>
+
+#include "Common/NavSuperView.hpp"
+#include "UIKit/UIViewController.hpp"
+
+class PaperGroupViewController;
+using PaperGroupViewControllerPtr = std::shared_ptr<PaperGroupViewController>;
+
+class PaperGroupViewController : public UIViewController {
+public:
+    PaperGroupViewController() = default;
+
+    // Set by the opener before the view loads.
+    std::string groupTitleStr;
+    std::string groupId;
+    bool isFromHomeBanner = false;
+    bool isFromHomeSort = false;
+    bool isAvtar = false;
+
+    // The title bar: back button (pops this screen) and the screen's title.
+    NavSuperViewPtr navView;
+
+    void viewDidLoad() override;
+    void tapBackBtnAction();
+    // The title the bar shows.
+    std::string screenTitle() const;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The static-wallpaper tab's root view: a search button with rolling hot words over a titled pager with
+// one category page per static category, or the network placeholder while there is nothing to show.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend/StaticPapersSuperModel.hpp"
+#include "Common/NullCustomizeView.hpp"
+#include "Common/PageControlSuperView.hpp"
+#include "Common/UpDownCarouselView.hpp"
+#include "Common/VersionUpdateView.hpp"
+#include "Home/SecondTabBarSubPageView.hpp"
+#include "UIKit/UIButton.hpp"
+#include "UIKit/UIScrollView.hpp"
+#include "UIKit/UIViewController.hpp"
+
+class FirstTabBarView;
+using FirstTabBarViewPtr = std::shared_ptr<FirstTabBarView>;
+
+class FirstTabBarView : public UIView, public PageControlSuperViewDelegate {
+public:
+    // The static categories' slot in the build's category table.
+    static constexpr long kStaticCategoryType = 1;
+    static constexpr const char* kCheckNewVersionKey = "CheckNewVersionUserDefault";
+
+    using PaperList = SecondTabBarSubPageView::PaperList;
+    // paper type (always 1 here), item index, image URL, secret flag, secret index, the page's own list,
+    // the page's last page, the tapped cell's frame in this view, total page count, and the page itself
+    // (its list id and paging serve the detail).
+    using TapCellSelectedBlock =
+        std::function<void(NSInteger paperType, NSInteger index, const std::string& url, bool isSecret,
+                           NSInteger secretIndex, const PaperList& dataMuArr, int page, CGRect cellFrame,
+                           int totalPageCount, const SecondTabBarSubPageViewPtr& subPage)>;
+
+    // With the network: the search button, the category request and the once-per-launch version
+    // check; without it: the network placeholder, whose refresh builds the content.
+    static FirstTabBarViewPtr initWithFrame(const CGRect& frame, const UIViewControllerPtr& rootVC);
+    explicit FirstTabBarView(const CGRect& frame);
+
+    std::weak_ptr<UIViewController> rootVC;
+    TapCellSelectedBlock tapCellSelectedBlock;
+    // The search button's action. The button may only be built after a refresh of the placeholder, so
+    // the owner sets this block rather than a target on a button that may not exist yet.
+    std::function<void()> tapSearchBtnBlock;
+    UIButtonPtr searchBarBtn;
+    UpDownCarouselViewPtr updownCarouselV;
+    NullCustomizeViewPtr nullView;
+    VersionUpdateViewPtr versionUpdateV;
+    UIScrollViewPtr paperGroupSV;
+    std::vector<StaticPapersSuperModelPtr> staticpaperDataMuArr;
+    std::vector<std::string> staticpaperTitleMuArr;
+    std::vector<SecondTabBarSubPageViewPtr> staticpaperViewMuArr;
+    PageControlSuperViewPtr staticpaperPageView;
+    SecondTabBarSubPageViewPtr currentSubPageView;
+    NSInteger paperType = 0;
+
+    void constructInitFrameView();
+    void createSearchBtnUIWithSuperview(const UIViewPtr& superview);
+    void requestSecondTabBarNetDataWithPaperType(NSInteger type);
+    void createPageViewWithType(NSInteger type);
+    // The frame, in this view, of the current page's cell for the item at index; the not-visible frame
+    // {0, 0, 0.1, 0.1} when there is none.
+    CGRect backGetScrollListViewWithCurretnItemIndex(NSInteger index);
+
+    void selectedAtIndexDelegatePageView(NSInteger index, PageControlSuperView& pageView) override;
+
+    bool isRequestingCategories() const { return requestingCategories_; }
+
+private:
+    void buildContentOrPlaceholder();
+    void checkNewVersion();
+    void showNullView();
+
+    bool requestingCategories_ = false;
+};

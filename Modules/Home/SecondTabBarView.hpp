@@ -1,0 +1,213 @@
+#pragma once
+// The home tab's whole page: search button, banner carousel, entry buttons, the live row, the image
+// buttons, the hot-tag strip and the hot live feed with its feed ads. It opens no screen itself: its
+// controller wires the buttons and sets the blocks.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Advertising/ABUFeedMgr.hpp"
+#include "Advertising/BuadFeedMgr.hpp"
+#include "Backend/DodoRadaduSuperModel.hpp"
+#include "Backend/StaticPapersSuperModel.hpp"
+#include "Common/CarouselBtn.hpp"
+#include "Common/NullCustomizeView.hpp"
+#include "Common/SuperCollectionView.hpp"
+#include "Common/UpDownCarouselView.hpp"
+#include "Common/VersionUpdateView.hpp"
+#include "Foundation/NSTimer.hpp"
+#include "UIKit/CAGradientLayer.hpp"
+#include "UIKit/UIButton.hpp"
+#include "UIKit/UICollectionViewCell.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UIScrollView.hpp"
+#include "UIKit/UIViewController.hpp"
+
+class SecondTabBarView;
+using SecondTabBarViewPtr = std::shared_ptr<SecondTabBarView>;
+
+class SecondTabBarView : public UIView,
+                         public UIScrollViewDelegate,
+                         public BuadFeedMgrDelegate,
+                         public ABUFeedMgrDelegate {
+public:
+    using LiveItems = std::vector<DodoRadaduSuperModelPtr>;
+    using StaticItems = std::shared_ptr<std::vector<StaticPapersSuperModelPtr>>;
+
+    static constexpr double kCarouselInterval = 4.0;
+    static constexpr double kCarouselSlideDuration = 1.0;
+    static constexpr const char* kLiveRowPageSize = "12";
+    static constexpr const char* kLiveHotPageSize = "24";
+    static constexpr const char* kHotListId = "hot";
+    static constexpr NSInteger kPlaceholderCellCount = 9;
+    static constexpr const char* kCheckNewVersionKey = "CheckNewVersionUserDefault";
+
+    // initWithFrame:rootVC: builds the page when the network is there (then checks the store version
+    // once per launch and loads the feed ads), else the network-lost placeholder whose refresh builds
+    // the page. Every control the controller wires exists from here on, built or not.
+    static SecondTabBarViewPtr initWithFrame(const CGRect& frame, const UIViewControllerPtr& rootVC);
+    SecondTabBarView(const CGRect& frame, const UIViewControllerPtr& rootVC);
+    ~SecondTabBarView() override;
+
+    // ---- Set by the controller -------------------------------------------------------------------
+    // (page banner index, banner name, banner category id)
+    std::function<void(NSInteger index, const std::string& name, const std::string& bannerId)>
+        tapTopBannerBtnBlock;
+    std::function<void(bool)> tapLiveCellLookMoreBlock;
+    std::function<void(bool hide)> tapHiddenGoTopBtnBlock;
+    // (index, the item's visit URL, secret flag, secret index, a copy of the feed's items taken now,
+    //  page, total page count, the cell's frame at (0, 0), isLiveHot, the cell)
+    std::function<void(NSInteger index, const std::string& imgUrl, bool isSecret, NSInteger secretIndex,
+                       LiveItems items, int page, int totalPageCount, CGRect cellFrame, bool isLiveHot,
+                       const UICollectionViewCellPtr& cell)>
+        tapLiveCellSelectedBlock;
+    // The home page builds no section that calls these two; they are kept for the controller's
+    // static and avatar openers.
+    std::function<void(NSInteger index, const std::string& imgUrl, bool isSecret, NSInteger secretIndex,
+                       StaticItems items, int page, int totalPageCount, CGRect cellFrame,
+                       const UICollectionViewCellPtr& cell)>
+        tapStaticCellSelectedBlock;
+    std::function<void(NSInteger index, const std::string& imgUrl, bool isSecret, NSInteger secretIndex,
+                       StaticItems items, int page, int totalPageCount, CGRect cellFrame,
+                       const UICollectionViewCellPtr& cell)>
+        tapAvatarCellSelectedBlock;
+
+    // ---- Operations the controller calls ------------------------------------------------------------
+    // The detail's return: reloads item i, centres it vertically without animation and answers its
+    // cell; null when i is beyond the items, the cell shows a feed ad, or it is not on screen.
+    UICollectionViewCellPtr manualRefreshLiveHotCollectionViewWithCurrentItemIndex(NSInteger index);
+    // The page and the hot feed back to the top.
+    void tapGoTopBtnAction();
+    void setContentSVOffsetY(CGFloat offsetY);
+    // Asks the selected tag's next page for an open detail (the same request as the feed's load-more).
+    // The completion gets true with a copy of all items of that tag when the page brought items, false
+    // otherwise (no further page, a failed page, or the tag changed meanwhile) — it is always called.
+    void requestLiveHotNextPageForDetail(std::function<void(bool gotItems, LiveItems items)> completion);
+
+    // ---- Controls the controller wires (created with the view) -------------------------------------
+    UIButtonPtr searchBarBtn;
+    UIButtonPtr paperSortBtn, themePaperBtn, widgetBtn, fontBtn, couplesGroupBtn;
+    UIButtonPtr staticPaperBtn, avatarBtn;
+
+    // ---- State the controller reads -----------------------------------------------------------------
+    std::string moduleCode;  // the selected tag's id; empty until a tag is selected
+    std::string moduleTxt;   // the selected tag's title
+    std::weak_ptr<UIViewController> rootVC;
+
+    // ---- The page ------------------------------------------------------------------------------------
+    NullCustomizeViewPtr nullView;
+    VersionUpdateViewPtr versionUpdateV;
+    UIScrollViewPtr contentSV;
+    UIViewPtr contentSVContentV;
+    UpDownCarouselViewPtr updownCarouselV;
+    UIImageViewPtr searchIV;
+
+    // Carousel.
+    UIScrollViewPtr carouselSV;
+    std::vector<CarouselBtnPtr> carouselBtnMuArr;
+    std::vector<StaticPapersSuperModelPtr> carouselDataMuArr;
+    NSTimerPtr carouselTimer;
+    bool isStartTimer = false;
+
+    // Entry buttons' icons and captions.
+    UIImageViewPtr paperSortIV, themePaperIV, widgetIV, fontIV, couplesGroupIV;
+    UILabelPtr paperSortLab, themePaperLab, widgetLab, fontLab, couplesGroupLab;
+
+    // Hot header and live row.
+    UILabelPtr topLab, liveDesLab;
+    UIButtonPtr liveChangeBtn, liveChangeIconBtn;
+    SuperCollectionViewPtr liveCollectionView;
+    LiveItems liveDataMuArr;
+    int livePage = 0;
+    int liveTotalPageCount = 0;
+
+    // Hot-tag strip.
+    UIScrollViewPtr livepaperListTopSV;
+    LiveItems livepaperListDataMuArr;
+    std::vector<std::string> livepaperListTitleMuArr;
+    std::vector<UIButtonPtr> livepaperListBtnMuArr;
+    CAGradientLayerPtr btnBgLayer;
+    std::string livepaperListId;
+
+    // Hot live feed.
+    SuperCollectionViewPtr liveHotCollectView;
+    LiveItems liveHotDataMuArr;
+    int liveHotPage = 0;
+    int liveHotTotalPageCount = 0;
+    bool isRequestNextPageFlag = false;
+
+    // Feed ads.
+    bool isAbuFeedFlag = false;
+    bool isHaveBuadFeed = false;
+    std::shared_ptr<ABUFeedMgr> abuFeedMgr;
+    std::shared_ptr<BuadFeedMgr> buadFeedMgr;
+    NSInteger lastFeedIndex = 0;
+    std::vector<NSInteger> saveFeedIndexpathMuArr;
+
+    // ---- Builders and actions -------------------------------------------------------------------------
+    void constructInitFrameView();
+    void createUIInSecondTabBarView();
+    void createContentSVUI();
+    void createSearchBtnUIWithSuperview(const UIViewPtr& superview);
+    void createCarouselViewWithSuperview(const UIViewPtr& superview, NSInteger carouselCount,
+                                         bool isFromNetwork);
+    void createCarouselTimer();
+    void createOtherBtnUIWithSuperview(const UIViewPtr& superview);
+    void createHotCommondUIWtihWithSuperView(const UIViewPtr& superview);
+    void createLiveViewWithSuperview(const UIViewPtr& superview);
+    CGFloat createLiveCollectionViewAndRefreshWithSuperview(const UIViewPtr& superview);
+    CGFloat createStaticPaperBtnAndAvatarBtnUIWithSuperView(const UIViewPtr& superview);
+    CGFloat createLivePaperHotViewWithSuperView(const UIViewPtr& superview);
+    CGFloat createLiveHotCollectViewAndRefreshWithSuperView(const UIViewPtr& superview);
+
+    void requestTopBannerNetData();
+    void requestLivePaperData();
+    void requestLivePaperListData();
+    void requestLiveHotListDataWithListId(const std::string& listId);
+    void requestBuadFeedAd();
+
+    void tapTopBannerBtnAction(CarouselBtn& button);
+    void timerExecuteAction();
+    void setTimerContinuse();
+    void stopOrInvidateTimer();
+    void tapLiveChangeBtnAction();
+    void tapLivepaperListBtnAction(UIButton& button);
+
+    // The grid's item size (also the ad-slot test) and the live row's and feed's item height.
+    CGSize liveHotItemSizeAtIndex(NSInteger item);
+    CGFloat liveItemHeight() const;
+    // True when item is an ad slot already chosen (without choosing new ones).
+    bool isChosenFeedSlot(NSInteger item) const;
+
+    // UIScrollViewDelegate (the page).
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
+    // BuadFeedMgrDelegate / ABUFeedMgrDelegate.
+    void buadFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(
+        bool isReload, const std::vector<NSIndexPath>& reloadIndexpaths) override;
+    void buadFeedMgrDelegateDislikeCurrentIndexpath(const NSIndexPath& indexPath) override;
+    void ABUFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(
+        bool isReload, const std::vector<NSIndexPath>* reloadIndexpaths) override;
+
+private:
+    static bool isTallScreen();
+    void createControls();
+    void checkNewVersion();
+    void rotateCarouselPages();
+    void setCarouselPageImage(CarouselBtn& page);
+    void configureLiveRowCell(UICollectionViewCell& cell, NSInteger item);
+    void configureLiveHotCell(UICollectionViewCell& cell, NSInteger item);
+    void liveHotPageArrived(unsigned long generation, int page, LiveItems models, int total);
+    void finishDetailWaiters(bool gotItems);
+
+    bool built_ = false;
+    bool carouselFromNetwork_ = false;
+    bool liveHotRequestInFlight_ = false;
+    // Bumped on every tag selection: an answer made for an earlier selection is dropped.
+    unsigned long selectionGeneration_ = 0;
+    // Open details waiting for the page being asked now.
+    std::vector<std::function<void(bool, LiveItems)>> detailPageWaiters_;
+};

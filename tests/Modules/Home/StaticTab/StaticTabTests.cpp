@@ -1,0 +1,507 @@
+// The static-wallpaper tab against a loopback backend with canned answers: the categories and their
+// titled pager, a category page's paging and the move to the next category at an exhausted list (and
+// never at a failure), feed-ad slots, the tap that presents the static detail on the page's own list, the
+// frame for the zoom back, and the network placeholder.
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Common/StaticPaperCollectionViewCell.hpp"
+#include "Detail/StaticPaperDetailViewController.hpp"
+#include "Foundation/Scenario.hpp"
+#include "Home/FirstTabBarView.hpp"
+#include "Home/FirstTabBarViewController.hpp"
+#include "Home/SecondTabBarSubPageView.hpp"
+#include "Modules/Common/ShellTestSupport.hpp"
+#include "Platform/Network/LoopbackServer.hpp"
+#include "UIKit/UINavigationController.hpp"
+#include "UIKit/UITabBar.hpp"
+#include "UIKit/UITabBarController.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+struct ListRequest {
+    std::string categoryId;
+    int page;
+    int pageSize;
+    bool operator==(const ListRequest&) const = default;
+};
+
+class StaticTabTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Scenario::clear();
+        NSUserDefaults::standardUserDefaults().setBool(true, "adConfigIsRequestUserDefault");
+        server.server.Post(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            answer(request, response);
+        });
+        server.start();
+        BuildSettings::setBackendOverride(server.url(""));
+    }
+    void TearDown() override {
+        RunLoop::main().drain();
+        if (tabs) tabs->dismissViewControllerAnimated(false);
+        RunLoop::main().drain();
+        server.stop();
+        Scenario::clear();
+        ShellTest::TearDown();
+    }
+
+    // --- The canned backend -----------------------------------------------------------------------------
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        const std::string& path = request.path;
+        json body;
+        if (path.ends_with("/api/categoryImage/categoryInfo.do")) {
+            ++categoryRequests;
+            if (failCategories) {
+                response.status = 500;
+                return;
+            }
+            json data = json::array();
+            for (const auto& [id, name] : categories)
+                data.push_back({{"id", id}, {"name", name}, {"icon", ""}});
+            body = {{"code", 0}, {"data", data}};
+        } else if (path.ends_with("/api/categoryImage/detail.do")) {
+            const std::string category = request.get_param_value("categoryId");
+            const int page = std::stoi(request.get_param_value("page"));
+            listRequests.push_back({category, page, std::stoi(request.get_param_value("pageSize"))});
+            if (failing.count({category, page})) {
+                response.status = 500;
+                return;
+            }
+            const int total = pageCounts.count(category) ? pageCounts[category] : 1;
+            json list = json::array();
+            for (int i = 0; page <= total && i < 18; ++i) {
+                const std::string id = category + "-" + std::to_string(page) + "-" + std::to_string(i);
+                list.push_back({{"id", id}, {"sourceUrl", "src/" + id}, {"smallUrl", ""}, {"name", id}});
+            }
+            body = {{"code", 0}, {"data", {{"list", list}, {"totalPageCount", total}}}};
+        } else if (path.find("/lookup") != std::string::npos) {
+            ++lookups;
+            body = {{"resultCount", 1}, {"results", json::array({{{"version", "99.0"}}})}};
+        } else {
+            response.status = 404;
+            return;
+        }
+        response.set_content(body.dump(), "application/json");
+    }
+    std::vector<ListRequest> requestsFor(const std::string& category) {
+        std::lock_guard lock(mutex);
+        std::vector<ListRequest> out;
+        for (const auto& r : listRequests)
+            if (r.categoryId == category) out.push_back(r);
+        return out;
+    }
+    int lookupCount() {
+        std::lock_guard lock(mutex);
+        return lookups;
+    }
+    void setFailing(const std::string& category, int page, bool fail) {
+        std::lock_guard lock(mutex);
+        if (fail)
+            failing.insert({category, page});
+        else
+            failing.erase({category, page});
+    }
+
+    // --- The tab ----------------------------------------------------------------------------------------
+    // The tab as the shell builds it: under a navigation controller in a tab bar controller.
+    void showTab() {
+        controller = std::make_shared<FirstTabBarViewController>();
+        navigation = std::make_shared<UINavigationController>(controller);
+        tabs = std::make_shared<UITabBarController>();
+        tabs->setViewControllers({navigation});
+        show(tabs);
+    }
+    FirstTabBarView& tab() { return *controller->firstTabBarV; }
+    SecondTabBarSubPageView& pageAt(std::size_t index) { return *tab().staticpaperViewMuArr.at(index); }
+    void waitForPager() {
+        waitUntil([&] { return tab().staticpaperPageView != nullptr; });
+    }
+    // What a tap on a title does: the pages move to the title's page and the title is selected.
+    void selectTitle(NSInteger index) {
+        auto& pager = *tab().staticpaperPageView;
+        pager.pageScrollView()->setContentOffset(CGPointMake(pager.bounds().size.width * CGFloat(index), 0));
+        pager.setSelectedIndex(index);
+    }
+    void waitForItems(SecondTabBarSubPageView& page, std::size_t count) {
+        waitUntil([&] { return page.dataMuArr->size() == count && !page.isRequesting(); });
+        page.collectionV->layoutIfNeeded();
+    }
+    void waitForAnswer(SecondTabBarSubPageView& page) {
+        waitUntil([&] { return !page.isRequesting(); });
+        if (page.collectionV) page.collectionV->layoutIfNeeded();
+    }
+    // Scroll events as a drag would send them: near the end (the load-more line), then at the bottom.
+    static void scrollTo(SecondTabBarSubPageView& page, CGFloat y) {
+        page.collectionV->layoutIfNeeded();
+        page.collectionV->setContentOffset(CGPointMake(0, y));
+    }
+    static void scrollToBottom(SecondTabBarSubPageView& page) {
+        page.collectionV->layoutIfNeeded();
+        scrollTo(page, page.collectionV->contentSize().height - page.collectionV->frame().size.height);
+    }
+    void tapAt(CGPoint point) {
+        window->handleTouch(UITouchPhase::Began, point, now());
+        window->handleTouch(UITouchPhase::Ended, point, now());
+        advance(0);
+    }
+    static CGRect frameInWindow(const UIView& view) { return view.convertRectToView(view.bounds(), nullptr); }
+
+    LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> categories{
+        {"c1", "风景"}, {"c2", "动漫"}, {"c3", "萌宠"}};
+    std::map<std::string, int> pageCounts{{"c1", 1}, {"c2", 3}, {"c3", 1}};
+    std::set<std::pair<std::string, int>> failing;
+    std::vector<ListRequest> listRequests;
+    bool failCategories = false;
+    int categoryRequests = 0;
+    int lookups = 0;
+
+    std::shared_ptr<FirstTabBarViewController> controller;
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<UITabBarController> tabs;
+};
+
+std::vector<std::string> events(const std::string& eventId) {
+    std::vector<std::string> out;
+    for (const auto& e : UmengAnalytics::recordedEvents())
+        if (e.eventId == eventId) out.push_back(e.label);
+    return out;
+}
+
+TEST_F(StaticTabTest, CategoriesMakeATitledPagerWhosePagesLoadWhenFirstSelected) {
+    showTab();
+    waitForPager();
+    const auto& pager = *tab().staticpaperPageView;
+    EXPECT_EQ(pager.titles, (std::vector<std::string>{"风景", "动漫", "萌宠"}));
+    EXPECT_EQ(pager.topTitleLayoutType, 4);
+    ASSERT_EQ(tab().staticpaperViewMuArr.size(), 3u);
+    EXPECT_EQ(pageAt(1).listId, "c2");
+    EXPECT_EQ(tab().currentSubPageView.get(), &pageAt(0));
+
+    // Only the first page asks at once, for 18 items.
+    waitForItems(pageAt(0), 18);
+    EXPECT_EQ(requestsFor("c1"), (std::vector<ListRequest>{{"c1", 1, 18}}));
+    EXPECT_TRUE(requestsFor("c2").empty());
+
+    // A title selected for the first time loads its page; coming back does not ask again.
+    selectTitle(1);
+    waitForItems(pageAt(1), 18);
+    EXPECT_EQ(tab().currentSubPageView.get(), &pageAt(1));
+    selectTitle(0);
+    selectTitle(1);
+    advance(0.5);
+    EXPECT_EQ(requestsFor("c1").size(), 1u);
+    EXPECT_EQ(requestsFor("c2").size(), 1u);
+
+    // Item sizes on 375 × 812: 113 × (185 + 35), three to a row inside 12-pt insets.
+    const auto cell = pageAt(1).collectionV->cellForItemAtIndexPath({0, 1});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->frame(), CGRectMake(12 + 113 + 6, 0, 113, 220));
+
+    // Each appearance logs two events.
+    controller->beginAppearanceTransition(false, false);
+    controller->endAppearanceTransition();
+    controller->beginAppearanceTransition(true, false);
+    controller->endAppearanceTransition();
+    EXPECT_EQ(events("TapEvent"), (std::vector<std::string>{"发现页面展示次数", "发现页面展示次数"}));
+    EXPECT_EQ(events("FindpageShowEvent").size(), 2u);
+}
+
+TEST_F(StaticTabTest, GeometryFollowsTheScreenClass) {
+    struct Case {
+        std::string profile;
+        CGFloat buttonTop, titleTop, pageTop, bottomAllowance;
+    };
+    for (const Case& c :
+         {Case{"x", 56.5, 14, 60, 83}, Case{"8", 32.5, 12, 53, 49}, Case{"se", 32.5, 12, 53, 49}}) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        showTab();
+        waitForPager();
+        const CGSize screen = UIScreen::mainScreen().bounds().size;
+        EXPECT_EQ(tab().searchBarBtn->frame(), CGRectMake(12, c.buttonTop, screen.width - 24, 35));
+        EXPECT_EQ(tab().paperGroupSV->frame(),
+                  CGRectMake(0, c.buttonTop + 35, screen.width,
+                             screen.height - c.bottomAllowance - c.buttonTop - 35));
+        EXPECT_EQ(tab().staticpaperPageView->topScrollView()->frame().origin.y, c.titleTop);
+        EXPECT_EQ(pageAt(0).frame().origin.y, c.pageTop);
+        EXPECT_FALSE(tab().updownCarouselV->isUserInteractionEnabled());
+        waitForAnswer(pageAt(0));
+    }
+}
+
+TEST_F(StaticTabTest, AnExhaustedListMovesThePagerOnOnlyFromTheLastPageAndOnlyAfterItsDelay) {
+    showTab();
+    waitForPager();
+    auto& first = pageAt(0);
+    waitForItems(first, 18);
+
+    // One page only: the load-more line finds the list exhausted and asks nothing; the bottom moves on.
+    scrollTo(first, 400);
+    EXPECT_TRUE(first.isGetToEnd);
+    EXPECT_EQ(first.page, 1);
+    scrollToBottom(first);
+    advance(SecondTabBarSubPageView::kAdvanceDelay - 0.05);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 0);
+    advance(0.1);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+    EXPECT_EQ(tab().staticpaperPageView->pageScrollView()->contentOffset().x, tab().bounds().size.width);
+    EXPECT_EQ(requestsFor("c1").size(), 1u);
+    waitForItems(pageAt(1), 18);
+
+    // The latch reopens 2 s later; the counter never runs past the last page.
+    EXPECT_TRUE(first.isScrollToEnd);
+    advance(SecondTabBarSubPageView::kRearmDelay);
+    EXPECT_FALSE(first.isScrollToEnd);
+    EXPECT_EQ(first.page, 1);
+
+    // The last title: reaching the end arms and fires, but the pager stays.
+    selectTitle(2);
+    auto& last = pageAt(2);
+    waitForItems(last, 18);
+    scrollTo(last, 400);
+    scrollToBottom(last);
+    advance(1);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 2);
+}
+
+TEST_F(StaticTabTest, AnEndReachedOnAPageTheUserHasLeftDoesNotMoveThePager) {
+    showTab();
+    waitForPager();
+    auto& first = pageAt(0);
+    waitForItems(first, 18);
+    scrollTo(first, 400);
+    scrollToBottom(first);
+    // Before the delay runs out the user picks the second title himself.
+    selectTitle(1);
+    advance(1);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+    EXPECT_EQ(tab().currentSubPageView.get(), &pageAt(1));
+    waitForAnswer(pageAt(1));
+}
+
+TEST_F(StaticTabTest, PagesAppendAndAFailedPageIsAskedAgainWithoutMovingOn) {
+    showTab();
+    waitForPager();
+    selectTitle(1);
+    auto& page = pageAt(1);
+    waitForItems(page, 18);
+
+    // Page 2 fails: nothing appended, the counter stays, the latch opens, and the pager does not move.
+    setFailing("c2", 2, true);
+    scrollTo(page, 400);
+    waitForAnswer(page);
+    EXPECT_EQ(page.dataMuArr->size(), 18u);
+    EXPECT_EQ(page.page, 1);
+    EXPECT_EQ(page.totalPageCount, 3);
+    EXPECT_FALSE(page.isScrollToEnd);
+    EXPECT_FALSE(page.isGetToEnd);
+    scrollToBottom(page);
+    advance(1);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+
+    // The next scroll asks for page 2 again, and it arrives behind the first 18.
+    setFailing("c2", 2, false);
+    scrollTo(page, 420);
+    waitForItems(page, 36);
+    EXPECT_EQ(page.page, 2);
+    EXPECT_EQ((*page.dataMuArr)[18]->imgId, "c2-2-0");
+    EXPECT_EQ(requestsFor("c2"), (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 2, 18}, {"c2", 2, 18}}));
+    EXPECT_EQ(page.collectionV->numberOfItemsInSection(0), 36);
+}
+
+TEST_F(StaticTabTest, AFailedFirstPageIsAskedAgainOnTheNextSelectionOrPull) {
+    setFailing("c2", 1, true);
+    showTab();
+    waitForPager();
+    selectTitle(1);
+    auto& page = pageAt(1);
+    waitUntil([&] { return page.collectionV != nullptr && !page.isRequesting(); });
+    EXPECT_TRUE(page.dataMuArr->empty());
+    EXPECT_EQ(page.page, 0);
+    EXPECT_FALSE(page.isRequestNetDataFlag);
+
+    // Selected again: asked again (and failing again).
+    selectTitle(0);
+    selectTitle(1);
+    waitUntil([&] { return requestsFor("c2").size() == 2 && !page.isRequesting(); });
+    EXPECT_TRUE(page.dataMuArr->empty());
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+
+    // The empty grid can be pulled, and a pull asks again; once the page is in, selections ask nothing.
+    setFailing("c2", 1, false);
+    EXPECT_TRUE(page.collectionV->alwaysBounceVertical);
+    scrollTo(page, -30);
+    waitForItems(page, 18);
+    EXPECT_FALSE(page.collectionV->alwaysBounceVertical);
+    selectTitle(0);
+    selectTitle(1);
+    advance(0.5);
+    EXPECT_EQ(requestsFor("c2"), (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 1, 18}, {"c2", 1, 18}}));
+    EXPECT_EQ(page.page, 1);
+}
+
+TEST_F(StaticTabTest, FeedAdsTakeTheirSlotsOnceRenderedAndGiveNoFrameForTheZoomBack) {
+    auto& info = PublicUserInfo::getInfo();
+    info.findlivepapergroupfeedpear = true;
+    info.findlivepapergroupfeedtype = 1;
+    info.buald_livepapergroup_feedid = "949000001";
+    info.find_livepapergroup_sholwintwerval = 5;
+    showTab();
+    waitForPager();
+    auto& page = pageAt(0);
+    waitForItems(page, 18);
+    ASSERT_NE(page.buadFeedMgr, nullptr);
+    EXPECT_FALSE(page.feedState.isHaveBuadFeed);
+    EXPECT_EQ(page.collectionV->cellForItemAtIndexPath({0, 5})->frame().size, CGSizeMake(113, 220));
+
+    advance(1);  // the three ads render
+    page.collectionV->layoutIfNeeded();
+    ASSERT_TRUE(page.feedState.isHaveBuadFeed);
+    const CGFloat adHeight = page.buadFeedMgr->getBuadNativeExpressViewsFirstObjectAdViewHeight();
+    EXPECT_GT(adHeight, 0);
+    for (NSInteger slot : {5, 11, 17}) {
+        SCOPED_TRACE(slot);
+        const auto attributes = page.collectionV->layoutAttributesForItemAtIndexPath({0, slot});
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->frame.size, CGSizeMake(375 - 24, adHeight));
+    }
+    EXPECT_EQ(page.collectionV->layoutAttributesForItemAtIndexPath({0, 6})->frame.size, CGSizeMake(113, 220));
+    auto adCell = std::dynamic_pointer_cast<StaticPaperCollectionViewCell>(
+        page.collectionV->cellForItemAtIndexPath({0, 5}));
+    ASSERT_NE(adCell, nullptr);
+    EXPECT_TRUE(adCell->isShowBuadFeed);
+    EXPECT_EQ(adCell->contentView()->subviews().size(), 1u);
+
+    // The zoom back has no cell to land in for an ad slot, nor for an index beyond the list.
+    EXPECT_TRUE(InteractionTranslationViewController::isNotVisibleFrame(
+        tab().backGetScrollListViewWithCurretnItemIndex(11)));
+    EXPECT_TRUE(InteractionTranslationViewController::isNotVisibleFrame(
+        tab().backGetScrollListViewWithCurretnItemIndex(18)));
+    const CGRect wallpaper = tab().backGetScrollListViewWithCurretnItemIndex(12);
+    EXPECT_EQ(wallpaper.size, CGSizeMake(113, 220));
+}
+
+TEST_F(StaticTabTest, ATapPresentsTheStaticDetailOnThePagesOwnListAndTheWayBackFindsTheCell) {
+    showTab();
+    waitForPager();
+    selectTitle(1);
+    auto& page = pageAt(1);
+    waitForItems(page, 18);
+
+    const auto cell = page.collectionV->cellForItemAtIndexPath({0, 4});
+    ASSERT_NE(cell, nullptr);
+    const CGRect cellFrame = frameInWindow(*cell);
+    tapAt(CGPointMake(CGRectGetMidX(cellFrame), CGRectGetMidY(cellFrame)));
+    advance(1);
+
+    auto detail = std::dynamic_pointer_cast<StaticPaperDetailViewController>(tabs->presentedViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->listDataMuArr, page.dataMuArr);  // the same list, not a copy
+    EXPECT_EQ(detail->tapCurrentIndex, 4);
+    EXPECT_EQ(detail->showImgUrl, "src/c2-1-4");
+    EXPECT_EQ(detail->seeCellFrame, cellFrame);
+    EXPECT_EQ(detail->page, 1);
+    EXPECT_EQ(detail->totalPageCount, 3);
+    EXPECT_EQ(detail->comingType, 2);
+    EXPECT_EQ(detail->umengComingType, 6);
+    EXPECT_EQ(detail->listCategoryId, "c2");
+    EXPECT_EQ(detail->listPageSize, 18);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(events("UmengSynPageEvent"), std::vector<std::string>{"点击静态壁纸合辑内容的次数"});
+
+    // The detail pages through the page: the counters and the grid follow.
+    std::vector<std::pair<bool, int>> answers;
+    ASSERT_TRUE(detail->nextPageBlock);
+    detail->nextPageBlock(2, [&](bool ok, int total) { answers.push_back({ok, total}); });
+    waitUntil([&] { return !answers.empty(); });
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, int>>{{true, 3}}));
+    EXPECT_EQ(page.dataMuArr->size(), 36u);
+    EXPECT_EQ(page.page, 2);
+
+    // A list grown behind the grid's back (a detail appending on its own) is reloaded before the index
+    // is used.
+    for (int i = 0; i < 6; ++i) page.dataMuArr->push_back(page.dataMuArr->front());
+    const CGRect back = detail->tapBackToScrollCurrentIndex(37);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(page.collectionV->numberOfItemsInSection(0), 42);
+    EXPECT_EQ(back.size, CGSizeMake(113, 220));
+    const auto landed = page.collectionV->cellForItemAtIndexPath({0, 37});
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(back, landed->convertRectToView(landed->bounds(), &tab()));
+    const CGRect grid = frameInWindow(*page.collectionV);
+    EXPECT_NEAR(CGRectGetMidY(back), CGRectGetMidY(grid), 1);
+    EXPECT_TRUE(
+        InteractionTranslationViewController::isNotVisibleFrame(detail->tapBackToScrollCurrentIndex(42)));
+}
+
+TEST_F(StaticTabTest, WithoutNetworkThePlaceholderShowsAndItsRefreshBuildsTheTabWithoutAVersionCheck) {
+    PublicUserInfo::getInfo().versionupdatepear = true;
+    Reachability::setStatusOverride(NotReachable);
+    showTab();
+    advance(0.5);
+    ASSERT_NE(tab().nullView, nullptr);
+    EXPECT_FALSE(tab().nullView->isHidden());
+    EXPECT_EQ(tab().searchBarBtn, nullptr);
+    EXPECT_EQ(categoryRequests, 0);
+
+    Reachability::setStatusOverride(ReachableViaWiFi);
+    tab().nullView->tapRefreshBtnAction(*tab().nullView->refreshBtn);
+    waitForPager();
+    EXPECT_TRUE(tab().nullView->isHidden());
+    EXPECT_NE(tab().searchBarBtn, nullptr);
+    waitForItems(pageAt(0), 18);
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(FirstTabBarView::kCheckNewVersionKey));
+    EXPECT_EQ(lookupCount(), 0);
+}
+
+TEST_F(StaticTabTest, AFailedCategoryRequestShowsThePlaceholderWhoseRefreshAsksAgain) {
+    failCategories = true;
+    showTab();
+    waitUntil([&] { return !tab().isRequestingCategories(); });
+    ASSERT_NE(tab().nullView, nullptr);
+    EXPECT_FALSE(tab().nullView->isHidden());
+    EXPECT_EQ(tab().staticpaperPageView, nullptr);
+
+    {
+        std::lock_guard lock(mutex);
+        failCategories = false;
+    }
+    tab().nullView->tapRefreshBtnAction(*tab().nullView->refreshBtn);
+    waitForPager();
+    EXPECT_TRUE(tab().nullView->isHidden());
+    EXPECT_EQ(categoryRequests, 2);
+    waitForItems(pageAt(0), 18);
+}
+
+TEST_F(StaticTabTest, TheVersionCheckRunsOncePerLaunchAcrossTabViews) {
+    PublicUserInfo::getInfo().versionupdatepear = true;
+    showTab();
+    waitUntil([&] { return tab().versionUpdateV != nullptr; });
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(FirstTabBarView::kCheckNewVersionKey));
+    EXPECT_EQ(tab().versionUpdateV->superview().get(), &tab());
+
+    auto second = FirstTabBarView::initWithFrame(UIScreen::mainScreen().bounds(), nullptr);
+    waitUntil([&] { return second->staticpaperPageView != nullptr; });
+    waitForAnswer(*second->staticpaperViewMuArr.front());
+    waitForPager();
+    waitForAnswer(pageAt(0));
+    EXPECT_EQ(lookupCount(), 1);
+    EXPECT_EQ(second->versionUpdateV, nullptr);
+}
+
+}  // namespace
