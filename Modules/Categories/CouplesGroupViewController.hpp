@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class CouplesGroupViewController;
 using CouplesGroupViewControllerPtr = std::shared_ptr<CouplesGroupViewController>;
 
-class CouplesGroupViewController : public UIViewController {
+class CouplesGroupViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "情侣套图";
 
     CouplesGroupViewController() = default;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class FineAvatarViewController;
 using FineAvatarViewControllerPtr = std::shared_ptr<FineAvatarViewController>;
 
-class FineAvatarViewController : public UIViewController {
+class FineAvatarViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "精美头像";
     static constexpr const char* kStaticTitle = "静态壁纸";
@@ -23,11 +22,5 @@ public:
     bool isStaticSort = false;
     bool isFindComing = false;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

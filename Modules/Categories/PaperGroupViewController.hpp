@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class PaperGroupViewController;
 using PaperGroupViewControllerPtr = std::shared_ptr<PaperGroupViewController>;
 
-class PaperGroupViewController : public UIViewController {
+class PaperGroupViewController : public TitledScreenViewController {
 public:
     PaperGroupViewController() = default;
 
@@ -22,11 +21,5 @@ public:
     bool isFromHomeSort = false;
     bool isAvtar = false;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

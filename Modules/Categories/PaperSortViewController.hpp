@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class PaperSortViewController;
 using PaperSortViewControllerPtr = std::shared_ptr<PaperSortViewController>;
 
-class PaperSortViewController : public UIViewController {
+class PaperSortViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "分类";
 
     PaperSortViewController() = default;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class DeskWidgetViewController;
 using DeskWidgetViewControllerPtr = std::shared_ptr<DeskWidgetViewController>;
 
-class DeskWidgetViewController : public UIViewController {
+class DeskWidgetViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "小组件";
 
     DeskWidgetViewController() = default;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class FontViewController;
 using FontViewControllerPtr = std::shared_ptr<FontViewController>;
 
-class FontViewController : public UIViewController {
+class FontViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "字体";
 
     FontViewController() = default;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "Common/NavSuperView.hpp"
-#include "UIKit/UIViewController.hpp"
+#include "Common/TitledScreenViewController.hpp"
 
 class ThemePaperViewController;
 using ThemePaperViewControllerPtr = std::shared_ptr<ThemePaperViewController>;
 
-class ThemePaperViewController : public UIViewController {
+class ThemePaperViewController : public TitledScreenViewController {
 public:
     static constexpr const char* kTitle = "主题桌面";
 
     ThemePaperViewController() = default;
 
-    // The title bar: back button (pops this screen) and the screen's title.
-    NavSuperViewPtr navView;
-
-    void viewDidLoad() override;
-    void tapBackBtnAction();
-    // The title the bar shows.
-    std::string screenTitle() const;
+    std::string screenTitle() const override;
 };

@@ -1,31 +1,5 @@
 #include "Search/SearchViewController.hpp"
 
-#include "UIKit/UIColor.hpp"
-#include "UIKit/UINavigationController.hpp"
-#include "UIKit/UIScreen.hpp"
-
-void SearchViewController::viewDidLoad() {
-    view()->setBackgroundColor(UIColor::whiteColor());
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const bool tall = screen.width >= 375 && screen.height >= 812;
-    navView = std::make_shared<NavSuperView>(CGRectMake(0, 0, view()->bounds().size.width, tall ? 88 : 64));
-    view()->addSubview(navView);
-    navView->createSuperNavView();
-    navView->navSuperNavLab->setText(screenTitle());
-    std::weak_ptr<SearchViewController> weak =
-        std::static_pointer_cast<SearchViewController>(shared_from_this());
-    navView->navSuperBackBtn->addTarget(
-        navView.get(),
-        [weak](UIControl&) {
-            if (auto self = weak.lock()) self->tapBackBtnAction();
-        },
-        UIControlEventTouchUpInside);
-}
-
-void SearchViewController::tapBackBtnAction() {
-    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
 std::string SearchViewController::screenTitle() const {
     return kTitle;
 }
