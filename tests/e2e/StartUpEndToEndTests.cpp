@@ -3,7 +3,6 @@
 // launch video, the launch splash or its close path and the new-wallpapers toast; a second launch;
 // a failed configuration; a restricted network; an undecided network; the tab order.
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -354,7 +353,8 @@ TEST_F(StartUpTest, SecondLaunchIsAReturningUserStartsAtOnceAndAsksNothing) {
 }
 
 TEST_F(StartUpTest, AFailedConfigurationStillBuildsTheTabsAndTakesTheSplashClosePath) {
-    startServer({*Fault::parse("*:error:500")});
+    // The public-service calls fail; the content the home page asks for still comes.
+    startServer({*Fault::parse("/common/*:error:500")});
     NSUserDefaults::standardUserDefaults().setBool(true, AppDelegate::kNetworkAuthorizedKey);
     launch();
     waitUntil([&] { return tabsShown(); });
@@ -369,10 +369,8 @@ TEST_F(StartUpTest, AFailedConfigurationStillBuildsTheTabsAndTakesTheSplashClose
     watch(2.5);
     EXPECT_EQ(playNotifications, std::vector<std::string>{AppDelegate::kContinuePlayNotification});
     EXPECT_EQ(SKStoreReviewController::requestCount(), 1);
-    // The new-wallpapers toast once; the home page's failed live row has its own.
-    const auto announced =
-        std::count_if(toasts.begin(), toasts.end(), [](const std::string& t) { return t.rfind("发现", 0) == 0; });
-    EXPECT_EQ(announced, 1);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].rfind("发现", 0), 0u) << toasts[0];
     EXPECT_FALSE(hasEvent("UserRequestEvent", "开屏广告请求次数"));
 }
 
