@@ -66,7 +66,7 @@ private:
 class BUNativeExpressAdManager : public std::enable_shared_from_this<BUNativeExpressAdManager> {
 public:
     static BUNativeExpressAdManagerPtr initWithSlot(const BUAdSlot& slot, const CGSize& adSize);
-    BUNativeExpressAdManager(BUAdSlot slot, CGSize adSize) : slot_(std::move(slot)), adSize(adSize) {}
+    BUNativeExpressAdManager(BUAdSlot slot, CGSize adSize) : adSize(adSize), slot_(std::move(slot)) {}
 
     std::weak_ptr<BUNativeExpressAdViewDelegate> delegate;
     CGSize adSize;
