@@ -32,18 +32,6 @@ CGSize measureTitle(const std::string& title, float fontSize) {
     return label.bounds().size;
 }
 
-NSAttributedStringPtr shadowedTitle(const std::string& title, float fontSize, UIColorPtr color) {
-    NSShadow shadow;
-    shadow.shadowBlurRadius = 0.5;
-    shadow.shadowColor = rgb(68, 35, 110);
-    shadow.shadowOffset = CGSizeMake(0, 0);
-    NSAttributes attributes;
-    attributes.font = UIFont::systemFontOfSize(fontSize);
-    attributes.foregroundColor = std::move(color);
-    attributes.shadow = shadow;
-    return std::make_shared<NSAttributedString>(title, attributes);
-}
-
 }  // namespace
 
 PageControlSuperView::PageControlSuperView(const CGRect& frame) : UIView(frame) {}
@@ -307,4 +295,17 @@ void PageControlSuperView::scrollViewDidEndDecelerating(UIScrollView& scrollView
     const CGFloat width = scrollView.frame().size.width;
     if (width <= 0) return;
     setSelectedIndex(static_cast<NSInteger>(scrollView.contentOffset().x / width));
+}
+
+NSAttributedStringPtr PageControlSuperView::shadowedTitle(const std::string& title, float fontSize,
+                                                          UIColorPtr color) {
+    NSShadow shadow;
+    shadow.shadowBlurRadius = 0.5;
+    shadow.shadowColor = rgb(68, 35, 110);
+    shadow.shadowOffset = CGSizeMake(0, 0);
+    NSAttributes attributes;
+    attributes.font = UIFont::systemFontOfSize(fontSize);
+    attributes.foregroundColor = std::move(color);
+    attributes.shadow = shadow;
+    return std::make_shared<NSAttributedString>(title, attributes);
 }

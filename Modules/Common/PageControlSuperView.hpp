@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UIKit/CAGradientLayer.hpp"
+#include "UIKit/NSAttributedString.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UIScrollView.hpp"
@@ -36,6 +37,8 @@ public:
                                                  float titleTopDis, float subViewTopDis,
                                                  UIColorPtr bottomLineBtnColor, CGSize bottomLineBtnSize,
                                                  NSInteger topTitleLayoutType);
+    // A title in the system font of the size and colour with the title bars' faint purple shadow.
+    static NSAttributedStringPtr shadowedTitle(const std::string& title, float fontSize, UIColorPtr color);
 
     // Selects the title, scrolls the title bar to it (0.2 s), moves the underline and tells the delegate.
     void setSelectedIndex(NSInteger index);

@@ -1,5 +1,6 @@
 #include "Common/PageControlTwoView.hpp"
 
+#include "Common/PageControlSuperView.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
@@ -23,18 +24,6 @@ UIColorPtr dimmedWhite() {
 bool isTallScreen() {
     const CGSize s = UIScreen::mainScreen().bounds().size;
     return s.width >= 375 && s.height >= 812;
-}
-
-NSAttributedStringPtr shadowedTitle(const std::string& title, CGFloat fontSize, UIColorPtr color) {
-    NSShadow shadow;
-    shadow.shadowBlurRadius = 0.5;
-    shadow.shadowColor = rgb(68, 35, 110);
-    shadow.shadowOffset = CGSizeMake(0, 0);
-    NSAttributes attributes;
-    attributes.font = UIFont::systemFontOfSize(fontSize);
-    attributes.foregroundColor = std::move(color);
-    attributes.shadow = shadow;
-    return std::make_shared<NSAttributedString>(title, attributes);
 }
 
 constexpr long kFeatureTag = 100;
@@ -72,8 +61,10 @@ const std::shared_ptr<UIScrollView>& PageControlTwoView::pageScrollView() {
 UIButtonPtr PageControlTwoView::makeTitleButton(const std::string& title, long tag) {
     auto button = UIButtonCustomBtn::BtnInitWithBGName("", title, dimmedWhite(), "", 16, nullptr);
     button->setTitleColor(selectedPurple(), UIControlStateSelected);
-    button->setAttributedTitle(shadowedTitle(title, 16, dimmedWhite()), UIControlStateNormal);
-    button->setAttributedTitle(shadowedTitle(title, 19, selectedPurple()), UIControlStateSelected);
+    button->setAttributedTitle(PageControlSuperView::shadowedTitle(title, 16, dimmedWhite()),
+                               UIControlStateNormal);
+    button->setAttributedTitle(PageControlSuperView::shadowedTitle(title, 19, selectedPurple()),
+                               UIControlStateSelected);
     button->tag = tag;
     featuredTopView_->addSubview(button);
     std::weak_ptr<PageControlTwoView> weak = std::static_pointer_cast<PageControlTwoView>(shared_from_this());
