@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/GeometryPrinters.hpp"
+
 // A folder under the system's temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:
