@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "Common/ToolMgr.hpp"
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSFileManager.hpp"
+#include "Foundation/NSStringUtils.hpp"
 #include "Media/ImageMakeToMovie.hpp"
+#include "Photos/ALAssetsLibrary.hpp"
 #include "UIKit/UIScreen.hpp"
 
 namespace {
@@ -153,3 +159,60 @@ void FileToolMgr::imagesToGenerateMOVWith(const std::vector<UIImagePtr>& images,
 }
 
 UIImagePtr FileToolMgr::backImgFromView(const UIView& view) { return UIImageWaterImg::backImgFromView(view); }
+
+namespace {
+
+// Looks the asset up, then hands it to `work` on a global queue (the library answers on the main queue).
+void withAsset(const std::optional<NSURL>& url, std::function<void(const ALAssetPtr&)> work) {
+    if (!url) return;
+    DispatchQueue::global()->async([url = *url, work = std::move(work)] {
+        ALAssetsLibrary().assetForURL(
+            url,
+            [work](const ALAssetPtr& asset) {
+                if (!asset) return;
+                DispatchQueue::global()->async([work, asset] { work(asset); });
+            },
+            [](const NSError&) {});
+    });
+}
+
+}  // namespace
+
+void FileToolMgr::imageWithUrl(const std::optional<NSURL>& url, const std::string& originImgPath,
+                               const std::string& fileName) {
+    if (!originImgPath.empty() && !files().fileExistsAtPath(originImgPath))
+        files().createDirectoryAtPath(originImgPath, true);
+    const std::string name = lastPathComponent(fileName);
+    if (name.empty() || name == "." || name == ".." || name == "/") return;
+    const std::string target = stringByAppendingPathComponent(getCacheFilePath(), name);
+    withAsset(url, [target](const ALAssetPtr& asset) {
+        const auto representation = asset->defaultRepresentation();
+        const long long size = representation->size();
+        if (size <= 0) return;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const NSUInteger read = representation->getBytes(reinterpret_cast<std::uint8_t*>(bytes.data()), 0,
+                                                         bytes.size(), nullptr);
+        bytes.resize(read);
+        writeFileAtomically(target, bytes);
+    });
+}
+
+void FileToolMgr::videoWithUrl(const std::optional<NSURL>& url, const std::string& filePath,
+                               ImportFinish writeSuccess) {
+    withAsset(url, [filePath, writeSuccess = std::move(writeSuccess)](const ALAssetPtr& asset) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "ab"), &std::fclose);
+        if (!file) return;
+        const auto representation = asset->defaultRepresentation();
+        std::vector<std::uint8_t> chunk(kImportChunkBytes);
+        long long offset = 0;
+        for (;;) {
+            std::optional<NSError> error;
+            const NSUInteger read = representation->getBytes(chunk.data(), offset, chunk.size(), &error);
+            if (read == 0 || error) break;
+            std::fwrite(chunk.data(), 1, read, file.get());
+            offset += static_cast<long long>(read);
+        }
+        file.reset();
+        if (writeSuccess) writeSuccess(true, NSURL::fileURLWithPath(filePath));
+    });
+}

@@ -11,6 +11,7 @@
 
 #include "Foundation/CGGeometry.hpp"
 #include "Foundation/NSDate.hpp"
+#include "Foundation/NSStringUtils.hpp"
 #include "Graphics/UIImage.hpp"
 
 class UIView;
@@ -70,6 +71,18 @@ public:
                                         WriteFinish writefinish);
     // The pixel size imagesToGenerateMOVWith writes for a size in points at a screen scale.
     static std::pair<int, int> moviePixelSize(CGSize videoSize, CGFloat scale);
+
+    // Legacy imports of an asset named by an "assets-library://" URL, on a global queue; nothing happens
+    // when the URL names no asset or the library may not be read. The picture import creates
+    // originImgPath when missing and writes the asset's bytes to Caches/fileName (only the last
+    // component of fileName is used).
+    static void imageWithUrl(const std::optional<NSURL>& url, const std::string& originImgPath,
+                             const std::string& fileName);
+    // Appends the asset's bytes to filePath in chunks of 1 MiB until a read gives nothing, then calls
+    // writeSuccess(true, file URL) on the global queue; no call when the file cannot be opened.
+    using ImportFinish = std::function<void(bool success, const NSURL& fileURL)>;
+    static void videoWithUrl(const std::optional<NSURL>& url, const std::string& filePath, ImportFinish writeSuccess);
+    static constexpr std::size_t kImportChunkBytes = 1048576;
 
     static constexpr const char* kLiveDownloadFolder = "PhotoDetailDownload";
 };

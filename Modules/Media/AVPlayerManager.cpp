@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "AVFoundation/AVAudioSession.hpp"
+
 AVPlayerManager& AVPlayerManager::shareManager() {
     static AVPlayerManager* manager = new AVPlayerManager();
     return *manager;
@@ -46,4 +48,8 @@ void AVPlayerManager::avplayerAppearOrDis(bool appear) {
     isPause = !appear;
 }
 
-void AVPlayerManager::setAudioMode() {}
+void AVPlayerManager::setAudioMode() {
+    auto& session = AVAudioSession::sharedInstance();
+    session.setCategory(AVAudioSessionCategoryPlayback);
+    session.setActive(true);
+}

@@ -4,10 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <future>
+#include <random>
 
 #include "AVFoundation/AVAsset.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/Scenario.hpp"
+#include "Photos/ALAssetsLibrary.hpp"
+#include "Photos/PHAssetChangeRequest.hpp"
+#include "Photos/PHPhotoLibrary.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
@@ -181,6 +188,94 @@ TEST_F(FileToolMgrTest, ImagesBecomeAScreenSizedMovieOnePerSecond) {
     ASSERT_EQ(times.size(), 2u);  // the missing image is left out
     EXPECT_NEAR(times[1], 1.0, 1e-3);
     EXPECT_NEAR(CMTimeGetSeconds(AVURLAsset::URLAssetWithURL(*url)->duration()), 2.0, 1e-3);
+}
+
+// A noisy picture, so its JPEG takes more than one 1 MiB chunk.
+std::string noisyJPEG(int side) {
+    auto bitmap = CGImage::create(side, side);
+    cairo_surface_flush(bitmap->surface());
+    unsigned char* data = cairo_image_surface_get_data(bitmap->surface());
+    const int stride = cairo_image_surface_get_stride(bitmap->surface());
+    std::mt19937 random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side * 4; ++x) data[y * stride + x] = (x % 4 == 3) ? 255 : random() & 0xFF;
+    cairo_surface_mark_dirty(bitmap->surface());
+    return *UIImageJPEGRepresentation(UIImage::imageWithCGImage(bitmap), 1.0);
+}
+
+TEST_F(FileToolMgrTest, LegacyImportsCopyTheLibraryAssetsBytes) {
+    PHPhotoLibrary::resetSharedPhotoLibrary();
+    const std::string photo = noisyJPEG(900);
+    ASSERT_GT(photo.size(), FileToolMgr::kImportChunkBytes);
+    writeFile(dir_ / "photo.jpg", photo);
+    std::promise<bool> added;
+    PHPhotoLibrary::sharedPhotoLibrary()->performChanges(
+        [&] { PHAssetChangeRequest::creationRequestForAssetFromImageAtFileURL(NSURL::fileURLWithPath((dir_ / "photo.jpg").string())); },
+        [&](bool success, const std::optional<NSError>&) { added.set_value(success); });
+    ASSERT_TRUE(added.get_future().get());
+    const auto asset = PHAsset::fetchAssetsWithOptions(std::nullopt).lastObject();
+    ASSERT_TRUE(asset);
+    const NSURL url = ALAssetsLibrary::assetURLForAsset(*asset);
+    EXPECT_EQ(url.scheme(), "assets-library");
+
+    // The picture import makes the folder and writes the bytes to Caches under the file name alone.
+    const std::string folder = (dir_ / "made" / "here").string();
+    FileToolMgr::imageWithUrl(url, folder, "../sub/copy.jpg");
+    const std::string cached = AppContainer::cachesPath() + "/copy.jpg";
+    EXPECT_TRUE(fs::is_directory(folder));
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return fs::exists(cached); }, 30));
+    EXPECT_TRUE(readFile(cached) == photo);
+
+    // The movie import appends in chunks to what the file holds, then reports the file.
+    const std::string target = (dir_ / "import.bin").string();
+    writeFile(target, "head");
+    std::optional<std::pair<bool, std::string>> report;
+    FileToolMgr::videoWithUrl(url, target, [&](bool success, const NSURL& fileURL) {
+        DispatchQueue::main()->async([&report, success, path = fileURL.path()] { report.emplace(success, path); });
+    });
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return report.has_value(); }, 30));
+    EXPECT_TRUE(report->first);
+    EXPECT_EQ(report->second, target);
+    EXPECT_TRUE(readFile(target) == "head" + photo);
+
+    // No URL, an unknown asset or an unopenable target: nothing happens.
+    const std::pair<const char*, std::optional<NSURL>> urls[] = {
+        {"no URL", std::nullopt},
+        {"unknown id", NSURL::URLWithString("assets-library://asset/asset.JPG?id=NOPE&ext=JPG")},
+    };
+    for (const auto& [name, badURL] : urls) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> called = false;
+        FileToolMgr::videoWithUrl(badURL, target, [&](bool, const NSURL&) { called = true; });
+        FileToolMgr::imageWithUrl(badURL, folder, "other.jpg");
+        RunLoop::main().waitFor([] { return false; }, 0.5);
+        RunLoop::main().drain();
+        EXPECT_FALSE(called);
+        EXPECT_FALSE(fs::exists(AppContainer::cachesPath() + "/other.jpg"));
+    }
+    std::atomic<bool> called = false;
+    FileToolMgr::videoWithUrl(url, (dir_ / "missing" / "x.bin").string(), [&](bool, const NSURL&) { called = true; });
+    RunLoop::main().waitFor([] { return false; }, 0.5);
+    RunLoop::main().drain();
+    EXPECT_FALSE(called) << "a file that cannot be opened gets no completion";
+    EXPECT_TRUE(readFile(target) == "head" + photo);
+    PHPhotoLibrary::resetSharedPhotoLibrary();
+}
+
+TEST_F(FileToolMgrTest, TheAssetLibraryRefusesWithoutPhotoAccess) {
+    Scenario::set({{"photos", {{"access", "denied"}, {"asked", true}}}});
+    PHPhotoLibrary::resetSharedPhotoLibrary();
+    std::optional<long> code;
+    bool found = false;
+    ALAssetsLibrary().assetForURL(
+        *NSURL::URLWithString("assets-library://asset/asset.JPG?id=ANY&ext=JPG"),
+        [&](const ALAssetPtr&) { found = true; }, [&](const NSError& error) { code = error.code; });
+    EXPECT_FALSE(code) << "answers come later, on the main queue";
+    RunLoop::main().drain();
+    EXPECT_FALSE(found);
+    EXPECT_EQ(code, ALAssetsLibrary::kAccessUserDeniedError);
+    Scenario::clear();
+    PHPhotoLibrary::resetSharedPhotoLibrary();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAudioSession.hpp"
 #include "AVFoundation/AudioOutput.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -370,3 +371,18 @@ TEST_F(PlayersTest, OverlayPlayerShowsWhenReadyAndLoops) {
 }
 
 }  // namespace
+
+TEST(AudioModeTest, SetsThePlaybackCategoryAndActivatesTheSession) {
+    auto& session = AVAudioSession::sharedInstance();
+    session.reset();
+    EXPECT_EQ(session.category(), AVAudioSessionCategorySoloAmbient);
+    EXPECT_FALSE(session.isActive());
+    AVPlayerManager::setAudioMode();
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayback);
+    EXPECT_TRUE(session.isActive());
+    std::optional<NSError> error;
+    EXPECT_FALSE(session.setCategory("NoSuchCategory", &error));
+    EXPECT_TRUE(error.has_value());
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayback) << "an unknown category changes nothing";
+    session.reset();
+}
