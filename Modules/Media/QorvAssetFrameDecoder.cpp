@@ -10,53 +10,46 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include "AVFoundation/FFmpegHolders.hpp"
 #include "Foundation/SystemLog.hpp"
 
 struct QorvAssetFrameDecoder::Impl {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
+    // Freed in reverse order of declaration: the input goes last.
+    avf::InputFormatPtr format;
+    avf::CodecContextPtr codec;
     int stream = -1;
     AVRational timeBase{1, 1};
     std::int64_t startTime = 0;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    AVFrame* bgra = nullptr;  // padded: swscale writes whole blocks past a row's end
-    SwsContext* sws = nullptr;
+    avf::PacketPtr packet;
+    avf::FramePtr frame;
+    avf::FramePtr bgra;  // padded: swscale writes whole blocks past a row's end
+    avf::SwsContextPtr sws;
     int swsMatrix = -1;
     int swsFullRange = -1;
     bool flushed = false;
     bool ended = false;
     float lastTime = 0;
 
-    ~Impl() {
-        sws_freeContext(sws);
-        av_frame_free(&bgra);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-    }
-
     // The next decoded frame, nullptr once the track is exhausted or unreadable.
     AVFrame* next() {
         if (ended) return nullptr;
         while (true) {
-            const int r = avcodec_receive_frame(codec, frame);
-            if (r == 0) return frame;
+            const int r = avcodec_receive_frame(codec.get(), frame.get());
+            if (r == 0) return frame.get();
             if (r != AVERROR(EAGAIN) || flushed) {
                 ended = true;
                 return nullptr;
             }
             while (true) {
-                if (av_read_frame(format, packet) < 0) {
-                    avcodec_send_packet(codec, nullptr);
+                if (av_read_frame(format.get(), packet.get()) < 0) {
+                    avcodec_send_packet(codec.get(), nullptr);
                     flushed = true;
                     break;
                 }
                 const bool ours = packet->stream_index == stream;
                 // A damaged packet is skipped; the frames around it still come.
-                const int sent = ours ? avcodec_send_packet(codec, packet) : -1;
-                av_packet_unref(packet);
+                const int sent = ours ? avcodec_send_packet(codec.get(), packet.get()) : -1;
+                av_packet_unref(packet.get());
                 if (ours && sent >= 0) break;
             }
         }
@@ -105,12 +98,14 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
     }
 }
 
-int openFile(const std::string& path, AVFormatContext** context) {
+int openFile(const std::string& path, avf::InputFormatPtr& context) {
     // Only the file protocol, whatever the path looks like.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int r = avformat_open_input(context, ("file:" + path).c_str(), nullptr, &options);
+    AVFormatContext* opened = nullptr;  // freed by the library on failure
+    const int r = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
+    context.reset(opened);
     return r;
 }
 
@@ -144,19 +139,19 @@ bool QorvAssetFrameDecoder::openForReading(const std::string& path) {
 bool QorvAssetFrameDecoder::setupAsset() {
     if (assetURL_.empty()) return false;
     auto impl = std::make_unique<Impl>();
-    if (openFile(assetURL_, &impl->format) < 0) return false;
-    if (avformat_find_stream_info(impl->format, nullptr) < 0) return false;
+    if (openFile(assetURL_, impl->format) < 0) return false;
+    if (avformat_find_stream_info(impl->format.get(), nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
-    impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    impl->stream = av_find_best_stream(impl->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || !decoder) return false;
     AVStream* st = impl->format->streams[impl->stream];
-    impl->codec = avcodec_alloc_context3(decoder);
-    if (!impl->codec || avcodec_parameters_to_context(impl->codec, st->codecpar) < 0) return false;
+    impl->codec.reset(avcodec_alloc_context3(decoder));
+    if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), st->codecpar) < 0) return false;
     impl->codec->thread_count = 0;
     impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    impl->packet = av_packet_alloc();
-    impl->frame = av_frame_alloc();
-    if (!impl->packet || !impl->frame || avcodec_open2(impl->codec, decoder, nullptr) < 0) {
+    impl->packet.reset(av_packet_alloc());
+    impl->frame.reset(av_frame_alloc());
+    if (!impl->packet || !impl->frame || avcodec_open2(impl->codec.get(), decoder, nullptr) < 0) {
         // The reader's status (failed) and why.
         SystemLog::write("status = 3");
         SystemLog::write("error = cannot decode " + std::string(avcodec_get_name(st->codecpar->codec_id)));
@@ -199,7 +194,7 @@ bool QorvAssetFrameDecoder::setupAsset() {
 
 bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
     Impl& im = *impl_;
-    const AVFrame* f = im.frame;
+    const AVFrame* f = im.frame.get();
     if (f->width <= 0 || f->height <= 0) return false;
     if (!frameBuffer) {
         frameBuffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, f->width, f->height);
@@ -217,25 +212,26 @@ bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
     bool full = f->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
     if (!im.bgra || im.bgra->width != cw || im.bgra->height != ch) {
-        av_frame_free(&im.bgra);
-        im.bgra = av_frame_alloc();
+        im.bgra.reset(av_frame_alloc());
         im.bgra->format = AV_PIX_FMT_BGRA;
         im.bgra->width = cw;
         im.bgra->height = ch;
-        if (av_frame_get_buffer(im.bgra, 64) < 0) {
-            av_frame_free(&im.bgra);
+        if (av_frame_get_buffer(im.bgra.get(), 64) < 0) {
+            im.bgra.reset();
             return false;
         }
     }
     const int flags = (cw == f->width && ch == f->height) ? SWS_POINT : SWS_BICUBIC;
-    SwsContext* sws = sws_getCachedContext(im.sws, f->width, f->height, source, cw, ch, AV_PIX_FMT_BGRA,
-                                           flags, nullptr, nullptr, nullptr);
-    if (!sws) return false;
+    // The cached context is handed over: it comes back, or is freed when it no longer fits.
+    const SwsContext* cached = im.sws.get();
+    im.sws.reset(sws_getCachedContext(im.sws.release(), f->width, f->height, source, cw, ch, AV_PIX_FMT_BGRA,
+                                      flags, nullptr, nullptr, nullptr));
+    if (!im.sws) return false;
+    SwsContext* sws = im.sws.get();
     const int matrix = matrixFor(f->colorspace);
-    if (sws != im.sws || matrix != im.swsMatrix || static_cast<int>(full) != im.swsFullRange) {
+    if (sws != cached || matrix != im.swsMatrix || static_cast<int>(full) != im.swsFullRange) {
         sws_setColorspaceDetails(sws, sws_getCoefficients(matrix), full ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        im.sws = sws;
         im.swsMatrix = matrix;
         im.swsFullRange = full ? 1 : 0;
     }

@@ -45,12 +45,9 @@ AVURLAssetPtr AVURLAsset::URLAssetWithURL(const std::string& path) {
 }
 
 void AVURLAsset::load() {
-    AVFormatContext* fmt = nullptr;
-    if (path_.empty() || avf::openInput(path_, &fmt) < 0) return;
-    if (avformat_find_stream_info(fmt, nullptr) < 0) {
-        avformat_close_input(&fmt);
-        return;
-    }
+    avf::InputFormatPtr fmt;
+    if (path_.empty() || avf::openInput(path_, fmt) < 0) return;
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return;
     format_ = fmt->iformat->name ? fmt->iformat->name : "";
     std::vector<qtfile::TrackHeader> headers;
     if (format_.find("mov") != std::string::npos || format_.find("mp4") != std::string::npos) {
@@ -115,7 +112,6 @@ void AVURLAsset::load() {
         longest = CMTimeMake(fmt->duration, AV_TIME_BASE);
     duration_ = longest;
     readable_ = !tracks_.empty();
-    avformat_close_input(&fmt);
 }
 
 std::vector<AVMetadataItem> AVURLAsset::timedMetadataItems() const {

@@ -9,12 +9,8 @@
 namespace {
 
 struct Decoder {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* dec = nullptr;
-    ~Decoder() {
-        avcodec_free_context(&dec);
-        avformat_close_input(&fmt);
-    }
+    avf::InputFormatPtr fmt;
+    avf::CodecContextPtr dec;  // freed before the input
 };
 
 // The image upright (the transform applied, moved back to the origin) and fitted into maximumSize.
@@ -69,7 +65,7 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
         return fail(AVErrorInvalidSourceMedia, "the time lies outside the asset");
 
     Decoder d;
-    if (avf::openInput(track.sourcePath, &d.fmt) < 0 || avformat_find_stream_info(d.fmt, nullptr) < 0 ||
+    if (avf::openInput(track.sourcePath, d.fmt) < 0 || avformat_find_stream_info(d.fmt.get(), nullptr) < 0 ||
         track.streamIndex >= static_cast<int>(d.fmt->nb_streams))
         return fail(AVErrorFileFailedToParse, "the file cannot be read");
     AVStream* st = d.fmt->streams[track.streamIndex];
@@ -78,12 +74,13 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
             static_cast<int>(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return fail(AVErrorDecodeFailed, "no decoder");
-    d.dec = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(d.dec, st->codecpar);
+    d.dec.reset(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(d.dec.get(), st->codecpar);
     d.dec->pkt_timebase = st->time_base;
     d.dec->thread_count = 0;
     d.dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(d.dec, codec, nullptr) < 0) return fail(AVErrorDecodeFailed, "cannot open the decoder");
+    if (avcodec_open2(d.dec.get(), codec, nullptr) < 0)
+        return fail(AVErrorDecodeFailed, "cannot open the decoder");
 
     const std::int64_t target = avf::timeToAV(requestedTime, st->time_base);
     const bool exact = CMTimeCompare(requestedTimeToleranceBefore, kCMTimeZero) == 0 &&
@@ -94,48 +91,46 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
     const std::int64_t after = CMTIME_IS_NUMERIC(requestedTimeToleranceAfter)
                                    ? avf::timeToAV(requestedTimeToleranceAfter, st->time_base)
                                    : INT64_MAX / 4;
-    av_seek_frame(d.fmt, track.streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(d.fmt.get(), track.streamIndex, target, AVSEEK_FLAG_BACKWARD);
 
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    AVFrame* best = nullptr;  // the last frame at or before the target
+    avf::PacketPtr pkt(av_packet_alloc());
+    avf::FramePtr frame(av_frame_alloc());
+    avf::FramePtr best;  // the last frame at or before the target
     bool done = false;
     auto consider = [&]() {
-        while (!done && avcodec_receive_frame(d.dec, frame) == 0) {
+        while (!done && avcodec_receive_frame(d.dec.get(), frame.get()) == 0) {
             const std::int64_t pts = frame->best_effort_timestamp;
             if (!exact && pts != AV_NOPTS_VALUE && pts >= target - before && pts <= target + after) {
-                av_frame_free(&best);
-                best = av_frame_clone(frame);
+                best.reset(av_frame_clone(frame.get()));
                 done = true;
             } else if (pts != AV_NOPTS_VALUE && pts > target) {
-                if (!best) best = av_frame_clone(frame);  // nothing starts before: the first frame
+                if (!best) best.reset(av_frame_clone(frame.get()));  // nothing starts before: the first frame
                 done = true;
             } else {
-                av_frame_free(&best);
-                best = av_frame_clone(frame);
+                best.reset(av_frame_clone(frame.get()));
             }
-            av_frame_unref(frame);
+            av_frame_unref(frame.get());
         }
     };
     while (!done) {
-        const int r = av_read_frame(d.fmt, pkt);
+        const int r = av_read_frame(d.fmt.get(), pkt.get());
         if (r < 0) {
-            avcodec_send_packet(d.dec, nullptr);
+            avcodec_send_packet(d.dec.get(), nullptr);
             consider();
             break;
         }
         if (pkt->stream_index == track.streamIndex) {
-            avcodec_send_packet(d.dec, pkt);
+            avcodec_send_packet(d.dec.get(), pkt.get());
             consider();
         }
-        av_packet_unref(pkt);
+        av_packet_unref(pkt.get());
     }
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
+    pkt.reset();
+    frame.reset();
     if (!best) return fail(AVErrorDecodeFailed, "no frame could be decoded");
     if (actualTime) *actualTime = avf::timeFromAV(best->best_effort_timestamp, st->time_base);
-    CGImageRef image = avf::imageFromFrame(best);
-    av_frame_free(&best);
+    CGImageRef image = avf::imageFromFrame(best.get());
+    best.reset();
     if (!image) return fail(AVErrorDecodeFailed, "the frame could not be converted");
     return finishImage(image, track, appliesPreferredTrackTransform, maximumSize);
 }

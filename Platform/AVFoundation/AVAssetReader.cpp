@@ -8,9 +8,9 @@
 
 struct AVAssetReaderTrackOutput::Impl {
     std::weak_ptr<AVAssetReader> reader;
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* dec = nullptr;
-    SwrContext* swr = nullptr;
+    avf::InputFormatPtr fmt;
+    avf::CodecContextPtr dec;
+    avf::SwrContextPtr swr;
     int stream = -1;
     AVRational timeBase{1, 1};
     std::int64_t start = AV_NOPTS_VALUE;  // range in the stream's time base
@@ -18,7 +18,7 @@ struct AVAssetReaderTrackOutput::Impl {
     int outRate = 0, outChannels = 0;
     bool decoding = false;
     // passthrough: the packet read ahead, which tells the current one's duration
-    AVPacket* ahead = nullptr;
+    avf::PacketPtr ahead;
     bool aheadRead = false;
     bool aheadFailed = false;  // the look-ahead read failed: the next call reports it
     std::int64_t trackEnd = AV_NOPTS_VALUE;  // presentation end, in the stream's time base
@@ -46,16 +46,16 @@ struct AVAssetReaderTrackOutput::Impl {
         }
         changed.notify_all();
         if (worker.joinable()) worker.join();
-        swr_free(&swr);
-        av_packet_free(&ahead);
-        avcodec_free_context(&dec);
-        avformat_close_input(&fmt);
+        swr.reset();
+        ahead.reset();
+        dec.reset();
+        fmt.reset();
         queue.clear();
     }
 
     bool open(const AVAssetTrack& track, const std::optional<AVOutputSettings>& settings, CMTimeRange range,
               std::string* error) {
-        if (avf::openInput(track.sourcePath, &fmt) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) {
+        if (avf::openInput(track.sourcePath, fmt) < 0 || avformat_find_stream_info(fmt.get(), nullptr) < 0) {
             *error = "cannot open " + track.sourcePath;
             return false;
         }
@@ -83,7 +83,7 @@ struct AVAssetReaderTrackOutput::Impl {
             trackEnd = (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) + st->duration;
         if (CMTIME_IS_NUMERIC(range.start) && CMTimeCompare(range.start, kCMTimeZero) > 0) {
             start = avf::timeToAV(range.start, timeBase);
-            av_seek_frame(fmt, stream, start, AVSEEK_FLAG_BACKWARD);
+            av_seek_frame(fmt.get(), stream, start, AVSEEK_FLAG_BACKWARD);
         }
         if (CMTIME_IS_NUMERIC(range.duration)) end = avf::timeToAV(CMTimeRangeGetEnd(range), timeBase);
         decoding = settings.has_value();
@@ -93,12 +93,12 @@ struct AVAssetReaderTrackOutput::Impl {
             *error = "no decoder";
             return false;
         }
-        dec = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(dec, st->codecpar);
+        dec.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(dec.get(), st->codecpar);
         dec->pkt_timebase = timeBase;
         dec->thread_count = 0;
         dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        if (avcodec_open2(dec, codec, nullptr) < 0) {
+        if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
             *error = "cannot open the decoder";
             return false;
         }
@@ -140,20 +140,22 @@ struct AVAssetReaderTrackOutput::Impl {
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, outChannels);
         if (!swr) {
-            if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &frame->ch_layout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                    nullptr) < 0 ||
-                swr_init(swr) < 0) {
+            SwrContext* made = nullptr;
+            const int r = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_FLT, outRate,
+                                              &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                                              frame->sample_rate, 0, nullptr);
+            swr.reset(made);
+            if (r < 0 || swr_init(swr.get()) < 0) {
                 av_channel_layout_uninit(&outLayout);
                 return nullptr;
             }
         }
         av_channel_layout_uninit(&outLayout);
-        const int maxOut = swr_get_out_samples(swr, frame->nb_samples);
+        const int maxOut = swr_get_out_samples(swr.get(), frame->nb_samples);
         std::vector<float> samples(static_cast<std::size_t>(std::max(0, maxOut)) * outChannels);
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
-        const int n = swr_convert(swr, out, maxOut, const_cast<const std::uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+        const int n = swr_convert(swr.get(), out, maxOut,
+                                  const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
         if (n < 0) return nullptr;
         samples.resize(static_cast<std::size_t>(n) * outChannels);
         std::int64_t pts = frame->best_effort_timestamp;
@@ -188,10 +190,10 @@ struct AVAssetReaderTrackOutput::Impl {
                 const std::int64_t dur = frame->pkt_duration > 0 ? frame->pkt_duration : 0;
                 if (pts + dur <= start) return true;  // before the range
             }
-            AVFrame* owned = av_frame_clone(frame);
+            avf::FramePtr owned(av_frame_clone(frame));
             CMTime duration =
                 frame->pkt_duration > 0 ? avf::timeFromAV(frame->pkt_duration, timeBase) : kCMTimeInvalid;
-            push(CMSampleBuffer::withImageBuffer(avf::pixelBufferFromFrame(owned, pixelFormat),
+            push(CMSampleBuffer::withImageBuffer(avf::pixelBufferFromFrame(std::move(owned), pixelFormat),
                                                  avf::timeFromAV(pts, timeBase), duration));
             return true;
         }
@@ -206,24 +208,24 @@ struct AVAssetReaderTrackOutput::Impl {
     }
 
     void run(OSType pixelFormat) {
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
+        avf::PacketPtr pkt(av_packet_alloc());
+        avf::FramePtr frame(av_frame_alloc());
         bool ok = true, done = false;
         std::string message;
         auto drain = [&]() {
             while (true) {
-                const int r = avcodec_receive_frame(dec, frame);
+                const int r = avcodec_receive_frame(dec.get(), frame.get());
                 if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
                 if (r < 0) return true;  // a damaged frame is skipped
-                const bool more = emitFrame(frame, pixelFormat);
-                av_frame_unref(frame);
+                const bool more = emitFrame(frame.get(), pixelFormat);
+                av_frame_unref(frame.get());
                 if (!more) return false;
             }
         };
         while (!done && waitForRoom()) {
-            const int r = av_read_frame(fmt, pkt);
+            const int r = av_read_frame(fmt.get(), pkt.get());
             if (r == AVERROR_EOF) {
-                avcodec_send_packet(dec, nullptr);
+                avcodec_send_packet(dec.get(), nullptr);
                 drain();
                 break;
             }
@@ -233,34 +235,32 @@ struct AVAssetReaderTrackOutput::Impl {
                 break;
             }
             if (pkt->stream_index == stream) {
-                avcodec_send_packet(dec, pkt);
+                avcodec_send_packet(dec.get(), pkt.get());
                 if (!drain()) done = true;
             }
-            av_packet_unref(pkt);
+            av_packet_unref(pkt.get());
         }
-        av_packet_free(&pkt);
-        av_frame_free(&frame);
+        pkt.reset();
+        frame.reset();
         finish(!ok, message);
     }
 
     // The next packet of the stream within the range, nullptr at the end (failed set on a read error).
-    AVPacket* readPacket(bool* failedOut) {
-        AVPacket* pkt = av_packet_alloc();
+    avf::PacketPtr readPacket(bool* failedOut) {
+        avf::PacketPtr pkt(av_packet_alloc());
         while (true) {
-            const int r = av_read_frame(fmt, pkt);
+            const int r = av_read_frame(fmt.get(), pkt.get());
             if (r < 0) {
                 *failedOut = r != AVERROR_EOF;
-                av_packet_free(&pkt);
                 return nullptr;
             }
             if (pkt->stream_index != stream) {
-                av_packet_unref(pkt);
+                av_packet_unref(pkt.get());
                 continue;
             }
             if (end != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= end &&
                 (pkt->flags & AV_PKT_FLAG_KEY)) {
                 stopDts = pkt->dts;
-                av_packet_free(&pkt);
                 return nullptr;
             }
             return pkt;
@@ -277,8 +277,8 @@ struct AVAssetReaderTrackOutput::Impl {
             *failedOut = true;
             return nullptr;
         }
-        AVPacket* pkt = aheadRead ? ahead : readPacket(failedOut);
-        ahead = nullptr;
+        avf::PacketPtr pkt = aheadRead ? std::move(ahead) : readPacket(failedOut);
+        ahead.reset();
         aheadRead = false;
         if (!pkt) return nullptr;
         ahead = readPacket(&aheadFailed);
@@ -305,7 +305,7 @@ struct AVAssetReaderTrackOutput::Impl {
         s->decodeTimeStamp = avf::timeFromAV(pkt->dts, timeBase);
         s->duration = pkt->duration > 0 ? avf::timeFromAV(pkt->duration, timeBase) : kCMTimeInvalid;
         s->formatDescription = format;
-        s->impl().packet = pkt;
+        s->impl().packet = std::move(pkt);
         return s;
     }
 };

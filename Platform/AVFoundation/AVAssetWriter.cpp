@@ -6,10 +6,6 @@
 #include <random>
 #include <thread>
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 #include "AVFoundation/FFmpegSupport.hpp"
 #include "AVFoundation/QuickTimeFile.hpp"
 
@@ -40,28 +36,20 @@ struct AVAssetWriter::Impl {
     std::mutex mutex;  // status, error and everything that touches the muxer
     AVAssetWriterStatus status = AVAssetWriterStatus::Unknown;
     std::optional<NSError> error;
-    AVFormatContext* oc = nullptr;
+    avf::OutputFormatPtr oc;
     std::string tempPath;
     bool headerWritten = false;
     bool headerDeferred = false;
     struct Pending {
         AVAssetWriterInput* input;
-        AVPacket* packet;
+        avf::PacketPtr packet;
     };
-    std::deque<Pending> pending;
+    std::deque<Pending> pending;  // freed before the muxer
     CMTime sessionStart = kCMTimeInvalid;
     CMTime sessionEnd = kCMTimeInvalid;
     long long bytes = 0;
     bool limitReached = false;
     bool finishing = false;
-
-    ~Impl() {
-        for (auto& p : pending) av_packet_free(&p.packet);
-        if (oc) {
-            if (oc->pb) avio_closep(&oc->pb);
-            avformat_free_context(oc);
-        }
-    }
 
     // Caller holds the mutex.
     void failLocked(const NSError& e) {
@@ -77,7 +65,7 @@ struct AVAssetWriter::Impl {
 struct AVAssetWriterInput::Impl {
     std::weak_ptr<AVAssetWriter> writer;
     AVStream* stream = nullptr;
-    AVCodecContext* enc = nullptr;
+    avf::CodecContextPtr enc;
     avf::FrameConverter converter;
     int exactWidth = 0, exactHeight = 0;
     bool isEncoder = false;
@@ -86,15 +74,15 @@ struct AVAssetWriterInput::Impl {
     CMFormatDescriptionRef passthroughFormat;
 
     // video: the frame held back until the next one tells its duration
-    AVFrame* held = nullptr;
+    avf::FramePtr held;
     CMTime heldSampleDuration = kCMTimeInvalid;
     std::int64_t lastPts = AV_NOPTS_VALUE;
     std::int64_t lastInterval = 0;
     std::map<std::int64_t, std::int64_t> durations;
     // audio
-    SwrContext* swr = nullptr;
+    avf::SwrContextPtr swr;
     int swrInRate = 0, swrInChannels = 0;
-    AVAudioFifo* fifo = nullptr;
+    avf::AudioFifoPtr fifo;
     std::int64_t audioNextPts = AV_NOPTS_VALUE;
 
     // worker
@@ -115,13 +103,7 @@ struct AVAssetWriterInput::Impl {
     std::vector<AVTimedMetadataGroup> groups;
     bool hasSamples = false;
 
-    ~Impl() {
-        stopWorker();
-        av_frame_free(&held);
-        swr_free(&swr);
-        if (fifo) av_audio_fifo_free(fifo);
-        avcodec_free_context(&enc);
-    }
+    ~Impl() { stopWorker(); }
 
     void stopWorker() {
         {
@@ -146,7 +128,7 @@ namespace {
 bool muxLocked(AVAssetWriter::Impl& w, AVAssetWriterInput* input, AVPacket* pkt, long long fileLengthLimit) {
     if (w.status != AVAssetWriterStatus::Writing && !w.finishing) return false;
     if (!w.headerWritten) {
-        w.pending.push_back({input, av_packet_clone(pkt)});
+        w.pending.push_back({input, avf::PacketPtr(av_packet_clone(pkt))});
         return true;
     }
     if (fileLengthLimit > 0) {
@@ -157,7 +139,7 @@ bool muxLocked(AVAssetWriter::Impl& w, AVAssetWriterInput* input, AVPacket* pkt,
             return false;
         }
     }
-    const int r = av_interleaved_write_frame(w.oc, pkt);
+    const int r = av_interleaved_write_frame(w.oc.get(), pkt);
     if (r < 0) {
         w.failLocked(avf::makeError(AVErrorFileWriteFailed, "writing failed: " + avf::errorText(r)));
         return false;
@@ -270,7 +252,7 @@ bool encodeVideoSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
     const std::int64_t pts = avf::timeToAV(rel, im.enc->time_base);
     if (pts == AV_NOPTS_VALUE || pts < 0) return true;                   // before the session: dropped
     if (im.lastPts != AV_NOPTS_VALUE && pts <= im.lastPts) return true;  // not after the previous frame
-    AVFrame* frame =
+    avf::FramePtr frame =
         im.converter.convert(sample->imageBuffer, AV_PIX_FMT_YUV420P, im.exactWidth, im.exactHeight, true);
     if (!frame) {
         std::lock_guard<std::mutex> lock(w.mutex);
@@ -282,16 +264,10 @@ bool encodeVideoSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
     if (im.held) {
         im.lastInterval = pts - im.held->pts;
         im.durations[im.held->pts] = im.lastInterval;
-        AVFrame* previous = im.held;
-        im.held = nullptr;
-        const bool ok = sendVideoFrame(writer, input, previous);
-        av_frame_free(&previous);
-        if (!ok) {
-            av_frame_free(&frame);
-            return false;
-        }
+        const avf::FramePtr previous = std::move(im.held);
+        if (!sendVideoFrame(writer, input, previous.get())) return false;
     }
-    im.held = frame;
+    im.held = std::move(frame);
     im.heldSampleDuration = sample->duration;
     im.lastPts = pts;
     return true;
@@ -299,7 +275,7 @@ bool encodeVideoSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
 
 bool sendVideoFrame(AVAssetWriter& writer, AVAssetWriterInput* input, AVFrame* frame) {
     auto& im = input->impl();
-    const int r = avcodec_send_frame(im.enc, frame);
+    const int r = avcodec_send_frame(im.enc.get(), frame);
     if (r < 0) {
         std::lock_guard<std::mutex> lock(writer.impl().mutex);
         writer.impl().failLocked(avf::makeError(AVErrorUnknown, "encoding failed: " + avf::errorText(r)));
@@ -310,10 +286,10 @@ bool sendVideoFrame(AVAssetWriter& writer, AVAssetWriterInput* input, AVFrame* f
 
 bool drainEncoder(AVAssetWriter& writer, AVAssetWriterInput* input) {
     auto& im = input->impl();
-    AVPacket* pkt = av_packet_alloc();
+    avf::PacketPtr pkt(av_packet_alloc());
     bool ok = true;
     while (true) {
-        const int r = avcodec_receive_packet(im.enc, pkt);
+        const int r = avcodec_receive_packet(im.enc.get(), pkt.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) {
             std::lock_guard<std::mutex> lock(writer.impl().mutex);
@@ -329,38 +305,36 @@ bool drainEncoder(AVAssetWriter& writer, AVAssetWriterInput* input) {
             }
         }
         pkt->stream_index = im.stream->index;
-        av_packet_rescale_ts(pkt, im.enc->time_base, im.stream->time_base);
+        av_packet_rescale_ts(pkt.get(), im.enc->time_base, im.stream->time_base);
         {
             std::lock_guard<std::mutex> lock(writer.impl().mutex);
-            if (!muxLocked(writer.impl(), input, pkt, writer.fileLengthLimit) && !writer.impl().limitReached)
+            if (!muxLocked(writer.impl(), input, pkt.get(), writer.fileLengthLimit) &&
+                !writer.impl().limitReached)
                 ok = false;
         }
-        av_packet_unref(pkt);
+        av_packet_unref(pkt.get());
         if (!ok) break;
     }
-    av_packet_free(&pkt);
     return ok;
 }
 
 bool sendAudioFrames(AVAssetWriter& writer, AVAssetWriterInput* input, bool flush) {
     auto& im = input->impl();
     const int frameSize = im.enc->frame_size > 0 ? im.enc->frame_size : 1024;
-    while (av_audio_fifo_size(im.fifo) >= frameSize || (flush && av_audio_fifo_size(im.fifo) > 0)) {
-        const int n = std::min(frameSize, av_audio_fifo_size(im.fifo));
-        AVFrame* frame = av_frame_alloc();
+    while (av_audio_fifo_size(im.fifo.get()) >= frameSize ||
+           (flush && av_audio_fifo_size(im.fifo.get()) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(im.fifo.get()));
+        avf::FramePtr frame(av_frame_alloc());
         frame->nb_samples = n;
         frame->format = im.enc->sample_fmt;
         av_channel_layout_copy(&frame->ch_layout, &im.enc->ch_layout);
         frame->sample_rate = im.enc->sample_rate;
-        if (av_frame_get_buffer(frame, 0) < 0) {
-            av_frame_free(&frame);
-            return false;
-        }
-        av_audio_fifo_read(im.fifo, reinterpret_cast<void**>(frame->data), n);
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
+        av_audio_fifo_read(im.fifo.get(), reinterpret_cast<void**>(frame->data), n);
         frame->pts = im.audioNextPts;
         im.audioNextPts += n;
-        const int r = avcodec_send_frame(im.enc, frame);
-        av_frame_free(&frame);
+        const int r = avcodec_send_frame(im.enc.get(), frame.get());
+        frame.reset();
         if (r < 0) return false;
         if (!drainEncoder(writer, input)) return false;
     }
@@ -371,12 +345,14 @@ bool encodeAudioSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
     auto& im = input->impl();
     if (sample->audioChannels <= 0 || sample->audioSampleRate <= 0) return false;
     if (!im.swr || im.swrInRate != sample->audioSampleRate || im.swrInChannels != sample->audioChannels) {
-        swr_free(&im.swr);
+        im.swr.reset();
         AVChannelLayout in;
         av_channel_layout_default(&in, sample->audioChannels);
-        if (swr_alloc_set_opts2(&im.swr, &im.enc->ch_layout, im.enc->sample_fmt, im.enc->sample_rate, &in,
-                                AV_SAMPLE_FMT_FLT, sample->audioSampleRate, 0, nullptr) < 0 ||
-            swr_init(im.swr) < 0) {
+        SwrContext* made = nullptr;
+        const int r = swr_alloc_set_opts2(&made, &im.enc->ch_layout, im.enc->sample_fmt, im.enc->sample_rate,
+                                          &in, AV_SAMPLE_FMT_FLT, sample->audioSampleRate, 0, nullptr);
+        im.swr.reset(made);
+        if (r < 0 || swr_init(im.swr.get()) < 0) {
             av_channel_layout_uninit(&in);
             return false;
         }
@@ -396,20 +372,17 @@ bool encodeAudioSample(AVAssetWriter& writer, AVAssetWriterInput* input, const C
         im.audioNextPts = pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, pts);
     }
     const int inSamples = static_cast<int>(sample->audioSamples.size() / sample->audioChannels);
-    const int maxOut = swr_get_out_samples(im.swr, inSamples);
+    const int maxOut = swr_get_out_samples(im.swr.get(), inSamples);
     if (maxOut <= 0) return true;
-    AVFrame* tmp = av_frame_alloc();
+    avf::FramePtr tmp(av_frame_alloc());
     tmp->nb_samples = maxOut;
     tmp->format = im.enc->sample_fmt;
     av_channel_layout_copy(&tmp->ch_layout, &im.enc->ch_layout);
-    if (av_frame_get_buffer(tmp, 0) < 0) {
-        av_frame_free(&tmp);
-        return false;
-    }
+    if (av_frame_get_buffer(tmp.get(), 0) < 0) return false;
     const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(sample->audioSamples.data())};
-    const int n = swr_convert(im.swr, tmp->data, maxOut, in, inSamples);
-    if (n > 0) av_audio_fifo_write(im.fifo, reinterpret_cast<void**>(tmp->data), n);
-    av_frame_free(&tmp);
+    const int n = swr_convert(im.swr.get(), tmp->data, maxOut, in, inSamples);
+    if (n > 0) av_audio_fifo_write(im.fifo.get(), reinterpret_cast<void**>(tmp->data), n);
+    tmp.reset();
     return sendAudioFrames(writer, input, false);
 }
 
@@ -435,28 +408,25 @@ bool flushEncoder(AVAssetWriter& writer, AVAssetWriterInput* input) {
                 duration = std::max<std::int64_t>(
                     1, av_rescale_q(1, av_inv_q(im.enc->framerate), im.enc->time_base));
             im.durations[im.held->pts] = duration;
-            AVFrame* last = im.held;
-            im.held = nullptr;
-            ok = sendVideoFrame(writer, input, last);
-            av_frame_free(&last);
+            const avf::FramePtr last = std::move(im.held);
+            ok = sendVideoFrame(writer, input, last.get());
         }
     } else if (im.fifo) {
         if (im.swr) {
             // what the resampler still holds
-            AVFrame* tmp = av_frame_alloc();
+            avf::FramePtr tmp(av_frame_alloc());
             tmp->nb_samples = 4096;
             tmp->format = im.enc->sample_fmt;
             av_channel_layout_copy(&tmp->ch_layout, &im.enc->ch_layout);
-            if (av_frame_get_buffer(tmp, 0) >= 0) {
-                const int n = swr_convert(im.swr, tmp->data, 4096, nullptr, 0);
-                if (n > 0) av_audio_fifo_write(im.fifo, reinterpret_cast<void**>(tmp->data), n);
+            if (av_frame_get_buffer(tmp.get(), 0) >= 0) {
+                const int n = swr_convert(im.swr.get(), tmp->data, 4096, nullptr, 0);
+                if (n > 0) av_audio_fifo_write(im.fifo.get(), reinterpret_cast<void**>(tmp->data), n);
             }
-            av_frame_free(&tmp);
         }
         ok = sendAudioFrames(writer, input, true);
     }
     if (!ok) return false;
-    avcodec_send_frame(im.enc, nullptr);
+    avcodec_send_frame(im.enc.get(), nullptr);
     return drainEncoder(writer, input);
 }
 
@@ -531,13 +501,13 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
         // An input without a format hint gets its stream from its first sample.
         const auto& fmt = sample->formatDescription;
         if (!fmt || !fmt->codec || wi.headerWritten) return false;
-        impl_->stream = avformat_new_stream(wi.oc, nullptr);
-        avcodec_parameters_copy(impl_->stream->codecpar, fmt->codec->parameters);
+        impl_->stream = avformat_new_stream(wi.oc.get(), nullptr);
+        avcodec_parameters_copy(impl_->stream->codecpar, fmt->codec->parameters.get());
         impl_->stream->codecpar->codec_tag = 0;
         impl_->stream->time_base = fmt->codec->timeBase;
         impl_->passthroughTimeBase = fmt->codec->timeBase;
     }
-    AVPacket* pkt = av_packet_clone(sample->impl().packet);
+    avf::PacketPtr pkt(av_packet_clone(sample->impl().packet.get()));
     const AVRational from = sample->formatDescription && sample->formatDescription->codec
                                 ? sample->formatDescription->codec->timeBase
                                 : impl_->passthroughTimeBase;
@@ -554,19 +524,17 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= offset;
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= offset;
     if (CMTIME_IS_NUMERIC(wi.sessionEnd) && pkt->pts != AV_NOPTS_VALUE &&
-        pkt->pts >= avf::timeToAV(CMTimeSubtract(wi.sessionEnd, start), from)) {
-        av_packet_free(&pkt);
+        pkt->pts >= avf::timeToAV(CMTimeSubtract(wi.sessionEnd, start), from))
         return true;
-    }
     pkt->stream_index = impl_->stream->index;
     pkt->pos = -1;
     if (wi.headerWritten)
-        av_packet_rescale_ts(pkt, from, impl_->stream->time_base);
+        av_packet_rescale_ts(pkt.get(), from, impl_->stream->time_base);
     else
         impl_->passthroughTimeBase = from;
     impl_->hasSamples = true;
-    const bool ok = muxLocked(wi, this, pkt, w->fileLengthLimit);
-    av_packet_free(&pkt);
+    const bool ok = muxLocked(wi, this, pkt.get(), w->fileLengthLimit);
+    pkt.reset();
     if (!wi.headerWritten && wi.headerDeferred) maybeWriteDeferredHeaderLocked(*w);
     return ok;
 }
@@ -696,11 +664,7 @@ bool AVAssetWriter::startWriting() {
     auto fail = [&](long code, const std::string& message) {
         w.status = AVAssetWriterStatus::Failed;
         w.error = avf::makeError(code, message);
-        if (w.oc) {
-            if (w.oc->pb) avio_closep(&w.oc->pb);
-            avformat_free_context(w.oc);
-            w.oc = nullptr;
-        }
+        w.oc.reset();
         if (!w.tempPath.empty()) {
             std::error_code ec;
             std::filesystem::remove(w.tempPath, ec);
@@ -711,8 +675,10 @@ bool AVAssetWriter::startWriting() {
     if (std::filesystem::exists(path_, ec))
         return fail(AVErrorFileAlreadyExists, "a file exists at the output path");
     if (inputs_.empty()) return fail(AVErrorOperationNotAllowed, "no inputs");
-    if (avformat_alloc_output_context2(&w.oc, nullptr, muxerFor(fileType_), nullptr) < 0 || !w.oc)
-        return fail(AVErrorFileFormatNotRecognized, "no muxer");
+    AVFormatContext* made = nullptr;
+    const int allocated = avformat_alloc_output_context2(&made, nullptr, muxerFor(fileType_), nullptr);
+    w.oc.reset(made);
+    if (allocated < 0 || !w.oc) return fail(AVErrorFileFormatNotRecognized, "no muxer");
     w.oc->flags |= AVFMT_FLAG_BITEXACT;
     // Bounded interleaving: the muxer does not wait more than a second for a quiet track.
     w.oc->max_interleave_delta = 1000000;
@@ -724,7 +690,7 @@ bool AVAssetWriter::startWriting() {
         if (im.isEncoder && input->mediaType() == AVMediaTypeVideo) {
             const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
             if (!codec) return fail(AVErrorEncoderNotFound, "no H.264 encoder");
-            im.enc = avcodec_alloc_context3(codec);
+            im.enc.reset(avcodec_alloc_context3(codec));
             im.exactWidth = s->width;
             im.exactHeight = s->height;
             im.enc->width = (s->width + 1) & ~1;
@@ -740,31 +706,31 @@ bool AVAssetWriter::startWriting() {
             av_opt_set(im.enc->priv_data, "preset", AVEncoderSettings::kX264Preset, 0);
             av_opt_set(im.enc->priv_data, "profile", "high", 0);
             av_opt_set_double(im.enc->priv_data, "crf", s->crf > 0 ? s->crf : AVEncoderSettings::kX264CRF, 0);
-            if (avcodec_open2(im.enc, codec, nullptr) < 0)
+            if (avcodec_open2(im.enc.get(), codec, nullptr) < 0)
                 return fail(AVErrorEncoderNotFound, "cannot open the encoder");
-            im.stream = avformat_new_stream(w.oc, nullptr);
-            avcodec_parameters_from_context(im.stream->codecpar, im.enc);
+            im.stream = avformat_new_stream(w.oc.get(), nullptr);
+            avcodec_parameters_from_context(im.stream->codecpar, im.enc.get());
             im.stream->time_base = im.enc->time_base;
             im.stream->avg_frame_rate = im.enc->framerate;
         } else if (im.isEncoder) {
             const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
             if (!codec) return fail(AVErrorEncoderNotFound, "no AAC encoder");
-            im.enc = avcodec_alloc_context3(codec);
+            im.enc.reset(avcodec_alloc_context3(codec));
             im.enc->sample_rate = s->sampleRate > 0 ? s->sampleRate : 44100;
             av_channel_layout_default(&im.enc->ch_layout, s->numberOfChannels > 0 ? s->numberOfChannels : 2);
             im.enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
             im.enc->bit_rate = s->bitRate > 0 ? s->bitRate : AVEncoderSettings::kAACBitRate;
             im.enc->time_base = AVRational{1, im.enc->sample_rate};
             if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) im.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if (avcodec_open2(im.enc, codec, nullptr) < 0)
+            if (avcodec_open2(im.enc.get(), codec, nullptr) < 0)
                 return fail(AVErrorEncoderNotFound, "cannot open the encoder");
-            im.fifo = av_audio_fifo_alloc(im.enc->sample_fmt, im.enc->ch_layout.nb_channels, 4096);
-            im.stream = avformat_new_stream(w.oc, nullptr);
-            avcodec_parameters_from_context(im.stream->codecpar, im.enc);
+            im.fifo.reset(av_audio_fifo_alloc(im.enc->sample_fmt, im.enc->ch_layout.nb_channels, 4096));
+            im.stream = avformat_new_stream(w.oc.get(), nullptr);
+            avcodec_parameters_from_context(im.stream->codecpar, im.enc.get());
             im.stream->time_base = im.enc->time_base;
         } else if (const auto& hint = input->sourceFormatHint()) {
-            im.stream = avformat_new_stream(w.oc, nullptr);
-            avcodec_parameters_copy(im.stream->codecpar, hint->codec->parameters);
+            im.stream = avformat_new_stream(w.oc.get(), nullptr);
+            avcodec_parameters_copy(im.stream->codecpar, hint->codec->parameters.get());
             im.stream->codecpar->codec_tag = 0;
             im.stream->time_base = hint->codec->timeBase;
             im.passthroughTimeBase = hint->codec->timeBase;
@@ -782,7 +748,7 @@ bool AVAssetWriter::startWriting() {
     if (avf::openOutput(w.tempPath, &w.oc->pb) < 0)
         return fail(AVErrorFileWriteFailed, "cannot create the file");
     if (!w.headerDeferred) {
-        const int r = avformat_write_header(w.oc, nullptr);
+        const int r = avformat_write_header(w.oc.get(), nullptr);
         if (r < 0)
             return fail(AVErrorFileFormatNotRecognized,
                         "the file cannot hold these tracks: " + avf::errorText(r));
@@ -822,7 +788,7 @@ bool writeDeferredHeaderLocked(AVAssetWriter& writer) {
     // Waiting packets are in the time bases the streams had before the muxer saw them.
     std::vector<AVRational> before;
     for (unsigned i = 0; i < w.oc->nb_streams; ++i) before.push_back(w.oc->streams[i]->time_base);
-    const int r = avformat_write_header(w.oc, nullptr);
+    const int r = avformat_write_header(w.oc.get(), nullptr);
     if (r < 0) {
         w.failLocked(avf::makeError(AVErrorFileFormatNotRecognized,
                                     "the file cannot hold these tracks: " + avf::errorText(r)));
@@ -830,13 +796,12 @@ bool writeDeferredHeaderLocked(AVAssetWriter& writer) {
     }
     w.headerWritten = true;
     while (!w.pending.empty()) {
-        auto p = w.pending.front();
+        const auto p = std::move(w.pending.front());
         w.pending.pop_front();
         auto& im = p.input->impl();
-        av_packet_rescale_ts(p.packet, before[static_cast<std::size_t>(p.packet->stream_index)],
+        av_packet_rescale_ts(p.packet.get(), before[static_cast<std::size_t>(p.packet->stream_index)],
                              im.stream->time_base);
-        muxLocked(w, p.input, p.packet, writer.fileLengthLimit);
-        av_packet_free(&p.packet);
+        muxLocked(w, p.input, p.packet.get(), writer.fileLengthLimit);
     }
     return w.status == AVAssetWriterStatus::Writing || w.finishing;
 }
@@ -869,7 +834,7 @@ bool AVAssetWriter::finishWriting() {
     if (ok && !w.headerWritten) ok = writeDeferredHeaderLocked(*this);
     qtfile::MovieRewrite rewrite;
     if (ok) {
-        const int r = av_write_trailer(w.oc);
+        const int r = av_write_trailer(w.oc.get());
         if (r < 0) {
             w.failLocked(
                 avf::makeError(AVErrorFileWriteFailed, "cannot complete the file: " + avf::errorText(r)));

@@ -36,7 +36,7 @@ std::optional<NSError> openMedia(PlayerMedia& media, const std::string& url) {
         NSError error = avf::makeError(AVErrorFileFormatNotRecognized, "cannot open media");
         return error.withUnderlying(NSError("FFmpeg", r, avf::errorText(r)));
     }
-    AVFormatContext* context = media.format;
+    AVFormatContext* context = media.format.get();
     r = avformat_find_stream_info(context, nullptr);
     if (r < 0) {
         NSError error = avf::makeError(AVErrorFileFailedToParse, "cannot read the media's streams");
@@ -74,7 +74,7 @@ std::optional<NSError> openMedia(PlayerMedia& media, const std::string& url) {
 }  // namespace
 
 int PlayerMedia::open() {
-    avformat_close_input(&format);
+    format.reset();
     std::string target;
     AVDictionary* options = nullptr;
     // The address decides only which file or server is read, never which protocol handler runs:
@@ -90,9 +90,9 @@ int PlayerMedia::open() {
     AVFormatContext* context = avformat_alloc_context();
     context->interrupt_callback.callback = &PlayerMedia::interruptCallback;
     context->interrupt_callback.opaque = this;
-    const int r = avformat_open_input(&context, target.c_str(), nullptr, &options);
+    const int r = avformat_open_input(&context, target.c_str(), nullptr, &options);  // frees it on failure
     av_dict_free(&options);
-    if (r >= 0) format = context;
+    if (r >= 0) format.reset(context);
     readSinceOpen = false;
     needsReopen = false;
     return r;
@@ -142,7 +142,7 @@ void AVPlayerItem::startLoading() {
 void AVPlayerItem::finishLoading(std::optional<NSError> error) {
     if (media_->cancelled) return;
     if (!error) {
-        const AVFormatContext* context = media_->format;
+        const AVFormatContext* context = media_->format.get();
         const int index = media_->videoStream >= 0 ? media_->videoStream : media_->audioStream;
         const AVStream* st = context->streams[index];
         double seconds = std::numeric_limits<double>::infinity();

@@ -35,7 +35,7 @@ CVPixelBufferRef CVPixelBuffer::wrap(const CGImageRef& image) {
 
 void CVPixelBuffer::materialize() {
     if (impl_->image || !impl_->bytes.empty() || !impl_->frame) return;
-    CGImageRef image = avf::imageFromFrame(impl_->frame);
+    CGImageRef image = avf::imageFromFrame(impl_->frame.get());
     if (!image) return;
     if (format_ == kCVPixelFormatType_32ARGB) {
         impl_->bytes.resize(static_cast<std::size_t>(width_) * height_ * 4);
@@ -52,7 +52,7 @@ void CVPixelBuffer::materialize() {
     } else {
         impl_->image = image;
     }
-    av_frame_free(&impl_->frame);
+    impl_->frame.reset();
 }
 
 std::size_t CVPixelBuffer::bytesPerRow() {

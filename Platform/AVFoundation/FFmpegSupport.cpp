@@ -56,17 +56,14 @@ void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t m[9]) {
     m[6] = fx(t.tx), m[7] = fx(t.ty), m[8] = 1 << 30;
 }
 
-CVPixelBufferRef pixelBufferFromFrame(AVFrame* frame, OSType format) {
+CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format) {
+    const int width = frame->width, height = frame->height;
     auto impl = std::make_unique<CVPixelBuffer::Impl>();
-    impl->frame = frame;
-    return std::make_shared<CVPixelBuffer>(std::move(impl), frame->width, frame->height, format);
+    impl->frame = std::move(frame);
+    return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, format);
 }
 
-FrameConverter::~FrameConverter() {
-    sws_freeContext(sws_);
-}
-
-AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
+FramePtr FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
                                  bool padToEven) {
     if (!buffer || width <= 0 || height <= 0) return nullptr;
     const int w2 = padToEven ? (width + 1) & ~1 : width;
@@ -74,7 +71,7 @@ AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     auto& impl = buffer->impl();
     if (impl.frame && !impl.image && impl.bytes.empty() && impl.frame->format == format &&
         impl.frame->width == width && impl.frame->height == height && w2 == width && h2 == height) {
-        return av_frame_clone(impl.frame);
+        return FramePtr(av_frame_clone(impl.frame.get()));
     }
     const std::uint8_t* srcData[4] = {nullptr, nullptr, nullptr, nullptr};
     int srcLines[4] = {0, 0, 0, 0};
@@ -82,17 +79,14 @@ AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     const int sw = buffer->width(), sh = buffer->height();
     // swscale's vector code reads whole blocks past the end of a line: packed pixels are copied into
     // a padded frame first.
-    AVFrame* padded = nullptr;
+    FramePtr padded;
     if (impl.image || !impl.bytes.empty()) {
         srcFormat = impl.image ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-        padded = av_frame_alloc();
+        padded.reset(av_frame_alloc());
         padded->format = srcFormat;
         padded->width = sw;
         padded->height = sh;
-        if (av_frame_get_buffer(padded, 64) < 0) {
-            av_frame_free(&padded);
-            return nullptr;
-        }
+        if (av_frame_get_buffer(padded.get(), 64) < 0) return nullptr;
         const std::uint8_t* from = impl.image ? impl.image->data() : impl.bytes.data();
         const std::size_t fromStride =
             impl.image ? static_cast<std::size_t>(impl.image->stride()) : std::size_t(sw) * 4;
@@ -107,25 +101,17 @@ AVFrame* FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     } else {
         return nullptr;
     }
-    AVFrame* dst = av_frame_alloc();
+    FramePtr dst(av_frame_alloc());
     dst->format = format;
     dst->width = w2;
     dst->height = h2;
-    if (av_frame_get_buffer(dst, 64) < 0) {
-        av_frame_free(&dst);
-        av_frame_free(&padded);
-        return nullptr;
-    }
+    if (av_frame_get_buffer(dst.get(), 64) < 0) return nullptr;
     const int flags = (sw == width && sh == height) ? SWS_POINT : SWS_BICUBIC;
-    sws_ = sws_getCachedContext(sws_, sw, sh, srcFormat, width, height, format, flags, nullptr, nullptr,
-                                nullptr);
-    if (!sws_) {
-        av_frame_free(&dst);
-        av_frame_free(&padded);
-        return nullptr;
-    }
-    sws_scale(sws_, srcData, srcLines, 0, sh, dst->data, dst->linesize);
-    av_frame_free(&padded);
+    // The cached context is handed over: it comes back, or is freed when it no longer fits.
+    sws_.reset(sws_getCachedContext(sws_.release(), sw, sh, srcFormat, width, height, format, flags, nullptr,
+                                    nullptr, nullptr));
+    if (!sws_) return nullptr;
+    sws_scale(sws_.get(), srcData, srcLines, 0, sh, dst->data, dst->linesize);
     if (format == AV_PIX_FMT_YUV420P) {
         // Chroma already covers the even size (its planes round up); repeat the luma edge.
         std::uint8_t* y = dst->data[0];
@@ -143,22 +129,17 @@ CGImageRef imageFromFrame(const AVFrame* frame) {
     if (!image) return nullptr;
     // swscale's vector code writes whole blocks past the end of a line, so it converts into a padded
     // frame and the rows are copied into the image.
-    AVFrame* bgra = av_frame_alloc();
+    FramePtr bgra(av_frame_alloc());
     bgra->format = AV_PIX_FMT_BGRA;
     bgra->width = frame->width;
     bgra->height = frame->height;
-    SwsContext* sws =
-        av_frame_get_buffer(bgra, 64) < 0
-            ? nullptr
-            : sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                             frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                             nullptr);
-    if (!sws) {
-        av_frame_free(&bgra);
-        return nullptr;
-    }
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize);
-    sws_freeContext(sws);
+    SwsContextPtr sws;
+    if (av_frame_get_buffer(bgra.get(), 64) >= 0)
+        sws.reset(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                 frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                 nullptr));
+    if (!sws) return nullptr;
+    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize);
     const bool opaque =
         !(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA);
     const std::size_t rowBytes = static_cast<std::size_t>(frame->width) * 4;
@@ -169,7 +150,6 @@ CGImageRef imageFromFrame(const AVFrame* frame) {
         if (opaque)
             for (int x = 0; x < frame->width; ++x) d[4 * x + 3] = 255;
     }
-    av_frame_free(&bgra);
     image->markDirty();
     return image;
 }
@@ -195,8 +175,8 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
     auto desc = std::make_shared<CMFormatDescription>();
     desc->mediaType = mediaType;
     auto codec = std::make_shared<CMFormatDescription::Codec>();
-    codec->parameters = avcodec_parameters_alloc();
-    avcodec_parameters_copy(codec->parameters, par);
+    codec->parameters.reset(avcodec_parameters_alloc());
+    avcodec_parameters_copy(codec->parameters.get(), par);
     codec->timeBase = timeBase;
     std::uint32_t tag = par->codec_tag;
     if (!tag) {
@@ -225,11 +205,13 @@ std::string fourccText(std::uint32_t tag) {
     return s;
 }
 
-int openInput(const std::string& path, AVFormatContext** context) {
+int openInput(const std::string& path, InputFormatPtr& context) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int r = avformat_open_input(context, ("file:" + path).c_str(), nullptr, &options);
+    AVFormatContext* opened = nullptr;  // freed by the library on failure
+    const int r = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
+    context.reset(opened);
     return r;
 }
 

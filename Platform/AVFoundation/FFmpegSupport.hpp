@@ -22,25 +22,23 @@ extern "C" {
 #include "AVFoundation/CMSampleBuffer.hpp"
 #include "AVFoundation/CMTime.hpp"
 #include "AVFoundation/CVPixelBuffer.hpp"
+#include "AVFoundation/FFmpegHolders.hpp"
 #include "Foundation/CGGeometry.hpp"
 #include "Foundation/NSError.hpp"
 
 struct CVPixelBuffer::Impl {
     CGImageRef image;                 // BGRA storage
     std::vector<std::uint8_t> bytes;  // ARGB storage
-    AVFrame* frame = nullptr;         // decoded planar frame, converted on first access
-    ~Impl() { av_frame_free(&frame); }
+    avf::FramePtr frame;              // decoded planar frame, converted on first access
 };
 
 struct CMSampleBuffer::Impl {
-    AVPacket* packet = nullptr;  // compressed sample (passthrough)
-    ~Impl() { av_packet_free(&packet); }
+    avf::PacketPtr packet;  // compressed sample (passthrough)
 };
 
 struct CMFormatDescription::Codec {
-    AVCodecParameters* parameters = nullptr;
+    avf::CodecParametersPtr parameters;
     AVRational timeBase{1, 1};
-    ~Codec() { avcodec_parameters_free(&parameters); }
 };
 
 namespace avf {
@@ -57,20 +55,19 @@ std::int64_t timeToAV(CMTime time, AVRational timeBase);
 CGAffineTransform transformFromDisplayMatrix(const std::int32_t* matrix);
 void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t matrix[9]);
 
-// A pixel buffer over a decoded frame (ownership of the frame moves into it).
-CVPixelBufferRef pixelBufferFromFrame(AVFrame* frame, OSType format);
+// A pixel buffer over a decoded frame, which it keeps.
+CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
 
 // Converts a pixel buffer into a frame of the given pixel format and size. An odd width or height is
 // padded to even with the last column/row repeated when padToEven is set. The frame's pixels may be
 // shared with the buffer (a decoded frame of that format and size passes through untouched).
 class FrameConverter {
 public:
-    ~FrameConverter();
-    AVFrame* convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
+    FramePtr convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
                      bool padToEven);
 
 private:
-    SwsContext* sws_ = nullptr;
+    SwsContextPtr sws_;
 };
 
 // Scales/converts one frame into BGRA (premultiplied = opaque for video) stored in a CGImage.
@@ -87,7 +84,7 @@ std::string fourccText(std::uint32_t tag);
 
 // Opens a local file for demuxing: only the file protocol, whatever the path looks like. 0 or an
 // AVERROR.
-int openInput(const std::string& path, AVFormatContext** context);
+int openInput(const std::string& path, InputFormatPtr& context);
 // Opens a local file for writing through the file protocol only.
 int openOutput(const std::string& path, AVIOContext** io);
 

@@ -10,12 +10,6 @@ PlayerDecoder::PlayerDecoder(std::shared_ptr<PlayerMedia> media, AudioSourcePtr 
 
 PlayerDecoder::~PlayerDecoder() {
     stop();
-    avcodec_free_context(&videoCodec_);
-    avcodec_free_context(&audioCodec_);
-    sws_freeContext(sws_);
-    swr_free(&swr_);
-    av_frame_free(&bgra_);
-    av_frame_free(&decoded_);
 }
 
 void PlayerDecoder::start(double from, bool video, bool audio) {
@@ -84,15 +78,15 @@ bool PlayerDecoder::reachedEnd() const {
 }
 
 bool PlayerDecoder::openCodecs() {
-    auto open = [&](int index, AVCodecContext*& codec) {
+    auto open = [&](int index, avf::CodecContextPtr& codec) {
         if (codec || index < 0) return true;
         const AVStream* st = media_->format->streams[index];
         const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, st->codecpar) < 0) return false;
+        codec.reset(avcodec_alloc_context3(decoder));
+        if (!codec || avcodec_parameters_to_context(codec.get(), st->codecpar) < 0) return false;
         codec->pkt_timebase = st->time_base;
         codec->thread_count = 2;
-        return avcodec_open2(codec, decoder, nullptr) >= 0;
+        return avcodec_open2(codec.get(), decoder, nullptr) >= 0;
     };
     if (video_ && !open(media_->videoStream, videoCodec_)) return false;
     if (audio_ && !open(media_->audioStream, audioCodec_)) return false;
@@ -100,7 +94,7 @@ bool PlayerDecoder::openCodecs() {
         const AVRational rate = media_->format->streams[media_->videoStream]->avg_frame_rate;
         if (rate.num > 0 && rate.den > 0) frameDuration_ = av_q2d(av_inv_q(rate));
     }
-    if (!decoded_) decoded_ = av_frame_alloc();
+    if (!decoded_) decoded_.reset(av_frame_alloc());
     return true;
 }
 
@@ -110,21 +104,21 @@ void PlayerDecoder::run(double from) {
     ok = ok && openCodecs();
     if (ok && (media_->readSinceOpen || from > 0)) {
         const auto target = static_cast<std::int64_t>((from + media_->startOffset) * AV_TIME_BASE);
-        ok = av_seek_frame(media_->format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
-             av_seek_frame(media_->format, -1, target, AVSEEK_FLAG_ANY) >= 0;
+        ok = av_seek_frame(media_->format.get(), -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
+             av_seek_frame(media_->format.get(), -1, target, AVSEEK_FLAG_ANY) >= 0;
     }
-    if (videoCodec_) avcodec_flush_buffers(videoCodec_);
-    if (audioCodec_) avcodec_flush_buffers(audioCodec_);
+    if (videoCodec_) avcodec_flush_buffers(videoCodec_.get());
+    if (audioCodec_) avcodec_flush_buffers(audioCodec_.get());
     media_->readSinceOpen = true;
 
-    AVPacket* packet = av_packet_alloc();
+    avf::PacketPtr packet(av_packet_alloc());
     bool interrupted = false;
     while (ok) {
         {
             std::lock_guard lock(mutex_);
             if (stop_) break;
         }
-        const int r = av_read_frame(media_->format, packet);
+        const int r = av_read_frame(media_->format.get(), packet.get());
         if (r < 0) {
             if (media_->stopReading || r == AVERROR_EXIT) {
                 interrupted = true;
@@ -137,13 +131,13 @@ void PlayerDecoder::run(double from) {
         }
         bool go = true;
         if (video_ && packet->stream_index == media_->videoStream)
-            go = sendVideo(packet, from);
+            go = sendVideo(packet.get(), from);
         else if (audio_ && packet->stream_index == media_->audioStream)
-            go = sendAudio(packet, from);
-        av_packet_unref(packet);
+            go = sendAudio(packet.get(), from);
+        av_packet_unref(packet.get());
         if (!go) break;
     }
-    av_packet_free(&packet);
+    packet.reset();
     if (interrupted) media_->needsReopen = true;
     std::lock_guard lock(mutex_);
     if (!stop_) eof_ = true;
@@ -151,20 +145,20 @@ void PlayerDecoder::run(double from) {
 }
 
 bool PlayerDecoder::sendVideo(const AVPacket* packet, double from) {
-    if (avcodec_send_packet(videoCodec_, packet) < 0 && packet) return true;  // a bad packet is skipped
+    if (avcodec_send_packet(videoCodec_.get(), packet) < 0 && packet) return true;  // a bad packet is skipped
     const AVRational tb = media_->format->streams[media_->videoStream]->time_base;
     for (;;) {
-        const int r = avcodec_receive_frame(videoCodec_, decoded_);
+        const int r = avcodec_receive_frame(videoCodec_.get(), decoded_.get());
         if (r < 0) return true;
         const std::int64_t ts = decoded_->best_effort_timestamp;
         const double time = (ts == AV_NOPTS_VALUE ? 0 : ts * av_q2d(tb)) - media_->startOffset;
         ++videoFrames_;
         if (time + frameDuration_ <= from + kTimeTolerance) {
-            av_frame_unref(decoded_);
+            av_frame_unref(decoded_.get());
             continue;  // before the start position: decoded only to reach it
         }
-        CGImageRef image = convert(decoded_);
-        av_frame_unref(decoded_);
+        CGImageRef image = convert(decoded_.get());
+        av_frame_unref(decoded_.get());
         if (image && !pushFrame(time, std::move(image))) return false;
     }
 }
@@ -183,27 +177,27 @@ CGImageRef PlayerDecoder::convert(const AVFrame* frame) {
     const int w = frame->width;
     const int h = frame->height;
     if (w <= 0 || h <= 0) return nullptr;
-    sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The cached context is handed over: it comes back, or is freed when it no longer fits.
+    sws_.reset(sws_getCachedContext(sws_.release(), w, h, static_cast<AVPixelFormat>(frame->format), w, h,
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws_) return nullptr;
     // The matrix the file declares (BT.709 for HD material, else BT.601) and its range.
     const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
-                             1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     // swscale writes whole blocks past a line's end, so it converts into a padded frame first.
     if (!bgra_ || bgra_->width != w || bgra_->height != h) {
-        av_frame_free(&bgra_);
-        bgra_ = av_frame_alloc();
+        bgra_.reset(av_frame_alloc());
         bgra_->format = AV_PIX_FMT_BGRA;
         bgra_->width = w;
         bgra_->height = h;
-        if (av_frame_get_buffer(bgra_, 64) < 0) {
-            av_frame_free(&bgra_);
+        if (av_frame_get_buffer(bgra_.get(), 64) < 0) {
+            bgra_.reset();
             return nullptr;
         }
     }
-    sws_scale(sws_, frame->data, frame->linesize, 0, h, bgra_->data, bgra_->linesize);
+    sws_scale(sws_.get(), frame->data, frame->linesize, 0, h, bgra_->data, bgra_->linesize);
     CGImageRef image = CGImage::create(w, h);
     if (!image) return nullptr;
     for (int row = 0; row < h; ++row) {
@@ -219,33 +213,35 @@ CGImageRef PlayerDecoder::convert(const AVFrame* frame) {
 }
 
 bool PlayerDecoder::sendAudio(const AVPacket* packet, double from) {
-    if (avcodec_send_packet(audioCodec_, packet) < 0 && packet) return true;
+    if (avcodec_send_packet(audioCodec_.get(), packet) < 0 && packet) return true;
     const AVRational tb = media_->format->streams[media_->audioStream]->time_base;
     std::vector<float> samples;
     for (;;) {
-        const int r = avcodec_receive_frame(audioCodec_, decoded_);
+        const int r = avcodec_receive_frame(audioCodec_.get(), decoded_.get());
         if (r < 0) return true;
         if (!swr_) {
             AVChannelLayout stereo;
             av_channel_layout_default(&stereo, AudioSource::kChannels);
-            if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, AudioSource::kRate,
-                                    &decoded_->ch_layout, static_cast<AVSampleFormat>(decoded_->format),
-                                    decoded_->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr_) < 0) {
-                swr_free(&swr_);
-                av_frame_unref(decoded_);
+            SwrContext* made = nullptr;
+            const int set = swr_alloc_set_opts2(
+                &made, &stereo, AV_SAMPLE_FMT_FLT, AudioSource::kRate, &decoded_->ch_layout,
+                static_cast<AVSampleFormat>(decoded_->format), decoded_->sample_rate, 0, nullptr);
+            swr_.reset(made);
+            if (set < 0 || swr_init(swr_.get()) < 0) {
+                swr_.reset();
+                av_frame_unref(decoded_.get());
                 return true;
             }
         }
         const std::int64_t ts = decoded_->best_effort_timestamp;
         double time = (ts == AV_NOPTS_VALUE ? from : ts * av_q2d(tb)) - media_->startOffset;
-        const int capacity = swr_get_out_samples(swr_, decoded_->nb_samples);
+        const int capacity = swr_get_out_samples(swr_.get(), decoded_->nb_samples);
         samples.resize(static_cast<std::size_t>(std::max(capacity, 0)) * AudioSource::kChannels);
         auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
         const int got =
-            swr_convert(swr_, &out, capacity, const_cast<const std::uint8_t**>(decoded_->extended_data),
+            swr_convert(swr_.get(), &out, capacity, const_cast<const std::uint8_t**>(decoded_->extended_data),
                         decoded_->nb_samples);
-        av_frame_unref(decoded_);
+        av_frame_unref(decoded_.get());
         if (got <= 0) continue;
         std::size_t skip = 0;
         if (time < from)

@@ -75,12 +75,12 @@ private:
     bool eof_ = false;
 
     // Decoding state: touched only by the thread while it runs, and by stop() after the join.
-    AVCodecContext* videoCodec_ = nullptr;
-    AVCodecContext* audioCodec_ = nullptr;
-    SwsContext* sws_ = nullptr;
-    SwrContext* swr_ = nullptr;
-    AVFrame* bgra_ = nullptr;
-    AVFrame* decoded_ = nullptr;
+    avf::CodecContextPtr videoCodec_;
+    avf::CodecContextPtr audioCodec_;
+    avf::SwsContextPtr sws_;
+    avf::SwrContextPtr swr_;
+    avf::FramePtr bgra_;
+    avf::FramePtr decoded_;
     double frameDuration_ = 1.0 / 30;
 
     std::atomic<std::uint64_t> videoFrames_{0};

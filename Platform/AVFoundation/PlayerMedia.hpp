@@ -8,7 +8,7 @@
 #include "AVFoundation/FFmpegSupport.hpp"
 
 struct PlayerMedia {
-    AVFormatContext* format = nullptr;
+    avf::InputFormatPtr format;
     int videoStream = -1;
     int audioStream = -1;
     // Media time 0 in seconds of the streams' timestamps (the container's start time).
@@ -36,6 +36,4 @@ struct PlayerMedia {
         auto* media = static_cast<PlayerMedia*>(opaque);
         return media->cancelled.load() || media->stopReading.load() ? 1 : 0;
     }
-
-    ~PlayerMedia() { avformat_close_input(&format); }
 };
