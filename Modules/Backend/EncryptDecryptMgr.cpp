@@ -11,6 +11,7 @@
 
 #include "Common/ToolMgr.hpp"
 #include "Foundation/BuildSettings.hpp"
+#include "Foundation/Digest.hpp"
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSDate.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -173,12 +174,7 @@ std::optional<std::string> EncryptDecryptMgr::encryptString(const std::string& t
 }
 
 std::string EncryptDecryptMgr::md5(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) hex += formatString("%02X", digest[i]);
-    return hex;
+    return uppercaseString(md5Hex(text));
 }
 
 // --- Public-service envelope ---------------------------------------------------------------------------

@@ -1,8 +1,7 @@
 #include "Network/WebImageCache.hpp"
 
-#include <openssl/evp.h>
-
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/Digest.hpp"
 #include "Foundation/NSFileManager.hpp"
 
 namespace {
@@ -108,17 +107,7 @@ std::string WebImageCache::diskCachePath() const {
 }
 
 std::string WebImageCache::fileNameForKey(const std::string& key) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(key.data(), key.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-    static const char* hex = "0123456789abcdef";
-    std::string name;
-    name.reserve(length * 2);
-    for (unsigned i = 0; i < length; ++i) {
-        name.push_back(hex[digest[i] >> 4]);
-        name.push_back(hex[digest[i] & 15]);
-    }
-    return name;
+    return md5Hex(key);
 }
 
 std::string WebImageCache::cachePathForKey(const std::string& key) const {
