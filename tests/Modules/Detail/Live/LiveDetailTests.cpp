@@ -409,6 +409,28 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"LastReadyFirst", 3, true}, StartCase{"LastReadyLater", 3, false}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
+TEST_F(LiveDetailTest, PreviewShowsTheLockScreenPictureOverThePageUntilTapped) {
+    for (const char* profile : {"375x812", "320x568"}) {
+        SCOPED_TRACE(profile);
+        useProfile(profile);
+        open(items(2), 0);
+        detail->tapPreviewLivePhotoBtn();
+        const auto& overlay = detail->tapViewPreLivePhotoIV;
+        ASSERT_TRUE(overlay);
+        EXPECT_FALSE(overlay->isHidden());
+        ASSERT_TRUE(overlay->image()) << "the picture is found";
+        EXPECT_EQ(overlay->image()->size(), detail->view()->bounds().size);
+        EXPECT_TRUE(detail->backBtn->isHidden());
+        EXPECT_TRUE(cellAt(0)->operateView->isHidden());
+        detail->tapPreviewLivePhotoIVInGR();
+        EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(detail->backBtn->isHidden());
+        EXPECT_FALSE(cellAt(0)->operateView->isHidden());
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(LiveDetailTest, TheDownloadQuotaDecidesPerTapBetweenTheGateAndAFreeDownload) {
     // The gate's video: Pangle, filling and closing by itself; the download itself fails at the backend.
     Scenario::set({{"ads", {{"pangle", {{"outcome", "fill"}, {"closeAfter", 0.2}}}}}});
