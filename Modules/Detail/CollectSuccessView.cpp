@@ -3,6 +3,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/CAGradientLayer.hpp"
 
@@ -92,6 +93,7 @@ void CollectSuccessView::createCollectOrDownSuccessView() {
     adFeedContainView->setFrame(
         CGRectMake(8, adTop, width - 16, std::max<CGFloat>(0, kResultCardHeight - 8 - adTop)));
     contentView->addSubview(adFeedContainView);
+    fitToScreen();
 
     // The buttons live inside this view, so their actions never outlive it.
     closeBtn->addTarget(
@@ -136,6 +138,7 @@ void CollectSuccessView::createCollectViewUIWithNeedDelay(bool needDelay) {
     adFeedContainView->setFrame(
         CGRectMake(10, adTop, width - 20, std::max<CGFloat>(0, kCollectCardHeight - 12 - adTop)));
     contentView->addSubview(adFeedContainView);
+    fitToScreen();
 
     closeBtn->addTarget(
         this, [this](UIControl&) { tapCloseBtnAction(); }, UIControlEventTouchUpInside);
@@ -149,11 +152,19 @@ void CollectSuccessView::createCollectViewUIWithCollectLabText(const std::string
     closeAfter(hiddenTime);
 }
 
+void CollectSuccessView::fitToScreen() {
+    // The picture standing out above the card counts as part of it.
+    UIViewScreenFit::fitCardToScreen(*contentView, CGRectUnion(contentView->bounds(), topIV->frame()));
+}
+
 void CollectSuccessView::updateContentHeight(CGFloat height) {
     if (!contentView || !successCoverView) return;
+    // Bounds and centre, so that a card scaled down to fit the screen keeps its scale.
     const CGRect frame = contentView->frame();
+    const CGFloat scale = contentView->transform().a;
     const CGFloat coverHeight = successCoverView->bounds().size.height;
-    contentView->setFrame(CGRectMake(frame.origin.x, (coverHeight - height) / 2, cardWidth(), height));
+    contentView->setBounds(CGRectMake(0, 0, cardWidth(), height));
+    contentView->setCenter(CGPointMake(frame.origin.x + cardWidth() * scale / 2, coverHeight / 2));
 }
 
 void CollectSuccessView::getCollectSuccessFeedAdUpdateContentFrameWithAdHeight(float adHeight) {

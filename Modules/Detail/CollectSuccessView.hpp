@@ -58,6 +58,8 @@ private:
     void makeCover();
     void closeAfter(double seconds);
     void updateContentHeight(CGFloat height);
+    // Scales the card just built down where the screen is too small for it and its picture.
+    void fitToScreen();
 
     // Every card starts its own close; the first to fire closes the whole pop-up.
     std::vector<NSTimerPtr> closeTimers_;

@@ -3,6 +3,7 @@
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
 #include "MineShare/ShareMgr.hpp"
@@ -216,6 +217,7 @@ void DownStatusView::createDownFinishCombainShare() {
         statusContentV->addSubview(button);
         statusContentV->addSubview(label);
     }
+    UIViewScreenFit::fitCardToScreen(*statusContentV);
 
     // The buttons live inside this view, so their actions never outlive it.
     closeBtn->addTarget(

@@ -6,6 +6,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/CAGradientLayer.hpp"
 #include "UIKit/CAKeyframeAnimation.hpp"
@@ -97,6 +98,7 @@ void DownVideoView::createPopViewUI() {
     cancelBtn->addTarget(
         this, [this](UIControl&) { tapCloseView(); }, UIControlEventTouchUpInside);
     popContentV->addSubview(cancelBtn);
+    UIViewScreenFit::fitCardToScreen(*popContentV);
 }
 
 void DownVideoView::tapCloseView() {

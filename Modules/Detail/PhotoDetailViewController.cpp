@@ -316,16 +316,57 @@ UICollectionViewCellPtr PhotoDetailViewController::configureCell(UICollectionVie
         if (auto self = weak.lock()) self->playerFailed(weakCell);
     };
 
-    if (!isFirstInitFlag && indexPath.item == currentItemIndex) {
-        isFirstInitFlag = true;
-        if (!item->slideAdType) {
-            collectCell = cell;
-            cell->onPlayerReady = [weakCell] {
-                if (auto readyCell = weakCell.lock()) readyCell->play();
-            };
+    if (indexPath.item == currentItemIndex) {
+        if (!isFirstInitFlag) {
+            isFirstInitFlag = true;
+            if (!item->slideAdType) {
+                collectCell = cell;
+                cell->onPlayerReady = [weakCell] {
+                    if (auto readyCell = weakCell.lock()) readyCell->play();
+                };
+            }
+        } else {
+            adoptRebuiltPage(cell, item);
         }
     }
     return cell;
+}
+
+void PhotoDetailViewController::adoptRebuiltPage(const VideoPlayCollectionViewCellPtr& cell,
+                                                 const DodoRadaduSuperModelPtr& item) {
+    // A reload (the banner placed, a further page) builds every visible page anew, each with a fresh
+    // player, and hands the cells out again in any order: the cell that was playing may now show a
+    // neighbour. The page on screen lives on in this cell, with what it showed or waited for.
+    if (item->slideAdType) {
+        if (isShowSercretOrDrawFeedAdFlag && secretV && secretCoverItem_.lock() == item) {
+            secretV->setFrame(cell->bounds());
+            cell->contentView()->addSubview(secretV);
+        }
+        return;
+    }
+    if (isShowSercretOrDrawFeedAdFlag) return;
+    collectCell = cell;
+    auto weak = weakSelf();
+    std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
+    cell->onPlayerReady = [weak, weakCell] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Still waiting under the loading HUD: the ready step plays it, hides the HUD and reports.
+        if (self->awaitingPageReady_) {
+            self->playerReady(weakCell);
+            return;
+        }
+        auto readyCell = weakCell.lock();
+        if (readyCell && readyCell == self->collectCell && !self->isShowAd &&
+            self->isCellAtCurrentIndex(readyCell))
+            readyCell->play();
+    };
+}
+
+bool PhotoDetailViewController::isCellAtCurrentIndex(const VideoPlayCollectionViewCellPtr& cell) const {
+    if (!cell || !mainCollectionView) return false;
+    auto path = mainCollectionView->indexPathForCell(*cell);
+    return path && path->item == currentItemIndex;
 }
 
 void PhotoDetailViewController::wireOperateView(const DetailOperateCustomizeViewPtr& operateView) {
@@ -373,6 +414,7 @@ void PhotoDetailViewController::settleCurrentPage() {
     auto item = currentItem();
     collectCell = cell;
     isShowSercretOrDrawFeedAdFlag = false;
+    awaitingPageReady_ = false;
     if (item && item->slideAdType) {
         showSecretCover(cell);
         return;
@@ -389,6 +431,7 @@ void PhotoDetailViewController::settleCurrentPage() {
         // Its reload failed already: nothing will ever report ready.
         VideoPlayCollectionViewCell::showPlayFailure();
     } else {
+        awaitingPageReady_ = true;
         showBlackHUD();
         AVPlayerManager::shareManager().pauseAll();
         auto weak = weakSelf();
@@ -402,16 +445,12 @@ void PhotoDetailViewController::settleCurrentPage() {
 void PhotoDetailViewController::playerReady(const std::weak_ptr<VideoPlayCollectionViewCell>& readyCell) {
     AVPlayerManager::shareManager().pauseAll();
     if (isShowSercretOrDrawFeedAdFlag) return;
+    awaitingPageReady_ = false;
     DispatchQueue::main()->after(kReadyHUDDelay, [] { hideBlackHUD(); });
-    const auto atCurrent = [this](const VideoPlayCollectionViewCellPtr& cell) {
-        if (!cell || !mainCollectionView) return false;
-        auto path = mainCollectionView->indexPathForCell(*cell);
-        return path && path->item == currentItemIndex;
-    };
-    if (atCurrent(collectCell)) {
+    if (isCellAtCurrentIndex(collectCell)) {
         collectCell->play();
         browseImgWitIndex(static_cast<int>(currentItemIndex));
-    } else if (auto cell = readyCell.lock(); atCurrent(cell)) {
+    } else if (auto cell = readyCell.lock(); isCellAtCurrentIndex(cell)) {
         cell->play();
     }
 }
@@ -608,8 +647,8 @@ void PhotoDetailViewController::tapPreviewLivePhotoBtn() {
     if (!tapViewPreLivePhotoIV) {
         const CGRect bounds = view()->bounds();
         tapViewPreLivePhotoIV = std::make_shared<UIImageView>(bounds);
-        auto image =
-            UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX.png" : "livePhotoPreviewBg.png");
+        // By the resource's name alone: the picture is drawn as an SVG, which a ".png" name would miss.
+        auto image = UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX" : "livePhotoPreviewBg");
         if (image) tapViewPreLivePhotoIV->setImage(ToolMgr::changeImgSize(image, bounds.size));
         tapViewPreLivePhotoIV->setUserInteractionEnabled(true);
         auto weak = weakSelf();

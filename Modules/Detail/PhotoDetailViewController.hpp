@@ -149,6 +149,9 @@ private:
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);
     void wireOperateView(const DetailOperateCustomizeViewPtr& operateView);
     void playerReady(const std::weak_ptr<VideoPlayCollectionViewCell>& readyCell);
+    // The page on screen configured again after its first time: it keeps playing, waiting or covered.
+    void adoptRebuiltPage(const VideoPlayCollectionViewCellPtr& cell, const DodoRadaduSuperModelPtr& item);
+    bool isCellAtCurrentIndex(const VideoPlayCollectionViewCellPtr& cell) const;
     void playerFailed(const std::weak_ptr<VideoPlayCollectionViewCell>& failedCell);
     void showSecretCover(const VideoPlayCollectionViewCellPtr& cell);
     void scrollToCurrentItem();
@@ -167,6 +170,9 @@ private:
     void releaseAdRootControllers();
 
     bool observingIndex_ = false;  // the settle step follows currentItemIndex
+    // The page on screen was settled while its player was loading: the black HUD is up and the ready
+    // step (play, browse report) is still due.
+    bool awaitingPageReady_ = false;
     // The secret item whose unlock video is under way; the answer unlocks this one only.
     DodoRadaduSuperModelPtr pendingSecretItem_;
     // The AdMob fallback of the pending unlock has been asked for (it is asked once).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/UIImageWaterImg.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -57,6 +58,7 @@ ShareCustomizeViewPtr ShareCustomizeView::initWithFrame(const CGRect& frame) {
 ShareCustomizeViewPtr ShareCustomizeView::initWithFrameShareImgStr(const CGRect& frame,
                                                                    const std::string& shareImgStr) {
     auto view = std::make_shared<ShareCustomizeView>(frame);
+    UIViewScreenFit::fitWidthToFrame(*view, frame, kLayoutMinimumWidth);
     view->shareImgStr = shareImgStr;
     view->createUIInShareView();
     return view;

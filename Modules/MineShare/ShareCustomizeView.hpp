@@ -30,9 +30,13 @@ public:
     static constexpr CGFloat kCardAspect = 1.4208695652173913;
     // Seconds a status card shows before it hides.
     static constexpr double kStatusSeconds = 1.0;
+    // The narrowest width the card and the sheet are laid out at: on a narrower frame the whole view
+    // is laid out at this width and scaled down onto the frame (the caption would wrap under the QR
+    // box and the card reach under the sheet).
+    static constexpr CGFloat kLayoutMinimumWidth = 375;
 
     // initWithFrame:shareImgStr: builds the whole sheet and starts loading the picture; the share
-    // targets are enabled once it has arrived.
+    // targets are enabled once it has arrived. The view covers frame on screen; bounds() is its layout.
     static ShareCustomizeViewPtr initWithFrameShareImgStr(const CGRect& frame,
                                                           const std::string& shareImgStr);
     // initWithFrame: builds nothing; such a view only shows status cards.

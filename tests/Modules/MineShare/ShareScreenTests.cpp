@@ -46,13 +46,22 @@ TEST_F(ShareScreenTest, SheetLayoutFollowsTheScreen) {
         const char* profile;
         CGFloat cardTop;
         CGFloat sheetHeight;
+        CGFloat layoutWidth;  // the width the view lays out at
     };
-    for (const Case& c : {Case{"8", 10, 240}, Case{"se", 10, 240}, Case{"x", 812 * 45.5 / 667, 314},
-                          Case{"xr", 896 * 45.5 / 667, 314}}) {
+    // The narrowest screen gets the layout of a 375-point one, scaled down onto it.
+    for (const Case& c : {Case{"8", 10, 240, 375}, Case{"se", 10, 240, 375},
+                          Case{"x", 812 * 45.5 / 667, 314, 375}, Case{"xr", 896 * 45.5 / 667, 314, 414}}) {
         SCOPED_TRACE(c.profile);
         useProfile(c.profile);
-        const CGRect screen = UIScreen::mainScreen().bounds();
-        auto view = ShareCustomizeView::initWithFrameShareImgStr(screen, kPictureURL);
+        const CGRect shown = UIScreen::mainScreen().bounds();
+        auto view = ShareCustomizeView::initWithFrameShareImgStr(shown, kPictureURL);
+        const CGRect onScreen = CGRectApplyAffineTransform(view->bounds(), view->transform());
+        EXPECT_NEAR(onScreen.size.width, shown.size.width, 1e-9);
+        EXPECT_NEAR(onScreen.size.height, shown.size.height, 1e-9);
+        EXPECT_NEAR(view->center().x, CGRectGetMidX(shown), 1e-9);
+        EXPECT_NEAR(view->center().y, CGRectGetMidY(shown), 1e-9);
+        const CGRect screen = view->bounds();
+        EXPECT_NEAR(screen.size.width, c.layoutWidth, 1e-9);
         const CGRect card = view->shareIV->frame();
         const CGFloat cardWidth = screen.size.width - 88;
         EXPECT_NEAR(card.origin.y, c.cardTop, 1e-9);

@@ -26,6 +26,7 @@
 #include "SDKs/Ads/ABUAdSDKManager.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
 #include "Support/MediaFixtures.hpp"
+#include "UIKit/MBProgressHUD.hpp"
 
 namespace {
 
@@ -39,8 +40,20 @@ struct Backend {
     std::map<std::string, std::deque<std::string>> answers;
     std::vector<std::string> paths;
     bool holdLists = false;
+    // The movie served at kClip, held at the gate while holdClips is set (a movie served slowly).
+    std::string clipBytes;
+    bool holdClips = false;
 
     void start() {
+        http.server.Get(kClip, [this](const httplib::Request&, httplib::Response& response) {
+            bool hold = false;
+            {
+                std::lock_guard lock(mutex);
+                hold = holdClips;
+            }
+            if (hold) http.holdAtGate();
+            response.set_content(clipBytes, "video/mp4");
+        });
         http.server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
             std::string body = R"({"code":1,"msg":"no"})";
             bool hold = false;
@@ -71,6 +84,7 @@ struct Backend {
     static constexpr const char* kList = "/liveWallpaper/list.do";
     static constexpr const char* kCollect = "/liveWallpaper/v3/collect.do";
     static constexpr const char* kAction = "/action/user/deaAction.do";
+    static constexpr const char* kClip = "/clip.mp4";
 };
 
 class LiveDetailTest : public ShellTest {
@@ -94,6 +108,7 @@ protected:
         auto& players = AVPlayerManager::shareManager();
         players.removeAllPlayers();
         players.avplayerAppearOrDis(true);
+        backend.clipBytes = readFile(clipPath);
         backend.start();
         BuildSettings::setOverride("liveApiBase", backend.http.url(""));
     }
@@ -122,8 +137,10 @@ protected:
         return out;
     }
 
+    // beforeSettle runs after the pager's first layout, before the screen first settles on its page.
     PhotoDetailViewControllerPtr open(const Items& list, NSInteger index, NSInteger comingType = 4,
-                                      int page = 1, int totalPageCount = 0) {
+                                      int page = 1, int totalPageCount = 0,
+                                      const std::function<void()>& beforeSettle = nullptr) {
         root = std::make_shared<UIViewController>();
         show(root);
         detail = InteractionTranslationViewController::initWithImgUrl<PhotoDetailViewController>(
@@ -140,6 +157,8 @@ protected:
             EXPECT_TRUE(more);
         };
         root->presentViewController(detail, true);
+        advance(0);
+        if (beforeSettle) beforeSettle();
         advance(1);
         return detail;
     }
@@ -338,6 +357,80 @@ TEST_F(LiveDetailTest, ThePageOnScreenPlaysAloneAndALoadedPageReportsOneBrowse) 
     EXPECT_EQ(rate(second), 1);
 }
 
+// Opening on the first, a middle or the last page, its movie ready before the screen first settles on
+// it or only later, with the bottom banner placed in between (the reload builds every visible page
+// anew and hands the cells out again): the page on screen is the one playing, and the HUD goes.
+struct StartCase {
+    const char* name;
+    NSInteger index;
+    bool readyBeforeSettle;
+};
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LiveDetailStartTest : public LiveDetailTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(LiveDetailStartTest, TheStartPagePlays) {
+    const StartCase& c = GetParam();
+    PublicUserInfo::getInfo().livepaperdetailbottombannerpear = true;
+    backend.holdClips = !c.readyBeforeSettle;
+    auto list = items(4);
+    for (auto& item : list) item->movUrl = backend.http.url(Backend::kClip);
+
+    open(list, c.index, 4, 1, 0, [&] {
+        if (c.readyBeforeSettle) waitUntil([&] { return cellAt(c.index) && cellAt(c.index)->isPlayerReady; });
+    });
+    ASSERT_TRUE(detail->isRequestBannerSuccess) << "the banner is placed after the first settle";
+    if (!c.readyBeforeSettle) {
+        EXPECT_TRUE(MBProgressHUD::HUDForView(window)) << "the page waits for its movie";
+        EXPECT_FALSE(cellAt(c.index)->isPlayerReady);
+        backend.http.openGate();
+    }
+    until([&] { return cellAt(c.index)->isPlayerReady && rate(cellAt(c.index)) == 1; });
+    advance(PhotoDetailViewController::kReadyHUDDelay + 0.5);
+
+    auto current = cellAt(c.index);
+    EXPECT_EQ(rate(current), 1);
+    EXPECT_EQ(detail->collectCell.get(), current.get());
+    for (const auto& visible : detail->mainCollectionView->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(visible);
+        if (cell != current) {
+            EXPECT_NE(rate(cell), 1) << "only the page on screen plays";
+        }
+    }
+    EXPECT_FALSE(MBProgressHUD::HUDForView(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LiveDetailStartTest,
+    testing::Values(StartCase{"FirstReadyFirst", 0, true}, StartCase{"FirstReadyLater", 0, false},
+                    StartCase{"SecondReadyFirst", 1, true}, StartCase{"SecondReadyLater", 1, false},
+                    StartCase{"LastReadyFirst", 3, true}, StartCase{"LastReadyLater", 3, false}),
+    [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(LiveDetailTest, PreviewShowsTheLockScreenPictureOverThePageUntilTapped) {
+    for (const char* profile : {"375x812", "320x568"}) {
+        SCOPED_TRACE(profile);
+        useProfile(profile);
+        open(items(2), 0);
+        detail->tapPreviewLivePhotoBtn();
+        const auto& overlay = detail->tapViewPreLivePhotoIV;
+        ASSERT_TRUE(overlay);
+        EXPECT_FALSE(overlay->isHidden());
+        ASSERT_TRUE(overlay->image()) << "the picture is found";
+        EXPECT_EQ(overlay->image()->size(), detail->view()->bounds().size);
+        EXPECT_TRUE(detail->backBtn->isHidden());
+        EXPECT_TRUE(cellAt(0)->operateView->isHidden());
+        detail->tapPreviewLivePhotoIVInGR();
+        EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(detail->backBtn->isHidden());
+        EXPECT_FALSE(cellAt(0)->operateView->isHidden());
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(LiveDetailTest, TheDownloadQuotaDecidesPerTapBetweenTheGateAndAFreeDownload) {
     // The gate's video: Pangle, filling and closing by itself; the download itself fails at the backend.
     Scenario::set({{"ads", {{"pangle", {{"outcome", "fill"}, {"closeAfter", 0.2}}}}}});
@@ -431,6 +524,17 @@ TEST_F(LiveDetailTest, SecretItemsShowOneMovingCoverNumberedByTheirIndex) {
     EXPECT_EQ(detail->secretIndex, 1);
     EXPECT_TRUE(detail->translationVCIsSecret) << "the zoom back shows the cover picture";
     EXPECT_EQ(detail->collectCell, nullptr) << "nothing plays under a cover";
+}
+
+TEST_F(LiveDetailTest, TheBannerReloadKeepsTheCoverOnTheSecretPageOnScreen) {
+    PublicUserInfo::getInfo().livepaperdetailbottombannerpear = true;
+    open(items(3, /*secret=*/true), 0);
+    ASSERT_TRUE(detail->isRequestBannerSuccess);
+    ASSERT_TRUE(detail->secretV);
+    EXPECT_EQ(detail->secretV->superviewPtr(), cellAt(0)->contentView().get());
+    EXPECT_EQ(detail->collectCell, nullptr);
+    EXPECT_EQ(labels(PhotoDetailViewController::kSecretEvent),
+              std::vector<std::string>{"动态壁纸详情页-神秘壁纸展示-1"});
 }
 
 TEST_F(LiveDetailTest, EveryUnlockRoadEndsInTheTappedItemUnlocked) {

@@ -1,0 +1,185 @@
+// The pop-ups and cards on every device profile: each lies inside the screen, everything it shows lies
+// inside it and no text is cut; where a screen is too small for one, it is scaled down as a whole.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "Common/UIViewScreenFit.hpp"
+#include "Detail/CollectSuccessView.hpp"
+#include "Detail/DownStatusView.hpp"
+#include "Detail/DownVideoView.hpp"
+#include "MineShare/ShareViewController.hpp"
+#include "Modules/MineShare/ShareTestSupport.hpp"
+
+namespace {
+
+constexpr CGFloat kTolerance = 0.01;
+const char* const kProfiles[] = {"320x568", "375x667", "414x736", "375x812", "414x896"};
+
+CGRect onScreen(const UIView& view) {
+    return view.convertRectToView(view.bounds(), nullptr);
+}
+
+bool contains(const CGRect& outer, const CGRect& inner) {
+    return CGRectGetMinX(inner) >= CGRectGetMinX(outer) - kTolerance &&
+           CGRectGetMinY(inner) >= CGRectGetMinY(outer) - kTolerance &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) + kTolerance &&
+           CGRectGetMaxY(inner) <= CGRectGetMaxY(outer) + kTolerance;
+}
+
+std::string nameOf(const UIView& view) {
+    const std::string text = view.displayedText();
+    return text.empty() ? std::string(typeid(view).name()) : "\"" + text + "\"";
+}
+
+void forEachVisibleSubview(const UIView& view, const std::function<void(const UIView&)>& visit) {
+    for (const auto& subview : view.subviews()) {
+        if (subview->isHidden()) continue;
+        visit(*subview);
+        forEachVisibleSubview(*subview, visit);
+    }
+}
+
+// A label shows its whole text: one line as wide as its frame at most, several lines within its height.
+void expectTextFits(const UILabel& label) {
+    const CGSize frame = label.bounds().size;
+    if (label.text().empty()) return;
+    if (label.numberOfLines() == 1) {
+        const CGSize needed = label.sizeThatFits({1e6, 1e6});
+        EXPECT_LE(needed.width, frame.width + kTolerance) << nameOf(label) << " is cut at its side";
+        EXPECT_LE(needed.height, frame.height + kTolerance) << nameOf(label) << " is cut at its foot";
+    } else {
+        const CGSize needed = label.sizeThatFits({frame.width, 1e6});
+        EXPECT_LE(needed.height, frame.height + kTolerance) << nameOf(label) << " is cut at its foot";
+    }
+}
+
+// Everything visible in card lies inside it on screen (but the views the layout puts out of it), and
+// every label of it shows its whole text.
+void expectContained(const UIView& card, const std::set<const UIView*>& standingOut = {}) {
+    const CGRect cardRect = onScreen(card);
+    forEachVisibleSubview(card, [&](const UIView& view) {
+        if (!standingOut.contains(&view)) {
+            EXPECT_PRED2(contains, cardRect, onScreen(view)) << nameOf(view) << " outside its card";
+        }
+        if (auto* label = dynamic_cast<const UILabel*>(&view)) expectTextFits(*label);
+    });
+}
+
+class CardContainmentTest : public ShareTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ShareTest::SetUp();
+        useProfile(GetParam());
+        root = std::make_shared<UIViewController>();
+        show(root);
+    }
+    void TearDown() override {
+        if (root->presentedViewController()) root->dismissViewControllerAnimated(false, nullptr);
+        advance(1);
+        ShareTest::TearDown();
+    }
+    CGRect screen() const { return UIScreen::mainScreen().bounds(); }
+    // The screen less the margin a card keeps to its edges.
+    CGRect cardRoom() const {
+        return CGRectInset(screen(), UIViewScreenFit::kScreenMargin, UIViewScreenFit::kScreenMargin);
+    }
+    bool narrow() const { return screen().size.width < 375; }
+    void add(const UIViewPtr& view) {
+        root->view()->addSubview(view);
+        window->layoutIfNeeded();
+    }
+
+    UIViewControllerPtr root;
+};
+
+TEST_P(CardContainmentTest, DownloadPopUp) {
+    auto view = DownStatusView::initDownStatusCombainWithFrame(root->view()->bounds(), root, kPictureURL);
+    add(view);
+    const UIView& card = *view->statusContentV;
+    EXPECT_PRED2(contains, cardRoom(), onScreen(card));
+    EXPECT_EQ(card.bounds().size, CGSizeMake(337, 390)) << "the card keeps its layout";
+    EXPECT_EQ(card.transform().a == 1, !narrow()) << "scaled only where the screen is too narrow";
+    expectContained(card);
+    // The share captions end above the card's foot, not on it.
+    EXPECT_LE(CGRectGetMaxY(view->qqCircleFriendLab->frame()), card.bounds().size.height - 10);
+}
+
+TEST_P(CardContainmentTest, UnlockPrompt) {
+    auto view = DownVideoView::initWithFrame(screen(), false);
+    add(view);
+    const UIView& card = *view->popContentV;
+    EXPECT_PRED2(contains, cardRoom(), onScreen(card));
+    EXPECT_EQ(card.bounds().size, CGSizeMake(311, 360));
+    EXPECT_EQ(card.transform().a == 1, !narrow());
+    expectContained(card);
+    // The card is filled: the button ends as far above the card's foot as half its height.
+    EXPECT_NEAR(card.bounds().size.height - CGRectGetMaxY(view->watchVideoBtn->frame()), 25, 1);
+}
+
+TEST_P(CardContainmentTest, SuccessCards) {
+    for (bool collected : {false, true}) {
+        SCOPED_TRACE(collected ? "favourite" : "download");
+        for (bool resultCard : {true, false}) {
+            SCOPED_TRACE(resultCard ? "result card" : "favourite card");
+            auto view = std::make_shared<CollectSuccessView>(screen());
+            add(view);
+            view->successViewWidth = 295;
+            view->isCollectSuccess = collected;
+            if (resultCard)
+                view->createCollectOrDownSuccessView();
+            else
+                view->createCollectViewUIWithNeedDelay(true);
+            window->layoutIfNeeded();
+            const UIView& card = *view->contentView;
+            // The picture stands out of the card by design; card and picture stay on the screen.
+            const CGRect picture = onScreen(*view->topIV);
+            EXPECT_PRED2(contains, cardRoom(), CGRectUnion(onScreen(card), picture));
+            expectContained(card, {view->topIV.get()});
+            view->tapCloseBtnAction();
+        }
+    }
+}
+
+TEST_P(CardContainmentTest, ShareScreen) {
+    auto share = std::make_shared<ShareViewController>();
+    share->setShareImgStr(kPictureURL);
+    root->presentViewController(share, true);
+    advance(1);
+    window->layoutIfNeeded();
+    const auto& view = share->shareView;
+    // The share view keeps the size the screen's view had when it loaded (the screen's own), also when
+    // the presentation moves that view down; on screen is what the screen's view shows of it.
+    const CGRect shown = CGRectIntersection(onScreen(*share->view()), screen());
+    EXPECT_NEAR(onScreen(*view).size.width, screen().size.width, kTolerance);
+    EXPECT_NEAR(onScreen(*view).size.height, screen().size.height, kTolerance);
+    EXPECT_GE(view->bounds().size.width, ShareCustomizeView::kLayoutMinimumWidth);
+
+    const UIView& card = *view->shareIV;
+    EXPECT_PRED2(contains, shown, onScreen(card));
+    expectContained(card);
+    // One caption line, ending before the QR code; the card above the sheet.
+    const CGSize oneLine = view->shareLab->sizeThatFits({1e6, 1e6});
+    EXPECT_NEAR(view->shareLab->bounds().size.height, oneLine.height, 0.5);
+    EXPECT_LE(view->shareLab->frame().origin.x + oneLine.width,
+              CGRectGetMinX(view->shareAppQRCodeIV->frame()) + kTolerance);
+    const CGRect sheet = onScreen(*view->bottomContentV);
+    EXPECT_LE(CGRectGetMaxY(onScreen(card)), CGRectGetMinY(sheet));
+
+    // The sheet's lower edge lies under the screen's by design; what it shows is on screen.
+    const CGRect sheetShown = CGRectIntersection(sheet, shown);
+    expectContained(*view->bottomContentV);
+    forEachVisibleSubview(*view->bottomContentV, [&](const UIView& subview) {
+        EXPECT_PRED2(contains, sheetShown, onScreen(subview)) << nameOf(subview) << " under the screen";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CardContainmentTest, testing::ValuesIn(kProfiles),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+}  // namespace
