@@ -18,6 +18,7 @@
 #include "Common/SafetyDic.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/WMNetworkAccessibity.hpp"
+#include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
@@ -100,6 +101,8 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application, const json& options) {
     launchOptions = options.is_object() ? options : json::object();
     application.setIdleTimerDisabled(true);
+    // Before any download of this launch: what the downloads cut off by the last exit left behind.
+    PhotoDetailViewModel::removeDownloadLeftovers();
 
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setBackgroundColor(UIColor::whiteColor());

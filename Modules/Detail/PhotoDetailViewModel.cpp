@@ -1,7 +1,11 @@
 #include "Detail/PhotoDetailViewModel.hpp"
 
 #include <algorithm>
+#include <set>
 
+#include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetReader.hpp"
+#include "Backend/NetDataMgr.hpp"
 #include "Backend/NetworkManager.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/FileToolMgr.hpp"
@@ -63,6 +67,40 @@ void removeFileInFolder(const std::string& path, const std::string& folder) {
     const auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(path);
     if (attributes && attributes->fileType == NSFileType::Regular)
         NSFileManager::defaultManager().removeItemAtPath(path);
+}
+
+// A movie the Live Photo can be built from: readable, with a picture, and with every sample of its
+// picture and sound inside the file. A file cut short keeps a movie box at its front whose samples run
+// past its end, or loses the movie box at its end; the asset reader refuses both.
+bool isUsableVideoFile(const std::string& path) {
+    if (!isCompleteFile(path)) return false;
+    const auto asset = AVURLAsset::URLAssetWithURL(path);
+    if (!asset->isReadable() || asset->tracksWithMediaType(AVMediaTypeVideo).empty()) return false;
+    const auto reader = AVAssetReader::assetReaderWithAsset(asset);
+    if (!reader) return false;
+    for (const auto& track : asset->tracks()) {
+        if (track->mediaType != AVMediaTypeVideo && track->mediaType != AVMediaTypeAudio) continue;
+        // Samples passed through as they are: only where they lie is looked at, nothing is decoded.
+        const auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(track, std::nullopt);
+        if (reader->canAddOutput(output)) reader->addOutput(output);
+    }
+    const bool readable = reader->startReading();
+    reader->cancelReading();
+    return readable;
+}
+
+// Targets of this run's downloads into the download folders, as long as they are under way (main
+// thread only). Their temporaries are no leftovers.
+std::multiset<std::string>& downloadsUnderWay() {
+    static std::multiset<std::string> targets;
+    return targets;
+}
+
+// The target a hidden download temporary ".NAME.download-XXXXXX" belongs to, "" for any other name.
+std::string targetOfDownloadTemporary(const std::string& name) {
+    const auto marker = name.rfind(".download-");
+    if (name.size() < 2 || name.front() != '.' || marker == std::string::npos || marker < 2) return "";
+    return name.substr(1, marker - 1);
 }
 
 void showStatusToast(const UIViewPtr& host, const std::string& text, bool success) {
@@ -292,6 +330,35 @@ void PhotoDetailViewModel::unlockDownload() {
     executeDownloadLivePhotoWithIsDirectly(false);
 }
 
+// --- Download folders
+// ---------------------------------------------------------------------------------------
+
+void PhotoDetailViewModel::removeDownloadLeftovers() {
+    auto& files = NSFileManager::defaultManager();
+    for (const char* name : {kLiveDownloadFolder, kStaticDownloadFolder}) {
+        const std::string folder = folderUnderSearchPath(name);
+        for (const auto& entry : files.contentsOfDirectoryAtPath(folder)) {
+            const std::string target = targetOfDownloadTemporary(entry);
+            if (target.empty() || downloadsUnderWay().count(stringByAppendingPathComponent(folder, target)))
+                continue;
+            removeFileInFolder(stringByAppendingPathComponent(folder, entry), folder);
+        }
+    }
+}
+
+void PhotoDetailViewModel::fetchIntoFolder(
+    const std::string& url, const std::string& folder,
+    std::function<void(const std::string& filePath, const NSError* error)> done) {
+    const std::string target = stringByAppendingPathComponent(folder, NetDataMgr::localFileNameForURL(url));
+    const auto entry = downloadsUnderWay().insert(target);
+    NetworkManager::downloadSRC(
+        url, folder, nullptr,
+        [entry, done = std::move(done)](const std::string& filePath, const NSError* error) {
+            downloadsUnderWay().erase(entry);
+            if (done) done(filePath, error);
+        });
+}
+
 // --- One download
 // -------------------------------------------------------------------------------------------
 
@@ -383,32 +450,29 @@ void PhotoDetailViewModel::startStaticSave(const std::shared_ptr<StaticSave>& sa
         NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    NetworkManager::downloadSRC(save->sourceUrl, folder, nullptr,
-                                [weak, save, folder](const std::string& filePath, const NSError* error) {
-                                    auto self = weak.lock();
-                                    if (!self) return;
-                                    if (error || filePath.empty()) {
-                                        self->staticSaveEnded(save, false);
-                                        return;
-                                    }
-                                    const auto image = UIImage::imageWithContentsOfFile(filePath);
-                                    if (!image) {
-                                        // A file that is no picture would be found again by every later tap;
-                                        // it goes.
-                                        removeFileInFolder(filePath, folder);
-                                        self->staticSaveEnded(save, false);
-                                        return;
-                                    }
-                                    UIImageWriteToSavedPhotosAlbum(
-                                        image,
-                                        [weak, save](const UIImagePtr&, const std::optional<NSError>& err) {
-                                            const bool saved = !err.has_value();
-                                            DispatchQueue::main()->async([weak, save, saved] {
-                                                if (auto self = weak.lock())
-                                                    self->staticSaveEnded(save, saved);
-                                            });
-                                        });
+    fetchIntoFolder(save->sourceUrl, folder,
+                    [weak, save, folder](const std::string& filePath, const NSError* error) {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        if (error || filePath.empty()) {
+                            self->staticSaveEnded(save, false);
+                            return;
+                        }
+                        const auto image = UIImage::imageWithContentsOfFile(filePath);
+                        if (!image) {
+                            // A file that is no picture would be found again by every later tap: it goes.
+                            removeFileInFolder(filePath, folder);
+                            self->staticSaveEnded(save, false);
+                            return;
+                        }
+                        UIImageWriteToSavedPhotosAlbum(
+                            image, [weak, save](const UIImagePtr&, const std::optional<NSError>& err) {
+                                const bool saved = !err.has_value();
+                                DispatchQueue::main()->async([weak, save, saved] {
+                                    if (auto self = weak.lock()) self->staticSaveEnded(save, saved);
                                 });
+                            });
+                    });
 }
 
 void PhotoDetailViewModel::staticSaveEnded(const std::shared_ptr<StaticSave>& save, bool saved) {
@@ -456,12 +520,18 @@ void PhotoDetailViewModel::getAuthorizedToExecuteDownloadLivePhoto() {
                 QVLottieMgr::addLivePaperDownLoadingWithLottieView(loader, view);
         });
     }
-    if (imgId_ == job->imgId && isDownloadFinish_ && videoPathURL_ && isCompleteFile(videoPathURL_->path())) {
+    if (imgId_ == job->imgId && isDownloadFinish_ && videoPathURL_) {
+        if (isUsableVideoFile(videoPathURL_->path())) {
+            job->videoFile = videoPathURL_->path();
+            createLivePhoto(videoPathURL_);
+            return;
+        }
+        // The item's video was cut short or damaged on disk since: it goes and is fetched again now.
         job->videoFile = videoPathURL_->path();
-        createLivePhoto(videoPathURL_);
-    } else {
-        executeWallpapersRequest();
+        deleteVideoFile(*job);
+        job->videoFile.clear();
     }
+    executeWallpapersRequest();
 }
 
 void PhotoDetailViewModel::executeWallpapersRequest() {
@@ -515,30 +585,34 @@ void PhotoDetailViewModel::executeWallpapersDownloadAndSave(const std::string& v
     if (!FileToolMgr::judgePathFile(folder))
         NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
 
+    // A file of an earlier fetch would be handed back as it is: one that was cut short goes first, so
+    // that this tap fetches it afresh and builds from the whole file.
+    const std::string cached =
+        stringByAppendingPathComponent(folder, NetDataMgr::localFileNameForURL(videoUrl));
+    if (NSFileManager::defaultManager().fileExistsAtPath(cached) && !isUsableVideoFile(cached))
+        removeFileInFolder(cached, folder);
+
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    NetworkManager::downloadSRC(videoUrl, folder, nullptr,
-                                [weak, job](const std::string& filePath, const NSError* error) {
-                                    auto self = weak.lock();
-                                    if (!self) return;
-                                    const bool ok = !error && !filePath.empty();
-                                    // A finished fetch is kept for the item even when the host has let the
-                                    // download go.
-                                    if (ok && self->imgId_ == job->imgId) {
-                                        self->isDownloadFinish_ = true;
-                                        self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
-                                    }
-                                    if (self->live_ != job) return;
-                                    if (!ok) {
-                                        self->liveFailed(job);
-                                        return;
-                                    }
-                                    job->videoFile = filePath;
-                                    DispatchQueue::main()->async([weak, job, filePath] {
-                                        auto self = weak.lock();
-                                        if (self && self->live_ == job)
-                                            self->createLivePhoto(NSURL::fileURLWithPath(filePath));
-                                    });
-                                });
+    fetchIntoFolder(videoUrl, folder, [weak, job](const std::string& filePath, const NSError* error) {
+        auto self = weak.lock();
+        if (!self) return;
+        const bool ok = !error && !filePath.empty();
+        // A finished fetch is kept for the item even when the host has let the download go.
+        if (ok && self->imgId_ == job->imgId) {
+            self->isDownloadFinish_ = true;
+            self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
+        }
+        if (self->live_ != job) return;
+        if (!ok) {
+            self->liveFailed(job);
+            return;
+        }
+        job->videoFile = filePath;
+        DispatchQueue::main()->async([weak, job, filePath] {
+            auto self = weak.lock();
+            if (self && self->live_ == job) self->createLivePhoto(NSURL::fileURLWithPath(filePath));
+        });
+    });
 }
 
 void PhotoDetailViewModel::createLivePhoto(const std::optional<NSURL>& videoFile) {

@@ -6,11 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+
+// After <cstdio>: jpeglib.h uses FILE without including it.
+#include <jpeglib.h>
+// After jpeglib.h: which message codes exist depends on its configuration.
+#include <jerror.h>
 
 #include "Foundation/NSBundle.hpp"
 
@@ -89,24 +96,86 @@ CGImageRef applyOrientation(const CGImageRef& src, int orientation) {
     return out;
 }
 
-CGImageRef decodeJPEG(const std::string& bytes) {
-    tjhandle tj = tjInitDecompress();
-    if (!tj) return nullptr;
-    int w = 0, h = 0, sub = 0, cs = 0;
-    CGImageRef out;
-    auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (tjDecompressHeader3(tj, src, bytes.size(), &w, &h, &sub, &cs) == 0) {
-        out = CGImage::create(w, h);
-        if (out && tjDecompress2(tj, src, bytes.size(), out->data(), w, out->stride(), h, TJPF_BGRA,
-                                 TJFLAG_ACCURATEDCT) != 0 &&
-            tjGetErrorCode(tj) == TJERR_FATAL) {
-            out = nullptr;
-        }
-        if (out) out->markDirty();
+// libjpeg's error manager: a fatal error jumps back to the decoder; warnings that mean picture data
+// is missing (the file ends early, a scan breaks off, damaged entropy-coded data) are fatal too, as
+// libjpeg would otherwise fill the rest of the picture with grey and call it a success. Harmless
+// warnings (stray bytes between segments, an unknown JFIF revision, a bad ICC marker) are let pass.
+struct JPEGErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JPEGErrors*>(cinfo->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace messages
+    switch (cinfo->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_BOGUS_PROGRESSION:
+            jpegFail(cinfo);
+        default:
+            break;
     }
-    tjDestroy(tj);
-    if (out) out = applyOrientation(out, jpegExifOrientation(bytes));
-    return out;
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// The decompressor, destroyed on every way out.
+struct JPEGDecompressor {
+    jpeg_decompress_struct cinfo{};
+    JPEGErrors errors{};
+    JPEGDecompressor() {
+        cinfo.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = jpegFail;
+        errors.manager.emit_message = jpegMessage;
+        errors.manager.output_message = jpegQuiet;
+        jpeg_create_decompress(&cinfo);
+    }
+    ~JPEGDecompressor() { jpeg_destroy_decompress(&cinfo); }
+    JPEGDecompressor(const JPEGDecompressor&) = delete;
+    JPEGDecompressor& operator=(const JPEGDecompressor&) = delete;
+};
+
+// The steps below run between setjmp and a possible longjmp out of libjpeg: they hold only plain
+// values, so a jump skips no destructor.
+bool jpegReadHeader(JPEGDecompressor& d, const std::string& bytes) {
+    if (setjmp(d.errors.jump)) return false;
+    jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    // CMYK and YCCK have no conversion to BGRA in libjpeg.
+    if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK) return false;
+    d.cinfo.out_color_space = JCS_EXT_BGRA;
+    d.cinfo.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return d.cinfo.output_width > 0 && d.cinfo.output_height > 0;
+}
+
+bool jpegReadPixels(JPEGDecompressor& d, std::uint8_t* pixels, int stride) {
+    if (setjmp(d.errors.jump)) return false;
+    jpeg_start_decompress(&d.cinfo);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = pixels + std::size_t(d.cinfo.output_scanline) * std::size_t(stride);
+        if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) return false;
+    }
+    // Reads on to the end of the image, where a file cut after its last scan line is found.
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+CGImageRef decodeJPEG(const std::string& bytes) {
+    JPEGDecompressor decompressor;
+    if (!jpegReadHeader(decompressor, bytes)) return nullptr;
+    const auto& cinfo = decompressor.cinfo;
+    CGImageRef out = CGImage::create(int(cinfo.output_width), int(cinfo.output_height));
+    if (!out || !jpegReadPixels(decompressor, out->data(), out->stride())) return nullptr;
+    out->markDirty();
+    return applyOrientation(out, jpegExifOrientation(bytes));
 }
 
 struct ReadCursor {

@@ -1,22 +1,44 @@
 #include "Photos/PhotoLibraryStore.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/NSUUID.hpp"
+#include "Foundation/SystemLog.hpp"
+#include "Photos/LivePhotoPairReader.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kIndexName = "Photos.sqlite";
-constexpr const char* kAssetFolder = "DCIM/100APPLE";
+constexpr const char* kIndexName = PhotoLibraryStore::kIndexName;
+constexpr const char* kAssetFolder = PhotoLibraryStore::kAssetFolder;
+
+// The columns of our two tables (schema below).
+const std::set<std::string> kAssetColumns = {"sequence",
+                                             "local_identifier",
+                                             "media_type",
+                                             "media_subtypes",
+                                             "creation_date",
+                                             "pixel_width",
+                                             "pixel_height",
+                                             "duration",
+                                             "photo_file",
+                                             "video_file",
+                                             "photo_original_filename",
+                                             "video_original_filename",
+                                             "content_identifier"};
+const std::set<std::string> kSettingsColumns = {"key", "value"};
 
 constexpr const char* kSchema = R"sql(
 BEGIN;
@@ -70,6 +92,72 @@ NSError libraryError(long code, const std::string& description) {
     return NSError(PHPhotosErrorDomain, code, description);
 }
 
+// Indexes one asset; its sequence is set from the new row.
+bool insertRecord(sqlite3* db, PhotoAssetRecord& r) {
+    Statement insert(db,
+                     "INSERT INTO assets(local_identifier, media_type, media_subtypes, creation_date, "
+                     "pixel_width, pixel_height, duration, photo_file, video_file, photo_original_filename, "
+                     "video_original_filename, content_identifier) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    if (!insert) return false;
+    insert.bind(1, r.localIdentifier);
+    insert.bind(2, long(r.mediaType));
+    insert.bind(3, long(r.mediaSubtypes));
+    insert.bind(4, r.creationDate);
+    insert.bind(5, r.pixelWidth);
+    insert.bind(6, r.pixelHeight);
+    insert.bind(7, r.duration);
+    insert.bind(8, r.photoFile);
+    insert.bind(9, r.videoFile);
+    insert.bind(10, r.photoOriginalFilename);
+    insert.bind(11, r.videoOriginalFilename);
+    insert.bind(12, r.contentIdentifier);
+    if (insert.step() != SQLITE_DONE) return false;
+    r.sequence = long(sqlite3_last_insert_rowid(db));
+    return true;
+}
+
+bool isDamageCode(int code) {
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// Every store of the process takes this while it places files or compares the index with the files,
+// so an opening never takes another store's file that is being added for a leftover or an orphan.
+std::mutex& libraryFilesMutex() {
+    static auto* mutex = new std::mutex();  // used until exit, also from worker threads
+    return *mutex;
+}
+
+// Seconds since 1970 of a file's last modification; nullopt when it cannot be read.
+std::optional<double> modificationTime(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
+void setModificationTime(const std::string& path, double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return;
+    const double whole = std::floor(seconds);
+    const timespec when{time_t(whole), long(std::lround((seconds - whole) * 1e9)) % 1000000000L};
+    const timespec times[2] = {when, when};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A file left by an addition that was cut off: the copy's "NAME.tmp-UUID" or an atomic write's
+// ".NAME.tmp-HEX".
+bool isTemporaryName(const std::string& name) {
+    return name.find(".tmp-") != std::string::npos;
+}
+
+// A file of the library found on disk, with what its own bytes say about it.
+struct FoundFile {
+    std::string relative;
+    std::string name;
+    double modified = 0;
+    std::optional<LivePhotoStillInfo> still;
+    std::optional<LivePhotoMovieInfo> movie;
+};
+
 }  // namespace
 
 PhotoLibraryStore::PhotoLibraryStore(std::string folder) : folder_(std::move(folder)) {
@@ -79,46 +167,254 @@ PhotoLibraryStore::PhotoLibraryStore(std::string folder) : folder_(std::move(fol
         openError_ = "cannot create the library folder: " + ec.message();
         return;
     }
-    int code = SQLITE_OK;
-    if (openDatabase(&code)) return;
-    // Only an index that is not a database (or a damaged one) is kept aside for a new start; any other
-    // failure leaves it untouched.
-    if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) return;
-    const std::string damagedError = openError_;
-    if (!setAsideDamagedFile(stringByAppendingPathComponent(folder_, kIndexName))) {
-        openError_ = damagedError;
-        return;
+    std::lock_guard files(libraryFilesMutex());
+    const std::string index = stringByAppendingPathComponent(folder_, kIndexName);
+    std::string reason;
+    std::string setAside;
+    if (!fs::exists(index, ec)) {
+        reason = "the index is missing";
+        // Without its index, a write-ahead log left beside it would bring pages of the old one back.
+        fs::remove(index + "-wal", ec);
+        fs::remove(index + "-shm", ec);
     }
-    openDatabase(&code);
+    switch (openDatabase()) {
+        case IndexState::Usable:
+            break;
+        case IndexState::Failed:
+            // Any other failure (no permission, no space) leaves the index untouched.
+            return;
+        case IndexState::Damaged:
+        case IndexState::Foreign: {
+            reason = openError_;
+            setAside = setIndexAside();
+            if (setAside.empty()) return;
+            if (openDatabase() != IndexState::Usable) return;
+            break;
+        }
+    }
+    reconcileWithFiles(reason, setAside);
 }
 
 PhotoLibraryStore::~PhotoLibraryStore() {
     closeDatabase();
 }
 
-bool PhotoLibraryStore::openDatabase(int* code) {
+PhotoLibraryStore::IndexState PhotoLibraryStore::openDatabase() {
     const std::string path = stringByAppendingPathComponent(folder_, kIndexName);
-    *code = sqlite3_open_v2(path.c_str(), &db_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (*code != SQLITE_OK) {
-        openError_ = db_ ? sqlite3_errmsg(db_) : "cannot open the index";
+    auto failed = [this](IndexState state, const std::string& message) {
+        openError_ = state == IndexState::Damaged ? "the index is damaged: " + message : message;
         closeDatabase();
-        return false;
+        return state;
+    };
+    int code = sqlite3_open_v2(path.c_str(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        return failed(isDamageCode(code) ? IndexState::Damaged : IndexState::Failed,
+                      db_ ? sqlite3_errmsg(db_) : "cannot open the index");
     }
     sqlite3_busy_timeout(db_, 2000);
+    // The index is small: a whole check at opening costs little and finds damage before a save does.
+    {
+        Statement check(db_, "PRAGMA quick_check");
+        code = check ? check.step() : sqlite3_errcode(db_);
+        if (code == SQLITE_ROW && check.text(0) != "ok")
+            return failed(IndexState::Damaged, "its pages do not pass the quick check");
+        if (code != SQLITE_ROW && code != SQLITE_DONE) {
+            return failed(isDamageCode(sqlite3_errcode(db_)) ? IndexState::Damaged : IndexState::Failed,
+                          sqlite3_errmsg(db_));
+        }
+    }
+    if (!hasOurSchema()) return failed(IndexState::Foreign, "the index has another schema");
     // Write-ahead logging: a commit costs no sync of the whole index, and a crash loses at most the
     // last additions, never the index.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     char* message = nullptr;
-    *code = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
-    if (*code != SQLITE_OK) {
-        openError_ = message ? message : "cannot create the index";
+    code = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
+        const std::string text = message ? message : "cannot create the index";
         sqlite3_free(message);
-        closeDatabase();
-        return false;
+        return failed(isDamageCode(code) ? IndexState::Damaged : IndexState::Failed, text);
     }
     openError_.clear();
-    return true;
+    return IndexState::Usable;
+}
+
+// An empty database, or exactly our two tables with exactly our columns.
+bool PhotoLibraryStore::hasOurSchema() {
+    std::map<std::string, std::set<std::string>> tables;
+    {
+        Statement list(db_,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        if (!list) return false;
+        while (list.step() == SQLITE_ROW) tables[list.text(0)];
+    }
+    if (tables.empty()) return true;
+    for (auto& [name, columns] : tables) {
+        // pragma_table_info takes the table's name as a bound value.
+        Statement info(db_, "SELECT name FROM pragma_table_info(?1)");
+        if (!info) return false;
+        info.bind(1, name);
+        while (info.step() == SQLITE_ROW) columns.insert(info.text(0));
+    }
+    return tables.size() == 2 && tables["assets"] == kAssetColumns && tables["settings"] == kSettingsColumns;
+}
+
+// Renames the index aside with its log; "" when it cannot be moved.
+std::string PhotoLibraryStore::setIndexAside() {
+    const std::string index = stringByAppendingPathComponent(folder_, kIndexName);
+    const std::string reason = openError_;
+    const auto aside = setAsideDamagedFile(index);
+    if (!aside) {
+        openError_ = reason + "; it cannot be set aside";
+        return "";
+    }
+    std::error_code ec;
+    if (fs::exists(index + "-wal", ec)) fs::rename(index + "-wal", *aside + "-wal", ec);
+    fs::remove(index + "-shm", ec);
+    return *aside;
+}
+
+void PhotoLibraryStore::reconcileWithFiles(const std::string& rebuildReason,
+                                           const std::string& setAsidePath) {
+    const std::string assetFolder = stringByAppendingPathComponent(folder_, kAssetFolder);
+    std::size_t temporaries = 0;
+    std::map<std::string, FoundFile> found;  // by relative path, so in name order
+    std::error_code ec;
+    for (fs::directory_iterator it(assetFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() != fs::file_type::regular) continue;
+        const std::string name = it->path().filename().string();
+        if (isTemporaryName(name)) {
+            std::error_code removeError;
+            if (fs::remove(it->path(), removeError)) ++temporaries;
+            continue;
+        }
+        if (name.empty() || name.front() == '.') continue;
+        FoundFile file;
+        file.name = name;
+        file.relative = std::string(kAssetFolder) + "/" + name;
+        found.emplace(file.relative, std::move(file));
+    }
+
+    // Rows whose file is gone are dropped; the files the others name are theirs.
+    std::vector<long> dropped;
+    {
+        Statement rows(db_, "SELECT sequence, photo_file, video_file FROM assets");
+        while (rows && rows.step() == SQLITE_ROW) {
+            bool complete = true;
+            for (int column : {1, 2}) {
+                const std::string file = rows.text(column);
+                if (file.empty()) continue;
+                if (!fs::is_regular_file(absolutePath(file), ec)) complete = false;
+            }
+            if (!complete) {
+                dropped.push_back(rows.integer(0));
+                continue;
+            }
+            found.erase(rows.text(1));
+            found.erase(rows.text(2));
+        }
+    }
+
+    // What the files that no row names are, read from their own bytes.
+    std::vector<FoundFile*> stills, movies;
+    for (auto& [relative, file] : found) {
+        const std::string path = absolutePath(relative);
+        const std::string extension = uppercaseString(pathExtension(file.name));
+        if (extension == "JPG" || extension == "JPEG" || extension == "PNG") {
+            file.still = LivePhotoPairReader::inspectStillAtPath(path);
+            if (file.still) stills.push_back(&file);
+        } else if (extension == "MOV" || extension == "MP4") {
+            file.movie = LivePhotoPairReader::inspectMovieAtPath(path);
+            if (file.movie && file.movie->hasVideoTrack) movies.push_back(&file);
+        }
+        file.modified = modificationTime(path).value_or(0);
+    }
+
+    std::vector<PhotoAssetRecord> adopted;
+    auto record = [](PHAssetMediaType type, const FoundFile& file, double date) {
+        PhotoAssetRecord r;
+        r.localIdentifier = NSUUID::UUIDString() + "/L0/001";
+        r.mediaType = type;
+        r.creationDate = date;
+        if (file.still) {
+            r.pixelWidth = file.still->pixelWidth;
+            r.pixelHeight = file.still->pixelHeight;
+            r.contentIdentifier = file.still->contentIdentifier.value_or("");
+            r.photoFile = file.relative;
+            r.photoOriginalFilename = file.name;
+        } else {
+            r.pixelWidth = file.movie->pixelWidth;
+            r.pixelHeight = file.movie->pixelHeight;
+            r.duration = file.movie->duration;
+            r.contentIdentifier = file.movie->contentIdentifier.value_or("");
+            r.videoFile = file.relative;
+            r.videoOriginalFilename = file.name;
+        }
+        return r;
+    };
+    std::set<const FoundFile*> paired;
+    for (const FoundFile* still : stills) {
+        PhotoAssetRecord r = record(PHAssetMediaTypeImage, *still, still->modified);
+        for (const FoundFile* movie : movies) {
+            if (paired.count(movie) || !LivePhotoPairReader::isLivePhotoPair(*still->still, *movie->movie))
+                continue;
+            paired.insert(movie);
+            r.mediaSubtypes = PHAssetMediaSubtypePhotoLive;
+            r.creationDate = std::min(still->modified, movie->modified);
+            r.videoFile = movie->relative;
+            r.videoOriginalFilename = movie->name;
+            break;
+        }
+        adopted.push_back(std::move(r));
+    }
+    for (const FoundFile* movie : movies)
+        if (!paired.count(movie)) adopted.push_back(record(PHAssetMediaTypeVideo, *movie, movie->modified));
+    // Indexed in the order they were made.
+    std::stable_sort(
+        adopted.begin(), adopted.end(),
+        [](const PhotoAssetRecord& a, const PhotoAssetRecord& b) { return a.creationDate < b.creationDate; });
+
+    if (!dropped.empty() || !adopted.empty()) {
+        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (long sequence : dropped) {
+            Statement remove(db_, "DELETE FROM assets WHERE sequence = ?1");
+            if (!ok || !remove) {
+                ok = false;
+                break;
+            }
+            remove.bind(1, sequence);
+            ok = remove.step() == SQLITE_DONE;
+        }
+        for (auto& r : adopted) {
+            if (!ok) break;
+            ok = insertRecord(db_, r);
+        }
+        ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            const std::string error = sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            SystemLog::write("PhotoLibraryStore: cannot bring the index of " + folder_ +
+                             " in line with its files: " + error);
+            return;
+        }
+    }
+
+    std::size_t livePhotos = 0;
+    for (const auto& a : adopted) livePhotos += a.mediaSubtypes & PHAssetMediaSubtypePhotoLive ? 1 : 0;
+    const std::string counts = formatString(
+        "%zu assets taken from the files (%zu Live Photos), %zu rows without their files dropped, "
+        "%zu temporaries removed",
+        adopted.size(), livePhotos, dropped.size(), temporaries);
+    if (!setAsidePath.empty()) {
+        SystemLog::write("PhotoLibraryStore: " + rebuildReason + "; set aside as " +
+                         lastPathComponent(setAsidePath) + " and rebuilt from the files of " + folder_ +
+                         ": " + counts);
+    } else if (!adopted.empty() || !dropped.empty() || temporaries > 0) {
+        SystemLog::write("PhotoLibraryStore: " +
+                         (rebuildReason.empty() ? "repaired the index" : rebuildReason + "; rebuilt it") +
+                         " from the files of " + folder_ + ": " + counts);
+    }
 }
 
 void PhotoLibraryStore::closeDatabase() {
@@ -229,6 +525,7 @@ std::optional<std::string> PhotoLibraryStore::placeFile(const PhotoAssetFileSour
 bool PhotoLibraryStore::add(const std::vector<NewPhotoAsset>& assets, std::vector<PhotoAssetRecord>* added,
                             NSError* error) {
     std::lock_guard lock(mutex_);
+    std::lock_guard files(libraryFilesMutex());
     if (!db_) {
         if (error)
             *error = libraryError(PHPhotosErrorInternalError, "the photo library is not open: " + openError_);
@@ -267,40 +564,17 @@ bool PhotoLibraryStore::add(const std::vector<NewPhotoAsset>& assets, std::vecto
                 return false;
             }
             placed.push_back(*relative);
+            setModificationTime(absolutePath(*relative), r.creationDate);
             *file = *relative;
             *original = (*source)->originalFilename.empty() ? lastPathComponent(*relative)
                                                             : (*source)->originalFilename;
         }
 
-        Statement insert(
-            db_,
-            "INSERT INTO assets(local_identifier, media_type, media_subtypes, creation_date, "
-            "pixel_width, pixel_height, duration, photo_file, video_file, photo_original_filename, "
-            "video_original_filename, content_identifier) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-        if (!insert) {
+        if (!insertRecord(db_, r)) {
             if (error) *error = libraryError(PHPhotosErrorInternalError, sqlite3_errmsg(db_));
             rollBack();
             return false;
         }
-        insert.bind(1, r.localIdentifier);
-        insert.bind(2, long(r.mediaType));
-        insert.bind(3, long(r.mediaSubtypes));
-        insert.bind(4, r.creationDate);
-        insert.bind(5, r.pixelWidth);
-        insert.bind(6, r.pixelHeight);
-        insert.bind(7, r.duration);
-        insert.bind(8, r.photoFile);
-        insert.bind(9, r.videoFile);
-        insert.bind(10, r.photoOriginalFilename);
-        insert.bind(11, r.videoOriginalFilename);
-        insert.bind(12, r.contentIdentifier);
-        if (insert.step() != SQLITE_DONE) {
-            if (error) *error = libraryError(PHPhotosErrorInternalError, sqlite3_errmsg(db_));
-            rollBack();
-            return false;
-        }
-        r.sequence = long(sqlite3_last_insert_rowid(db_));
         records.push_back(std::move(r));
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #pragma once
 // The photo library on disk: asset files under DCIM/ of the library's folder and an SQLite index of
-// them (Photos.sqlite) with a small settings table (the remembered authorisation). Thread-safe.
+// them (Photos.sqlite) with a small settings table (the remembered authorisation). The files are the
+// truth: an index that is lost, damaged or of another schema is rebuilt from them. Thread-safe.
 
 #include <memory>
 #include <mutex>
@@ -66,8 +67,12 @@ struct NewPhotoAsset {
 
 class PhotoLibraryStore {
 public:
-    // Opens (creating when needed) the library in folder. An index that is not a database is set
-    // aside (setAsideDamagedFile) and a new one started; the asset files stay where they are.
+    // Opens (creating when needed) the library in folder and brings the index in line with the files:
+    // an index that is damaged or of another schema is set aside (setAsideDamagedFile) and a new one
+    // started; temporaries of an addition that was cut off are removed; a row whose file is gone is
+    // dropped; files that no row names are adopted (a still and a movie with the same content
+    // identifier as one Live Photo, other stills as photos, other movies as videos), dated by their
+    // file times. A rebuild or repair is logged in one line.
     explicit PhotoLibraryStore(std::string folder);
     ~PhotoLibraryStore();
     PhotoLibraryStore(const PhotoLibraryStore&) = delete;
@@ -83,13 +88,21 @@ public:
 
     // Takes the files of every asset in, then indexes them in one transaction: all or nothing. Files
     // are written under temporary names and renamed into place; a failure removes what was placed.
+    // A placed file's modification time is its asset's creation date, so a rebuild dates it right.
     bool add(const std::vector<NewPhotoAsset>& assets, std::vector<PhotoAssetRecord>* added, NSError* error);
 
     std::optional<std::string> setting(const std::string& key) const;
     bool setSetting(const std::string& key, const std::string& value);
 
+    static constexpr const char* kIndexName = "Photos.sqlite";
+    static constexpr const char* kAssetFolder = "DCIM/100APPLE";
+
 private:
-    bool openDatabase(int* code);
+    enum class IndexState { Usable, Damaged, Foreign, Failed };
+    IndexState openDatabase();
+    bool hasOurSchema();
+    std::string setIndexAside();
+    void reconcileWithFiles(const std::string& rebuildReason, const std::string& setAsidePath);
     void closeDatabase();
     std::optional<std::string> placeFile(const PhotoAssetFileSource& source, const std::string& baseName,
                                          NSError* error);

@@ -37,6 +37,8 @@ struct ClipSettings {
     bool rotate90 = false;
     const char* audioEncoder = "aac";
     int audioRate = 44100;
+    // The movie box before the media data, as servers keep files for streaming.
+    bool faststart = false;
 };
 
 // The grey level of the corner square in frame i.
@@ -115,7 +117,11 @@ inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
         as->time_base = aenc->time_base;
     }
     if (avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return cleanup(), "open output";
-    if (avformat_write_header(oc, nullptr) < 0) return cleanup(), "header";
+    AVDictionary* muxerOptions = nullptr;
+    if (clip.faststart) av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+    const int headerStatus = avformat_write_header(oc, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (headerStatus < 0) return cleanup(), "header";
 
     AVPacket* pkt = av_packet_alloc();
     auto drain = [&](AVCodecContext* enc, AVStream* st) {

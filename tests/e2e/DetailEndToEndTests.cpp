@@ -1,7 +1,7 @@
 // The detail screens against wallpaper-backend on a loopback port: a live wallpaper opened from a list
 // of the server's items and downloaded ends as a Live Photo asset whose two files exiftool pairs by
-// their content identifier; a static wallpaper ends as a photo; a truncated video fails with
-// "下载失败" and the next try succeeds.
+// their content identifier; a static wallpaper ends as a photo; a truncated video or static picture
+// fails with "下载失败" and the next try succeeds.
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +120,43 @@ protected:
         return detail;
     }
 
+    // A static detail screen over the first item of the first static category the server lists.
+    void openStatic(StaticPaperDetailViewControllerPtr& opened, std::string* sourceUrl = nullptr) {
+        StaticPaperListPtr list;
+        bool arrived = false;
+        std::vector<StaticPapersSuperModelPtr> categories;
+        SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
+            0, [&](std::vector<StaticPapersSuperModelPtr> models, std::vector<std::string>) {
+                categories = std::move(models);
+                arrived = true;
+            });
+        until([&] { return arrived; });
+        ASSERT_FALSE(categories.empty());
+        const std::string categoryId = categories.front()->imgId;
+        arrived = false;
+        SecondTabBarViewModel::getStaticPaperDataListWithTypeId(
+            categoryId, 1, 12, [&](std::vector<StaticPapersSuperModelPtr> models, int) {
+                list = std::make_shared<std::vector<StaticPapersSuperModelPtr>>(std::move(models));
+                arrived = true;
+            });
+        until([&] { return arrived; });
+        ASSERT_TRUE(list && !list->empty());
+
+        auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
+            list->front()->sourceUrl, CGRect{{20, 140}, {110, 200}}, false, 1);
+        detail->listDataMuArr = list;
+        detail->tapCurrentIndex = 0;
+        detail->page = 1;
+        detail->totalPageCount = 1;
+        detail->listCategoryId = categoryId;
+        detail->listPageSize = 12;
+        detail->tapBackToScrollCurrentIndex = [](NSInteger) { return CGRect{{20, 140}, {110, 200}}; };
+        root->presentViewController(detail, true);
+        advance(1);
+        if (sourceUrl) *sourceUrl = list->front()->sourceUrl;
+        opened = detail;
+    }
+
     static std::vector<PHAssetPtr> assets() {
         std::vector<PHAssetPtr> out;
         const auto all = PHAsset::fetchAssetsWithOptions(std::nullopt);
@@ -178,38 +215,9 @@ TEST_F(DetailEndToEndTest, ATruncatedVideoFailsAndTheNextTrySucceeds) {
 }
 
 TEST_F(DetailEndToEndTest, AStaticDownloadEndsAsAPhoto) {
-    StaticPaperListPtr list;
-    bool arrived = false;
-    std::vector<StaticPapersSuperModelPtr> categories;
-    SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
-        0, [&](std::vector<StaticPapersSuperModelPtr> models, std::vector<std::string>) {
-            categories = std::move(models);
-            arrived = true;
-        });
-    until([&] { return arrived; });
-    ASSERT_FALSE(categories.empty());
-    const std::string categoryId = categories.front()->imgId;
-    arrived = false;
-    SecondTabBarViewModel::getStaticPaperDataListWithTypeId(
-        categoryId, 1, 12, [&](std::vector<StaticPapersSuperModelPtr> models, int) {
-            list = std::make_shared<std::vector<StaticPapersSuperModelPtr>>(std::move(models));
-            arrived = true;
-        });
-    until([&] { return arrived; });
-    ASSERT_TRUE(list && !list->empty());
-
-    auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
-        list->front()->sourceUrl, CGRect{{20, 140}, {110, 200}}, false, 1);
-    detail->listDataMuArr = list;
-    detail->tapCurrentIndex = 0;
-    detail->page = 1;
-    detail->totalPageCount = 1;
-    detail->listCategoryId = categoryId;
-    detail->listPageSize = 12;
-    detail->tapBackToScrollCurrentIndex = [](NSInteger) { return CGRect{{20, 140}, {110, 200}}; };
-    root->presentViewController(detail, true);
-    advance(1);
-    ASSERT_TRUE(detail->detailView);
+    StaticPaperDetailViewControllerPtr detail;
+    openStatic(detail);
+    ASSERT_TRUE(detail && detail->detailView);
     detail->detailView->tapDownloadBtnActionInDetail();
     until([] { return !assets().empty(); });
     const auto saved = assets();
@@ -217,6 +225,29 @@ TEST_F(DetailEndToEndTest, AStaticDownloadEndsAsAPhoto) {
     EXPECT_EQ(saved[0]->mediaType(), PHAssetMediaTypeImage);
     EXPECT_FALSE(saved[0]->mediaSubtypes() & PHAssetMediaSubtypePhotoLive);
     EXPECT_TRUE(std::filesystem::is_regular_file(saved[0]->photoFilePath()));
+}
+
+TEST_F(DetailEndToEndTest, ATruncatedStaticPictureIsNotSavedAndTheNextTrySucceeds) {
+    std::string sourceUrl;
+    StaticPaperDetailViewControllerPtr detail;
+    openStatic(detail, &sourceUrl);
+    ASSERT_TRUE(detail && detail->detailView);
+    const auto path = sourceUrl.find("/cdn/");
+    ASSERT_NE(path, std::string::npos) << sourceUrl;
+    std::string error;
+    auto fault = Fault::parse(sourceUrl.substr(path) + ":truncate", &error);
+    ASSERT_TRUE(fault) << error;
+    server->faults().add(*fault);
+
+    detail->detailView->tapDownloadBtnActionInDetail();
+    until([&] { return onScreen(PhotoDetailViewModel::kDownloadFailedText); });
+    EXPECT_TRUE(assets().empty()) << "half a picture is no picture";
+
+    server->faults().clear();
+    advance(5);  // the failure toast goes
+    detail->detailView->tapDownloadBtnActionInDetail();
+    until([] { return !assets().empty(); });
+    EXPECT_EQ(assets().size(), 1u);
 }
 
 }  // namespace

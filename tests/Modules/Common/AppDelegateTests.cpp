@@ -1,6 +1,7 @@
 // The application delegate without a backend: reading the configuration answer, URL and universal-link
-// hand-over to the share SDKs in order, the foreground splash rules, termination, push presentation,
-// the extra windows, the explainer's layout and the URL inbox of `wallpaper --open-url`.
+// hand-over to the share SDKs in order, the foreground splash rules, termination, download leftovers at
+// launch, push presentation, the extra windows, the explainer's layout and the URL inbox of
+// `wallpaper --open-url`.
 
 #include <filesystem>
 #include <string>
@@ -11,10 +12,12 @@
 #include "Advertising/ABUSplashAdMgr.hpp"
 #include "Advertising/QVAdmobSplashMgr.hpp"
 #include "Common/AppDelegate.hpp"
+#include "Common/FileToolMgr.hpp"
 #include "Common/IDFATrackViewController.hpp"
 #include "Common/IncomingURLInbox.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/WMNetworkAccessibity.hpp"
+#include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/Scenario.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
@@ -286,6 +289,18 @@ TEST_F(AppDelegateTest, TerminationRemovesMvidFilesAndLogs) {
     EXPECT_TRUE(fs::exists(tmp / "keep.mov"));
     EXPECT_EQ(labelsOf("UmengLivePaperAppWillTerminate"), std::vector<std::string>{"监听应用进程被终止"});
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey));
+}
+
+TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(FileToolMgr::getSearchWallpapersPathInDocument()) /
+                            PhotoDetailViewModel::kLiveDownloadFolder;
+    fs::create_directories(folder);
+    writeFile(folder / ".abc-v1.mp4.download-Q2w3E4", "half");
+    writeFile(folder / "abc-v1.mp4", "whole");
+    launchRegisteringSDKs();
+    EXPECT_FALSE(fs::exists(folder / ".abc-v1.mp4.download-Q2w3E4"));
+    EXPECT_TRUE(fs::exists(folder / "abc-v1.mp4"));
 }
 
 TEST_F(AppDelegateTest, NotificationsInFrontArePresentedAndOnlyPushesReachThePushSDK) {

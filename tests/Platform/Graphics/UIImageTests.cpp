@@ -75,6 +75,67 @@ TEST(UIImageTest, DamagedOrUnknownDataGivesNothing) {
     for (const auto& bytes : cases) EXPECT_FALSE(UIImage::imageWithData(bytes)) << bytes.size();
 }
 
+// A picture with detail in every block, so that a cut anywhere in its data loses part of it.
+CGImageRef noisyPicture(int width, int height) {
+    auto image = CGImage::create(width, height);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image->data() + y * image->stride());
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    image->markDirty();
+    return image;
+}
+
+TEST(UIImageTest, APictureCutShortDoesNotDecode) {
+    const auto picture = noisyPicture(96, 64);
+    const std::string jpeg = *encodeJPEG(picture, 90);
+    const std::string png = *encodePNG(picture);
+    ASSERT_TRUE(decodeImageData(jpeg) && decodeImageData(png));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"JPEG cut in its scan", jpeg.substr(0, jpeg.size() / 2)},
+        {"JPEG cut near its end", jpeg.substr(0, jpeg.size() - 40)},
+        {"JPEG without its end marker", jpeg.substr(0, jpeg.size() - 2)},
+        {"JPEG cut after its header", jpeg.substr(0, 700)},
+        {"PNG cut in its data", png.substr(0, png.size() / 2)},
+        {"PNG without its end chunk", png.substr(0, png.size() - 12)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(decodeImageData(c.bytes)) << c.name;
+        EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+    }
+}
+
+TEST(UIImageTest, AJpegWithHarmlessStrayBytesStillDecodes) {
+    const auto picture = noisyPicture(32, 16);
+    const std::string jpeg = *encodeJPEG(picture, 90);
+    const auto reference = decodeImageData(jpeg);
+    ASSERT_TRUE(reference);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // libjpeg warns of extraneous bytes before the end marker and skips them.
+        {"bytes before the end marker", jpeg.substr(0, jpeg.size() - 2) + "junk" + jpeg.substr(jpeg.size() - 2)},
+        {"bytes after the end marker", jpeg + "trailing padding"},
+    };
+    for (const auto& c : cases) {
+        const auto image = decodeImageData(c.bytes);
+        ASSERT_TRUE(image) << c.name;
+        ASSERT_EQ(image->width(), 32) << c.name;
+        std::uint8_t got[4], want[4];
+        image->pixelRGBA(17, 9, got);
+        reference->pixelRGBA(17, 9, want);
+        EXPECT_EQ(std::vector<int>(got, got + 4), std::vector<int>(want, want + 4)) << c.name;
+    }
+}
+
 TEST(UIImageTest, NamedImagesPreferTheScreenScaleAndDrawSvgAtIt) {
     TempDir dir;
     std::filesystem::create_directories(dir / "Images");

@@ -1,6 +1,7 @@
 // The download roads against a loopback backend and the photo-library stand-in: the static image save
-// (fresh, cached, failed, unreadable, refused), the avatar card, the couple set's two saves, and the
-// live road ending in one Live Photo asset, with its cache, failures and refusals.
+// (fresh, cached, failed, unreadable, cut short, refused), the avatar card, the couple set's two saves,
+// the live road ending in one Live Photo asset, with its cache (a cached video cut short is fetched
+// again in the same tap), failures and refusals, and the removal of cut-off downloads' leftovers.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,34 @@ protected:
         return stringByAppendingPathComponent(folder(folderName), NetDataMgr::localFileNameForURL(url));
     }
 
+    // A picture with detail in every block, so that half its file is half its picture.
+    static CGImageRef detailedPicture() {
+        auto bitmap = CGImage::create(120, 160);
+        std::uint32_t seed = 7;
+        for (int y = 0; y < 160; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(bitmap->data() + y * bitmap->stride());
+            for (int x = 0; x < 120; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = 0xff000000u | (seed >> 8);
+            }
+        }
+        bitmap->markDirty();
+        return bitmap;
+    }
+    static std::string detailedJpegBytes() { return encodeJPEG(detailedPicture(), 90).value_or(""); }
+    static std::string detailedPngBytes() { return encodePNG(detailedPicture()).value_or(""); }
+    static std::string halfOf(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+    // The clip with its movie box first, as the backend keeps its files.
+    static std::string faststartClipBytes() {
+        static const std::string bytes = [] {
+            TempDir dir;
+            const std::string path = (dir / "clip.mp4").string();
+            EXPECT_EQ(media_fixtures::makeClip(path, {.seconds = 1, .audio = true, .faststart = true}), "");
+            return readFile(path);
+        }();
+        return bytes;
+    }
+
     PhotoDetailViewModelPtr vm;
 };
 
@@ -81,8 +110,14 @@ class StaticRoad : public DownloadRoadTest, public ::testing::WithParamInterface
 TEST_P(StaticRoad, EndsInTheResultPopUpOrAFailureToast) {
     const auto& c = GetParam();
     usePhotos(c.photos);
-    const std::string png = pictureBytes();
-    auto body = [&](const char* which) { return std::string(which) == "png" ? png : std::string(which); };
+    auto body = [&](const std::string& which) {
+        if (which == "png") return pictureBytes();
+        if (which == "jpeg") return detailedJpegBytes();
+        // Half the file, as the backend's truncate fault serves it.
+        if (which == "half png") return halfOf(detailedPngBytes());
+        if (which == "half jpeg") return halfOf(detailedJpegBytes());
+        return which;
+    };
     if (c.servedBody) serveFile("/img/w.png", body(c.servedBody));
     const std::string url = server.url("/img/w.png");
     const std::string file = fileFor(PhotoDetailViewModel::kStaticDownloadFolder, url);
@@ -119,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StaticCase{"fetchFails", "granted", nullptr, nullptr, false, 1, false},
                       StaticCase{"notAPicture", "granted", "<html>oops</html>", nullptr, false, 1, false},
                       StaticCase{"cachedNotAPicture", "granted", nullptr, "garbage", false, 0, false},
+                      StaticCase{"fetchedJpeg", "granted", "jpeg", nullptr, true, 1, true},
+                      StaticCase{"truncatedJpeg", "granted", "half jpeg", nullptr, false, 1, false},
+                      StaticCase{"truncatedPng", "granted", "half png", nullptr, false, 1, false},
+                      StaticCase{"cachedTruncatedJpeg", "granted", nullptr, "half jpeg", false, 0, false},
                       StaticCase{"accessRefused", "denied", "png", nullptr, false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -298,11 +337,102 @@ TEST_F(DownloadRoadTest, ABrokenCachedVideoIsFetchedAgainNextTime) {
     ASSERT_TRUE(startLive("9004"));
     finish();
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(hitsOf("/media/v4.mp4"), 1) << "the broken file was not used: it was asked for again at once";
     serveFile("/media/v4.mp4", clipBytes());
     ASSERT_TRUE(startLive("9004"));
     finish();
-    EXPECT_EQ(hitsOf("/media/v4.mp4"), 1);
+    EXPECT_EQ(hitsOf("/media/v4.mp4"), 2);
     EXPECT_EQ(assets().size(), 1u);
+}
+
+struct CutVideoCase {
+    const char* name;
+    bool faststart;   // the movie box first: it survives the cut, the samples it points at do not
+    bool afterASave;  // cut after a first download saved from it, else found in the folder at the first tap
+};
+
+class CutCachedVideo : public DownloadRoadTest, public ::testing::WithParamInterface<CutVideoCase> {};
+
+TEST_P(CutCachedVideo, IsFetchedAgainInTheSameTapAndTheLivePhotoSaved) {
+    const auto& c = GetParam();
+    const std::string clip = c.faststart ? faststartClipBytes() : clipBytes();
+    serveFile("/media/cut.mp4", clip);
+    answerVideo("/media/cut.mp4");
+    const std::string file = fileFor(PhotoDetailViewModel::kLiveDownloadFolder, server.url("/media/cut.mp4"));
+    int fetches = 0, asks = 0;
+    std::size_t saved = 0;
+    if (c.afterASave) {
+        ASSERT_TRUE(startLive("9010"));
+        finish();
+        ASSERT_EQ(assets().size(), 1u);
+        ASSERT_TRUE(vm->isDownloadFinish());
+        popUps()[0]->hidenView();
+        fetches = asks = 1;
+        saved = 1;
+    }
+    fs::create_directories(fs::path(file).parent_path());
+    writeFile(file, halfOf(clip));
+
+    ASSERT_TRUE(startLive("9010"));
+    finish();
+    EXPECT_EQ(hitsOf("/media/cut.mp4"), fetches + 1);
+    EXPECT_EQ(hitsOf(kDownloadPath), asks + 1);
+    EXPECT_EQ(hitsOf(kFailRecordPath), 0);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(popUps().size(), 1u);
+    const auto all = assets();
+    ASSERT_EQ(all.size(), saved + 1);
+    const auto still = LivePhotoPairReader::inspectStillAtPath(all.back()->photoFilePath());
+    const auto movie = LivePhotoPairReader::inspectMovieAtPath(all.back()->videoFilePath());
+    ASSERT_TRUE(still && movie);
+    EXPECT_TRUE(LivePhotoPairReader::isLivePhotoPair(*still, *movie));
+    EXPECT_EQ(readFile(file), clip) << "the whole file is on disk again";
+    EXPECT_TRUE(vm->isDownloadFinish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutCachedVideo,
+                         ::testing::Values(CutVideoCase{"movieBoxLost", false, false},
+                                           CutVideoCase{"samplesLost", true, false},
+                                           CutVideoCase{"movieBoxLostAfterASave", false, true},
+                                           CutVideoCase{"samplesLostAfterASave", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadRoadTest, LeftoversOfCutOffDownloadsGoButNotTheFilesOfADownloadUnderWay) {
+    const std::string live = folder(PhotoDetailViewModel::kLiveDownloadFolder);
+    const std::string still = folder(PhotoDetailViewModel::kStaticDownloadFolder);
+    fs::create_directories(live);
+    fs::create_directories(still);
+    // What an exit during two downloads left, beside what is no temporary of a download.
+    const std::vector<std::string> leftovers = {live + "/.abc-v1.mp4.download-Q2w3E4",
+                                                still + "/.def-w.png.download-a1B2c3"};
+    const std::vector<std::string> kept = {live + "/abc-v1.mp4", live + "/.hidden",
+                                           still + "/x.download-123456", still + "/.download-"};
+    for (const auto& path : leftovers) writeFile(path, "half");
+    for (const auto& path : kept) writeFile(path, "kept");
+
+    // A download of this run, held while its body is written to its own temporary.
+    serveFile("/img/slow.png", pictureBytes());
+    ASSERT_TRUE(startStatic(server.url("/img/slow.png")));
+    waitUntil([&] { return server.arrivals() == 1; });
+    std::vector<std::string> underWay;
+    for (const auto& entry : fs::directory_iterator(still)) {
+        const std::string path = entry.path().string();
+        if (entry.path().filename().string().rfind(".", 0) == 0 &&
+            path.find(".download-") != std::string::npos && path != leftovers[1] && path != kept[3])
+            underWay.push_back(path);
+    }
+    ASSERT_EQ(underWay.size(), 1u);
+
+    PhotoDetailViewModel::removeDownloadLeftovers();
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(underWay[0])) << "the download under way keeps its file";
+
+    server.openGate();
+    finish();
+    EXPECT_EQ(assets().size(), 1u);
+    EXPECT_EQ(popUps().size(), 1u);
+    EXPECT_FALSE(fs::exists(underWay[0])) << "renamed into place";
 }
 
 TEST_F(DownloadRoadTest, LeavingTheHostLetsTheDownloadGoWithoutAWord) {
