@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Foundation/NSFileManager.hpp"
+#include "Foundation/SQLiteStatement.hpp"
 
 namespace {
 
@@ -22,36 +23,7 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A prepared statement with its parameters bound in order; finalised when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool valid() const { return statement_ != nullptr; }
-    Statement& bind(const std::string& text) {
-        sqlite3_bind_text(statement_, ++index_, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(double number) {
-        sqlite3_bind_double(statement_, ++index_, number);
-        return *this;
-    }
-    int step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
-    std::string text(int column) const {
-        const auto* bytes = sqlite3_column_text(statement_, column);
-        return bytes ? std::string(reinterpret_cast<const char*>(bytes),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                     : std::string();
-    }
-    double number(int column) const { return sqlite3_column_double(statement_, column); }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-    int index_ = 0;
-};
+using Statement = SQLiteStatement;
 
 sqlite3* openWithSchema(const std::string& path, int* status) {
     sqlite3* db = nullptr;
@@ -136,7 +108,7 @@ std::vector<nlohmann::json> DeviceStore::reports(const std::string& device, cons
         found.push_back({{"kind", statement.text(0)},
                          {"itemId", statement.text(1)},
                          {"fields", nlohmann::json::parse(statement.text(2), nullptr, false)},
-                         {"time", statement.number(3)}});
+                         {"time", statement.real(3)}});
     }
     return found;
 }

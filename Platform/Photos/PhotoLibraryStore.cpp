@@ -14,6 +14,7 @@
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/NSUUID.hpp"
+#include "Foundation/SQLiteStatement.hpp"
 #include "Foundation/SystemLog.hpp"
 #include "Photos/LivePhotoPairReader.hpp"
 
@@ -61,32 +62,7 @@ CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 COMMIT;
 )sql";
 
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-    void bind(int index, const std::string& text) {
-        sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, long value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-    int step() { return sqlite3_step(stmt_); }
-    std::string text(int column) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return p ? std::string(p, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    long integer(int column) const { return long(sqlite3_column_int64(stmt_, column)); }
-    double real(int column) const { return sqlite3_column_double(stmt_, column); }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
+using Statement = SQLiteStatement;
 
 NSError libraryError(long code, const std::string& description) {
     return NSError(PHPhotosErrorDomain, code, description);
