@@ -83,10 +83,15 @@ void SecondTabBarViewModel::getSortModelNetDataArr(std::function<void(SortModels
 }
 
 void SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
-    long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock) {
+    long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock,
+    std::function<void()> failBlock) {
     const int slot = categoryType < INT_MIN || categoryType > INT_MAX ? -1 : int(categoryType);
     NetworkManager::requestStaticPaperGetCategoryInfoWithCategoryType(
-        slot, [completeBlock](const nlohmann::json* answer, bool) {
+        slot, [completeBlock, failBlock](const nlohmann::json* answer, bool arrived) {
+            if (!arrived && failBlock) {
+                failBlock();
+                return;
+            }
             StaticModels models;
             Titles names;
             const nlohmann::json* data =
@@ -102,7 +107,8 @@ void SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
                     models.push_back(std::move(model));
                 }
             }
-            // A transport failure answers too, with nothing, so the caller always hears back.
+            // Without a failure block a transport failure answers too, with nothing, so the caller
+            // always hears back.
             if (completeBlock) completeBlock(std::move(models), std::move(names));
         });
 }

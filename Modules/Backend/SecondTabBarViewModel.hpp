@@ -1,7 +1,8 @@
 #pragma once
 // Turns the answers of the catalogue endpoints into models for the list screens: hot tags and their
 // wallpapers, live categories, static category entries and static wallpapers of a category. Each
-// operation calls its block exactly once, on the main queue; a failure gives empty results.
+// operation calls its block exactly once, on the main queue; a failure gives empty results unless the
+// operation takes a failure block.
 
 #include <functional>
 #include <string>
@@ -28,8 +29,11 @@ public:
     // The live-wallpaper categories.
     static void getSortModelNetDataArr(std::function<void(SortModels models)> complete);
     // The category entries of one staticCategoryIds slot (0 to 7): id, name and icon, with their names.
+    // A failed request calls failBlock instead when one is given (a caller that keeps what it shows
+    // on a failure but clears it on an empty answer), else completeBlock with nothing.
     static void getStaticPaperSynNetDataWithCategoryType(
-        long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock);
+        long categoryType, std::function<void(StaticModels models, Titles names)> completeBlock,
+        std::function<void()> failBlock = nullptr);
     // One page of the static wallpapers of a category id, in server order.
     static void getStaticPaperDataListWithTypeId(
         const std::string& typeId, long page, long pageSize,

@@ -327,13 +327,16 @@ void SecondTabBarView::tapTopBannerBtnAction(CarouselBtn& button) {
 void SecondTabBarView::requestTopBannerNetData() {
     std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
     SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
-        0, [weak](SecondTabBarViewModel::StaticModels models, SecondTabBarViewModel::Titles) {
+        0,
+        [weak](SecondTabBarViewModel::StaticModels models, SecondTabBarViewModel::Titles) {
             auto self = weak.lock();
             if (!self) return;
             for (auto& model : models)
                 if (model) self->carouselDataMuArr.push_back(model);
             self->createCarouselViewWithSuperview(nullptr, NSInteger(models.size()), true);
-        });
+        },
+        // A failed request leaves the local pages as they are; their taps find no banner.
+        [] {});
 }
 
 // ---- Entry buttons, header, live row, image buttons ----------------------------------------------

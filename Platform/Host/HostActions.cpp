@@ -111,6 +111,11 @@ void HostActions::key(const std::string& key) {
     wait_(0);
 }
 
+const std::vector<std::string>& HostActions::keyNames() {
+    static const std::vector<std::string> names = {"Return", "Backspace", "Escape", "Left", "Right"};
+    return names;
+}
+
 bool HostActions::tapText(const std::string& text) {
     UIView* view = visibleViewWithText(text);
     if (!view) return false;

@@ -23,9 +23,11 @@ public:
     void pinch(CGPoint center, CGFloat scale);
     void touch(UITouchPhase phase, CGPoint point);
     void scroll(CGPoint point, CGFloat dx, CGFloat dy);
-    // Typing into the focused field; keys are "Backspace", "Return", "Left", "Right", "Escape".
+    // Typing into the focused field; key presses one of keyNames().
     void type(const std::string& text);
     void key(const std::string& key);
+    // The keys the focused field understands: "Return", "Backspace", "Escape", "Left", "Right".
+    static const std::vector<std::string>& keyNames();
     // False when no visible view shows the text.
     bool tapText(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "Host/ScriptRunner.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -20,7 +21,7 @@ const std::map<std::string, Shape>& verbs() {
         {"drag", {5, false}},       {"type", {0, true}},        {"screenshot", {0, true}},
         {"expect-text", {0, true}}, {"long-press", {3, false}}, {"pinch", {3, false}},
         {"background", {0, false}}, {"foreground", {0, false}}, {"terminate", {0, false}},
-        {"open-url", {0, true}},
+        {"open-url", {0, true}},    {"key", {0, true}},
     };
     return table;
 }
@@ -102,6 +103,16 @@ bool ScriptRunner::parse(const std::string& text, std::vector<ScriptStep>* steps
                      std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments");
             return false;
         }
+        if (step.verb == "key") {
+            const auto& names = HostActions::keyNames();
+            if (std::find(names.begin(), names.end(), step.words[0]) == names.end()) {
+                std::string known;
+                for (const auto& name : names) known += (known.empty() ? "" : ", ") + name;
+                *error = "line " + std::to_string(lineNumber) + ": unknown key \"" + step.words[0] + "\" (" +
+                         known + ")";
+                return false;
+            }
+        }
         if (!shape->second.word) {
             for (const auto& w : step.words) {
                 double v;
@@ -170,6 +181,8 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
         actions_.drag({n[0], n[1]}, {n[2], n[3]}, n[4]);
     else if (s.verb == "type")
         actions_.type(s.words[0]);
+    else if (s.verb == "key")
+        actions_.key(s.words[0]);
     else if (s.verb == "screenshot")
         return host_.writeScreenshot(s.words[0], error);
     else if (s.verb == "expect-text") {

@@ -1,8 +1,9 @@
 #pragma once
 // ScriptRunner: runs a headless script, one step a line:
-//   wait SECONDS | tap "TEXT" | tap-at X Y | drag X1 Y1 X2 Y2 SECONDS | type "TEXT" |
+//   wait SECONDS | tap "TEXT" | tap-at X Y | drag X1 Y1 X2 Y2 SECONDS | type "TEXT" | key NAME |
 //   screenshot FILE.png | expect-text "TEXT" | long-press X Y SECONDS | pinch X Y SCALE |
 //   background | foreground | terminate | open-url URL
+// (key NAME presses one of HostActions::keyNames() in the focused field: Return submits it.)
 // Coordinates are screen points; "#" starts a comment. The whole script is checked before it runs;
 // the run stops at the first step that fails.
 

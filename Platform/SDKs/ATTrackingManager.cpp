@@ -1,16 +1,23 @@
 #include "SDKs/ATTrackingManager.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
+#include "SDKs/ATTrackingPromptView.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UIWindow.hpp"
 
 using Status = ATTrackingManagerAuthorizationStatus;
 
@@ -56,6 +63,102 @@ DispatchQueuePtr promptQueue() {
     return *queue;
 }
 
+using Completion = std::function<void(Status)>;
+
+// Every answer reaches its callers on the prompt's own queue, never on the caller's thread.
+void deliver(std::vector<Completion> completions, Status status) {
+    promptQueue()->async([completions = std::move(completions), status] {
+        for (const auto& completion : completions)
+            if (completion) completion(status);
+    });
+}
+
+std::string infoText(const char* key) {
+    const auto value = NSBundle::mainBundle().objectForInfoDictionaryKey(key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// The name the system gives the application: its display name, else its bundle name.
+std::string applicationName() {
+    const std::string display = infoText("CFBundleDisplayName");
+    return display.empty() ? infoText("CFBundleName") : display;
+}
+
+// The prompt on the screen and the callers waiting for its answer. Main thread only.
+struct ShownPrompt {
+    unsigned long id = 0;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<ATTrackingPromptView> view;
+    std::vector<Completion> waiting;
+};
+
+std::unique_ptr<ShownPrompt>& shownPrompt() {
+    // Never destroyed: a prompt still up at exit keeps its window out of the exit-time teardown.
+    static auto* prompt = new std::unique_ptr<ShownPrompt>();
+    return *prompt;
+}
+unsigned long gLastPromptId = 0;
+
+// Takes the prompt off the screen; its views go on the next turn of the main loop, as the tap that
+// closes it may still be running in one of its buttons.
+std::vector<Completion> closePrompt() {
+    std::shared_ptr<ShownPrompt> closing = std::move(shownPrompt());
+    if (!closing) return {};
+    closing->window->setHidden(true);
+    auto waiting = std::move(closing->waiting);
+    DispatchQueue::main()->async([closing] {});
+    return waiting;
+}
+
+void answerShownPrompt(Status status) {
+    if (!shownPrompt()) return;
+    {
+        std::lock_guard lock(gMutex);
+        if (keptAnswer() == Status::NotDetermined) keepAnswer(status);
+        status = keptAnswer();
+    }
+    deliver(closePrompt(), status);
+}
+
+void showPrompt(Completion completion) {
+    auto& prompt = shownPrompt();
+    if (prompt) {
+        prompt->waiting.push_back(std::move(completion));
+        return;
+    }
+    Status kept;
+    {
+        std::lock_guard lock(gMutex);
+        kept = keptAnswer();
+    }
+    if (kept != Status::NotDetermined) {
+        deliver({std::move(completion)}, kept);
+        return;
+    }
+    ++gPrompts;
+    prompt = std::make_unique<ShownPrompt>();
+    prompt->id = ++gLastPromptId;
+    prompt->waiting.push_back(std::move(completion));
+    prompt->view =
+        std::make_shared<ATTrackingPromptView>(applicationName(), infoText("NSUserTrackingUsageDescription"));
+    prompt->view->onAnswer = [](bool allowed) {
+        answerShownPrompt(allowed ? Status::Authorized : Status::Denied);
+    };
+    prompt->window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    prompt->window->setWindowLevel(UIWindowLevelAlert);
+    prompt->window->addSubview(prompt->view);
+    prompt->window->setHidden(false);
+
+    // Unless tapped first, the scenario's user answers after its delay, as someone reading the prompt
+    // would.
+    const auto section = Scenario::section("tracking");
+    const double delay =
+        section.contains("delay") && section["delay"].is_number() ? section["delay"].get<double>() : 0;
+    DispatchQueue::main()->after(std::max(0.0, delay), [id = prompt->id] {
+        if (shownPrompt() && shownPrompt()->id == id) answerShownPrompt(scenarioAnswer());
+    });
+}
+
 }  // namespace
 
 Status ATTrackingManager::trackingAuthorizationStatus() {
@@ -66,39 +169,36 @@ Status ATTrackingManager::trackingAuthorizationStatus() {
     return scenarioAnswer() == Status::Restricted ? Status::Restricted : Status::NotDetermined;
 }
 
-void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(std::function<void(Status)> completion) {
-    // The scenario may keep the prompt up for a while ("tracking": {"delay": seconds}), as a user
-    // reading it would.
-    const auto section = Scenario::section("tracking");
-    const double delay = section.contains("delay") && section["delay"].is_number() ? section["delay"].get<double>() : 0;
-    if (delay > 0) {
-        DispatchQueue::main()->after(delay, [completion = std::move(completion)]() mutable {
-            answerPrompt(std::move(completion));
-        });
-        return;
-    }
-    answerPrompt(std::move(completion));
-}
-
-void ATTrackingManager::answerPrompt(std::function<void(Status)> completion) {
-    promptQueue()->async([completion = std::move(completion)] {
-        Status status;
-        {
-            std::lock_guard lock(gMutex);
-            status = keptAnswer();
-            if (status == Status::NotDetermined) {
-                status = scenarioAnswer();
-                if (status != Status::Restricted) ++gPrompts;
-                keepAnswer(status);
-            }
+void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
+    std::function<void(Status)> completion) {
+    {
+        std::lock_guard lock(gMutex);
+        Status kept = keptAnswer();
+        // A restricted device answers without a prompt, and keeps that answer.
+        if (kept == Status::NotDetermined && scenarioAnswer() == Status::Restricted) {
+            kept = Status::Restricted;
+            keepAnswer(kept);
         }
-        if (completion) completion(status);
-    });
+        if (kept != Status::NotDetermined) {
+            deliver({std::move(completion)}, kept);
+            return;
+        }
+    }
+    if (RunLoop::isMainThread())
+        showPrompt(std::move(completion));
+    else
+        DispatchQueue::main()->async(
+            [completion = std::move(completion)]() mutable { showPrompt(std::move(completion)); });
 }
 
 int ATTrackingManager::promptCount() { return gPrompts.load(); }
 
+std::shared_ptr<ATTrackingPromptView> ATTrackingManager::promptView() {
+    return shownPrompt() ? shownPrompt()->view : nullptr;
+}
+
 void ATTrackingManager::reset() {
+    closePrompt();
     std::lock_guard lock(gMutex);
     gPrompts = 0;
     NSFileManager::defaultManager().removeItemAtPath(answerPath());

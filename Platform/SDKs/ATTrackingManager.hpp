@@ -1,11 +1,15 @@
 #pragma once
-// The tracking-permission prompt's stand-in. The scenario's "tracking" section says what the user
-// answers ("answer": "allowed", "denied" or "restricted"; allowed when absent) and how long the prompt
-// stays up ("delay", seconds); the first answer is kept for the installation like the system keeps it,
-// and a restricted device never prompts.
+// The tracking-permission prompt's stand-in. While no answer is kept it draws the system's prompt
+// (ATTrackingPromptView) in an alert-level window; a tap on either button answers at once, else the
+// scenario's "tracking" section answers ("answer": "allowed", "denied" or "restricted"; allowed when
+// absent) after "delay" seconds (0 when absent), and the prompt closes. The first answer is kept for
+// the installation like the system keeps it; later requests, and a restricted device, never prompt.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class ATTrackingPromptView;
 
 enum class ATTrackingManagerAuthorizationStatus : long {
     NotDetermined = 0,
@@ -21,12 +25,11 @@ public:
     static void requestTrackingAuthorizationWithCompletionHandler(
         std::function<void(ATTrackingManagerAuthorizationStatus status)> completion);
 
-    // Tests: how many times the prompt was put in front of the user, and forgetting the kept answer.
+    // Tests: how many times the prompt was put in front of the user, the prompt while it is up (else
+    // null), and forgetting the kept answer (closing a prompt that is up, unanswered). Main thread.
     static int promptCount();
+    static std::shared_ptr<ATTrackingPromptView> promptView();
     static void reset();
 
     static constexpr const char* kQueueLabel = "tracking.prompt";
-
-private:
-    static void answerPrompt(std::function<void(ATTrackingManagerAuthorizationStatus status)> completion);
 };

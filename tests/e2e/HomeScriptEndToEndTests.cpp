@@ -1,7 +1,7 @@
 // The main road of a new user, as the built application runs it: `wallpaper --headless` with a fresh
 // installation folder, scripts/home.script and scripts/home-scenario.json, against wallpaper-backend
-// on a loopback port. The run ends with a Live Photo whose two files exiftool pairs and a static photo
-// in the installation's photo library.
+// on a loopback port. The hot feed's first wallpaper plays in its detail, and the run ends with a Live
+// Photo whose two files exiftool pairs and a static photo in the installation's photo library.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettingsTable.hpp"
+#include "Graphics/UIImage.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Photos/PhotoLibraryStore.hpp"
 #include "Support/MediaFixtures.hpp"
@@ -86,6 +88,28 @@ int waitForExit(pid_t pid, double limit) {
     }
 }
 
+// The share of the pixels in the upper part of two screenshots of one size (where the wallpaper fills
+// the detail, above its buttons) that differ; -1 when either cannot be read or the sizes differ.
+double changedShareAbove(const fs::path& first, const fs::path& second, double part) {
+    const auto a = UIImage::imageWithContentsOfFile(first.string());
+    const auto b = UIImage::imageWithContentsOfFile(second.string());
+    if (!a || !b || a->CGImage()->width() != b->CGImage()->width() ||
+        a->CGImage()->height() != b->CGImage()->height())
+        return -1;
+    const int width = a->CGImage()->width();
+    const int height = int(a->CGImage()->height() * part);
+    long changed = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t p[4], q[4];
+            a->CGImage()->pixelRGBA(x, y, p);
+            b->CGImage()->pixelRGBA(x, y, q);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6) ++changed;
+        }
+    }
+    return double(changed) / (double(width) * height);
+}
+
 class HomeScriptEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,6 +160,11 @@ TEST_F(HomeScriptEndToEndTest, TheScriptedRoadEndsWithALivePhotoPairAndAStaticPh
         if (entry.path().extension() == ".png" && entry.file_size() > 0) ++screenshots;
     EXPECT_GT(steps, 0u);
     EXPECT_EQ(screenshots, steps);
+
+    // The first wallpaper of the feed plays: a second later its picture has moved.
+    const double moved =
+        changedShareAbove(shots / "04-live-detail.png", shots / "04b-live-detail-a-second-later.png", 0.7);
+    EXPECT_GT(moved, 0.01) << "the detail's wallpaper stood still (share of changed pixels " << moved << ")";
 
     PhotoLibraryStore library((home / "PhotoLibrary").string());
     ASSERT_TRUE(library.isOpen()) << library.openError();

@@ -162,6 +162,37 @@ TEST_F(ListViewModelTest, CategoryInfoEntriesAnswerEvenWhenTheRequestFails) {
     EXPECT_TRUE(std::get<0>(failedSorts.last).empty());
 }
 
+// With a failure block, a failed request calls only it, and a successful one without categories only
+// the completion, with nothing.
+TEST_F(ListViewModelTest, CategoryInfoEntriesWithAFailureBlockTellAFailureFromAnEmptyAnswer) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"server error", "", 503, true},
+        {"no data", R"({"code": 0})", 200, false},
+        {"empty data", R"({"code": 0, "data": []})", 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.answerRaw(kCategoryInfo, c.body, c.status);
+        StaticEntries entries;
+        Calls<> failures;
+        SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(0, entries.block(), failures.block());
+        if (c.fails) {
+            awaitOnce(failures);
+            EXPECT_EQ(entries.count, 0);
+        } else {
+            awaitOnce(entries);
+            EXPECT_TRUE(std::get<0>(entries.last).empty());
+            EXPECT_EQ(failures.count, 0);
+        }
+    }
+}
+
 TEST_F(ListViewModelTest, StaticPagesOfACategoryKeepServerOrder) {
     backend.answerRecorded(kStaticList, "static-list.json");
     StaticPage page;

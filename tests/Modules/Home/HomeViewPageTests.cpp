@@ -141,6 +141,48 @@ TEST_F(HomeViewTest, CarouselTurnsThroughTheFirstThreeBannersEveryFourSeconds) {
     }
 }
 
+// Without an answer the carousel keeps its three local pages; an answer without banners empties it.
+TEST_F(HomeViewTest, FailedBannerRequestKeepsTheLocalPagesAndAnEmptyAnswerEmptiesTheCarousel) {
+    struct Case {
+        const char* name;
+        bool fails;
+        std::vector<std::string> images;  // the local pictures of the pages, in page order
+    };
+    const Case cases[] = {
+        {"failed", true, {"carousel_banner_img3", "carousel_banner_img1", "carousel_banner_img2"}},
+        {"empty answer", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bannersFail = c.fails;
+        bannerCount = 0;
+        // The banners are asked first and the feed's page only after the hot tags' answer, so the
+        // banner answer is in by the time the feed is loaded.
+        buildAndLoad();
+        if (!c.fails) waitUntil([&] { return view->carouselBtnMuArr.empty(); });
+        std::vector<std::string> taps;
+        view->tapTopBannerBtnBlock = [&](NSInteger index, const std::string&, const std::string&) {
+            taps.push_back(std::to_string(index));
+        };
+        const CGFloat w = view->carouselSV->bounds().size.width;
+        for (int turn = 0; turn < 2; ++turn) {
+            std::vector<std::string> images;
+            for (const auto& page : view->carouselBtnMuArr) {
+                const auto image = page->backgroundImageForState(UIControlStateNormal);
+                images.push_back(image ? image->name() : "");
+                page->sendActionsForControlEvents(UIControlEventTouchUpInside);
+            }
+            EXPECT_EQ(images, c.images) << "turn " << turn;
+            EXPECT_EQ(view->carouselSV->contentSize().width, w * CGFloat(c.images.size()));
+            EXPECT_TRUE(taps.empty());
+            advance(5);  // a tick and its slide: the local pictures stay on their pages
+        }
+        EXPECT_TRUE(view->carouselDataMuArr.empty());
+        view->removeFromSuperview();
+        view.reset();
+    }
+}
+
 TEST_F(HomeViewTest, CarouselPausesWhileThePageIsScrolledDownAndTheGoTopButtonFollows) {
     buildAndLoad();
     std::vector<bool> hides;

@@ -1,7 +1,7 @@
 #pragma once
-// The home page view against a loopback backend with canned answers: banners, hot tags, the live row
-// and paged live lists (24 a page, a total per list, chosen pages failing, one list that can be held
-// back), built on a device profile under a plain controller in the key window.
+// The home page view against a loopback backend with canned answers: banners (or their failure), hot
+// tags, the live row and paged live lists (24 a page, a total per list, chosen pages failing, one list
+// that can be held back), built on a device profile under a plain controller in the key window.
 
 #include <map>
 #include <mutex>
@@ -84,6 +84,11 @@ protected:
             for (const auto& [id, name] : tags) list.push_back({{"syneretizeId", id}, {"name", name}});
             body = {{"code", 0}, {"data", list}};
         } else if (endsWith(seen.path, "/api/categoryImage/categoryInfo.do")) {
+            if (bannersFail) {
+                response.status = 500;
+                response.set_content("{}", "application/json");
+                return;
+            }
             nlohmann::json list = nlohmann::json::array();
             for (int i = 0; i < bannerCount; ++i)
                 list.push_back({{"id", "banner-" + std::to_string(i)},
@@ -167,6 +172,7 @@ protected:
     std::vector<Request> requests;
     std::vector<std::pair<std::string, std::string>> tags{{"t1", "风景"}, {"t2", "动漫"}, {"t3", "萌宠"}};
     int bannerCount = 3;
+    bool bannersFail = false;
     bool liveRowFails = false;
     std::map<std::string, int> totals;
     std::set<std::pair<std::string, int>> failingPages;

@@ -12,6 +12,7 @@
 #include "UIKit/UIPanGestureRecognizer.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITapGestureRecognizer.hpp"
+#include "UIKit/UITextField.hpp"
 #include "UIKit/UIWindow.hpp"
 
 namespace {
@@ -78,6 +79,10 @@ TEST_F(HostTest, ScriptsAreCheckedBeforeTheyRun) {
         {"wait -1", "line 1: a duration cannot be negative"},
         {"pinch 1 1 0", "line 1: the pinch scale must be positive"},
         {"type \"open", "line 1: unterminated quote"},
+        {"key Return\nkey Backspace\nkey Escape\nkey Left\nkey \"Right\"\n", nullptr},
+        {"key Tab", "line 1: unknown key \"Tab\" (Return, Backspace, Escape, Left, Right)"},
+        {"key return", "line 1: unknown key \"return\" (Return, Backspace, Escape, Left, Right)"},
+        {"key", "line 1: key takes 1 argument"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptStep> steps;
@@ -119,6 +124,38 @@ TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
     EXPECT_EQ(runner.run("tap \"没有\"", &error), 1);
     EXPECT_EQ(runner.run("wait x", &error), 2);
     EXPECT_EQ(runner.runFile((dir / "missing.txt").string(), &error), 2);
+}
+
+// A search field filled, corrected and submitted by its return key, then left with Escape.
+class SubmittingFieldDelegate : public UITextFieldDelegate {
+public:
+    bool textFieldShouldReturn(UITextField& field) override {
+        submitted.push_back(field.text());
+        return true;
+    }
+    std::vector<std::string> submitted;
+};
+
+TEST_F(HostTest, ScriptKeysEditAndSubmitTheFocusedField) {
+    auto field = std::make_shared<UITextField>(CGRectMake(16, 200, 300, 40));
+    auto delegate = std::make_shared<SubmittingFieldDelegate>();
+    field->delegate = delegate;
+    window->addSubview(field);
+    HeadlessHost host;
+    ScriptRunner runner(host);
+    std::string error;
+    ASSERT_EQ(
+        runner.run("tap-at 100 220\ntype \"壁纸s\"\nkey Backspace\nkey Left\ntype \"高清\"\nkey Return\n"
+                   "key Escape\n",
+                   &error),
+        0)
+        << error;
+    EXPECT_EQ(delegate->submitted, std::vector<std::string>{"壁高清纸"});
+    EXPECT_EQ(field->text(), "壁高清纸");
+    EXPECT_FALSE(field->isFirstResponder());
+    // Without a focused field a key does nothing, and the script goes on.
+    EXPECT_EQ(runner.run("key Return\nexpect-text \"设置\"\n", &error), 0) << error;
+    EXPECT_EQ(delegate->submitted.size(), 1u);
 }
 
 TEST_F(HostTest, ScriptLifecycleStepsDriveTheApplication) {
