@@ -110,6 +110,11 @@ std::optional<NewPhotoAsset> PHAssetChangeRequest::resolve(NSError* error) const
         fail(error, "the resources do not make an asset (a photo, a video, or a paired video with a photo)");
         return std::nullopt;
     }
+    // A Live Photo's resources are taken as the platform takes them: the paired video first.
+    if (livePhoto && photo < paired) {
+        fail(error, "the paired video must be added before the photo");
+        return std::nullopt;
+    }
 
     NewPhotoAsset asset;
     asset.localIdentifier = localIdentifier_;

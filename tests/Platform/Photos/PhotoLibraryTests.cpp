@@ -167,6 +167,9 @@ TEST_F(PhotoLibraryTest, ResourceSetsThatMakeNoAssetAreRefused) {
         {"paired video alone", {{PHAssetResourceTypePairedVideo, movie}}},
         {"two photos", {{PHAssetResourceTypePhoto, still}, {PHAssetResourceTypePhoto, still}}},
         {"photo and plain video", {{PHAssetResourceTypePhoto, still}, {PHAssetResourceTypeVideo, movie}}},
+        // The paired video then the photo (addPair) makes a Live Photo; the other order does not.
+        {"photo before its paired video",
+         {{PHAssetResourceTypePhoto, still}, {PHAssetResourceTypePairedVideo, movie}}},
         {"adjustment data", {{PHAssetResourceTypeAdjustmentData, still}}},
         {"missing file", {{PHAssetResourceTypePhoto, (files / "absent.jpg").string()}}},
     };
