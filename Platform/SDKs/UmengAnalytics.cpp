@@ -12,6 +12,8 @@ namespace {
 std::mutex gMutex;
 std::vector<AnalyticsRecord> gRecords;
 bool gStarted = false;
+std::string gAppKey;
+std::string gChannel;
 
 JSONLinesLog& eventLog() {
     // Never destroyed: worker threads may still use it while the process exits.
@@ -56,11 +58,23 @@ void record(AnalyticsRecord record) {
 void UmengAnalytics::startWithAppKey(const std::string& appKey, const std::string& channel) {
     std::lock_guard lock(gMutex);
     gStarted = true;
+    gAppKey = appKey;
+    gChannel = channel;
 }
 
 bool UmengAnalytics::isStarted() {
     std::lock_guard lock(gMutex);
     return gStarted;
+}
+
+std::string UmengAnalytics::appKey() {
+    std::lock_guard lock(gMutex);
+    return gAppKey;
+}
+
+std::string UmengAnalytics::channel() {
+    std::lock_guard lock(gMutex);
+    return gChannel;
 }
 
 void UmengAnalytics::event(const std::string& eventId, const std::string& label) {

@@ -24,6 +24,9 @@ class UmengAnalytics {
 public:
     static void startWithAppKey(const std::string& appKey, const std::string& channel);
     static bool isStarted();
+    // What the last start was given; empty before any start.
+    static std::string appKey();
+    static std::string channel();
 
     static void event(const std::string& eventId, const std::string& label);
     static void event(const std::string& eventId, const nlohmann::json& attributes);

@@ -1,7 +1,8 @@
 // The application's start-up against wallpaper-backend on a loopback port, on the manual clock: the
 // launch screen, the network gate and tracking prompt, the configuration applied, the four tabs, the
 // launch video, the launch splash or its close path and the new-wallpapers toast; a second launch;
-// a failed configuration; a restricted network; an undecided network; the tab order.
+// the per-launch flags; a failed configuration; a restricted network; an undecided network; the tab
+// order.
 
 #include <cstdlib>
 #include <filesystem>
@@ -350,6 +351,50 @@ TEST_F(StartUpTest, SecondLaunchIsAReturningUserStartsAtOnceAndAsksNothing) {
     EXPECT_EQ(ATTrackingManager::promptCount(), prompts);
     EXPECT_EQ(app->idfaWindow, nullptr);
     EXPECT_EQ(countEvents("UserRequestEvent", "启动请求adconfig"), 1);
+}
+
+TEST_F(StartUpTest, ThePerLaunchFlagsAreClearedWhenTheStartUpStepsRun) {
+    const char* const flags[] = {
+        "SettingLivepaperUserDefault",   "DownloadLivepaperUserDefault",
+        "SettingStaticpaperUserDefault", "DownloadStaticpaperUserDefault",
+        "CoupleGroupDownUserDefault",    "AvatarDownUserDefault",
+        "CheckNewVersionUserDefault",    "AlbumMakeLivepaperUnlonckUserDefault",
+        // Reset with them: a share screen left up when a run was killed must not mute the next one's
+        // foreground splash.
+        "ComingShareVCUserDefault",
+    };
+    auto setAll = [&] {
+        for (const char* flag : flags) NSUserDefaults::standardUserDefaults().setBool(true, flag);
+    };
+    auto expectAll = [&](bool value) {
+        for (const char* flag : flags) {
+            SCOPED_TRACE(flag);
+            EXPECT_EQ(NSUserDefaults::standardUserDefaults().boolForKey(flag), value);
+        }
+    };
+    // Every switch off, the version check's among them: no screen sets a flag again afterwards.
+    const std::string file = (data.path() / "config.json").string();
+    std::ofstream(file) << json{{"addInfoVos", json::array()}, {"addConfigs", json::array()}}.dump();
+    startServer({}, file);
+
+    // First launch: the steps wait for the monitor and the tracking prompt, and the flags with them.
+    setAll();
+    launch();
+    expectAll(true);
+    settle(3.1);
+    waitUntil([&] { return tabsShown(); });
+    expectAll(false);
+    settle(20);
+
+    // A later launch, authorised before: the steps, and with them the resets, run within the launch.
+    resetProcess();
+    setAll();
+    app = AppDelegate::create();
+    UIApplication::sharedApplication().setDelegate(app);
+    UIApplication::sharedApplication().launch();
+    EXPECT_TRUE(app->hasRunStartUp());
+    expectAll(false);
+    waitUntil([&] { return tabsShown(); });
 }
 
 TEST_F(StartUpTest, AFailedConfigurationStillBuildsTheTabsAndTakesTheSplashClosePath) {

@@ -1,7 +1,8 @@
-// The application delegate without a backend: reading the configuration answer, URL and universal-link
-// hand-over to the share SDKs in order, the foreground splash rules, termination, download leftovers at
-// launch, push presentation, the extra windows, the explainer's layout and the URL inbox of
-// `wallpaper --open-url`.
+// The application delegate without a backend: reading the configuration answer, the order of the SDK
+// starts, the tab frame and the launch video, URL and universal-link hand-over to the share SDKs in
+// order, the launch and foreground splash chains, the ".mvid" clean-up at launch and termination,
+// download leftovers at launch, push presentation, the extra windows, the explainer's layout and the
+// URL inbox of `wallpaper --open-url`.
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Advertising/ABUSplashAdMgr.hpp"
+#include "Advertising/AdmobInterstitialViewController.hpp"
 #include "Advertising/QVAdmobSplashMgr.hpp"
 #include "Common/AppDelegate.hpp"
 #include "Common/FileToolMgr.hpp"
@@ -22,6 +24,7 @@
 #include "Foundation/Scenario.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
 #include "Modules/Common/ShellTestSupport.hpp"
+#include "SDKs/Ads/AdScenario.hpp"
 #include "SDKs/QQApiInterface.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
@@ -41,6 +44,37 @@ std::vector<std::string> labelsOf(const std::string& id) {
     return out;
 }
 
+// A main window that reports each view laid on it or taken off it, as it happens.
+class WatchedWindow : public UIWindow {
+public:
+    using UIWindow::UIWindow;
+    std::function<void(UIView* view, bool added)> onChange;
+    void didAddSubview(UIView* subview) override {
+        UIWindow::didAddSubview(subview);
+        if (onChange) onChange(subview, true);
+    }
+    void willRemoveSubview(UIView* subview) override {
+        if (onChange) onChange(subview, false);
+        UIWindow::willRemoveSubview(subview);
+    }
+};
+
+// The splash requests of the ad log, by network; empty for every other call.
+std::string splashRequest(const std::string& call) {
+    const std::string head = call.substr(0, call.find(' '));
+    if (head == "GADAppOpenAd.load") return "AdMob";
+    if (head == "BUSplashAdView.loadAdData") return "Pangle";
+    if (head == "GDTSplashAd.loadAd") return "Tencent";
+    if (head == "ABUSplashAd.loadAdData") return "mediation";
+    return {};
+}
+
+bool isNewWallpapersToast(const std::string& text) {
+    for (int n = 5; n <= 9; ++n)
+        if (text == "发现" + std::to_string(n) + "张新壁纸") return true;
+    return false;
+}
+
 class AppDelegateTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -52,13 +86,16 @@ protected:
         UNUserNotificationCenter::currentNotificationCenter().reset();
         UIApplication::sharedApplication().reset();
         WMNetworkAccessibity::resetSharedInstance();
+        AdSDKLog::clear();
         app = AppDelegate::create();
         UIApplication::sharedApplication().setDelegate(app);
         token = NSNotificationCenter::defaultCenter().addObserverForName(
             "", nullptr, nullptr, [this](const NSNotification& n) {
-                if (n.name == AppDelegate::kPausePlayNotification ||
-                    n.name == AppDelegate::kContinuePlayNotification)
-                    notifications.push_back(n.name);
+                const bool pause = n.name == AppDelegate::kPausePlayNotification;
+                if (!pause && n.name != AppDelegate::kContinuePlayNotification) return;
+                notifications.push_back(n.name);
+                note();
+                timeline.push_back(pause ? "pause" : "continue");
             });
     }
     void TearDown() override {
@@ -85,6 +122,55 @@ protected:
         app->createUI();
         advance(0);
     }
+    // The same with a main window that writes what is laid on it into the timeline: "toast" for the
+    // HUD, "cover" and "uncover" for an ad over the whole window.
+    void withWatchedTabs() {
+        auto watched = std::make_shared<WatchedWindow>(UIScreen::mainScreen().bounds());
+        app->window = watched;
+        app->createUI();
+        advance(0);
+        watched->onChange = [this](UIView* view, bool added) {
+            if (app->tabBarVC && view == app->tabBarVC->view().get()) return;
+            note();
+            if (auto hud = dynamic_cast<SVProgressHUD*>(view)) {
+                if (!added) return;
+                timeline.push_back("toast");
+                toasts.push_back(hud->statusLabel()->text());
+                return;
+            }
+            timeline.push_back(added ? "cover" : "uncover");
+        };
+    }
+
+    // The timeline of a splash chain as the user and the store see it: "pause" and "continue" (the
+    // notifications), "toast", "cover" and "uncover" as they happen; the splash requests by network
+    // and "rating" (the store's review requests), which tell nobody, at the next of those or at the
+    // next clock step.
+    void startTimeline() {
+        AdSDKLog::clear();
+        SKStoreReviewController::reset();
+        NSUserDefaults::standardUserDefaults().removeObjectForKey(ToolMgr::rateViewKey());
+        SVProgressHUD::reset();
+        UmengAnalytics::clearRecordedEvents();
+        notifications.clear();
+        timeline.clear();
+        toasts.clear();
+        seenCalls = 0;
+        seenRatings = 0;
+    }
+    void note() {
+        const auto calls = AdSDKLog::calls();
+        for (; seenCalls < calls.size(); ++seenCalls)
+            if (auto request = splashRequest(calls[seenCalls]); !request.empty()) timeline.push_back(request);
+        for (; seenRatings < SKStoreReviewController::requestCount(); ++seenRatings)
+            timeline.push_back("rating");
+    }
+    void watch(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            advance(0.05);
+            note();
+        }
+    }
     // Launches with the network monitor never deciding (nothing further happens for 8 s).
     void launchRegisteringSDKs() {
         Reachability::setStatusOverride(NotReachable);
@@ -94,6 +180,10 @@ protected:
     AppDelegatePtr app;
     NSNotificationCenter::Token token;
     std::vector<std::string> notifications;
+    std::vector<std::string> timeline;
+    std::vector<std::string> toasts;
+    std::size_t seenCalls = 0;
+    int seenRatings = 0;
 };
 
 TEST_F(AppDelegateTest, TheConfigurationAnswerKeepsTheFirstTokenInTheKeychainOnlyAndAppliesEntriesInOrder) {
@@ -123,6 +213,107 @@ TEST_F(AppDelegateTest, TheConfigurationAnswerKeepsTheFirstTokenInTheKeychainOnl
     AppDelegate::applyConfigurationAnswer({{"data", nullptr}});
     AppDelegate::applyConfigurationAnswer(json::object());
     EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
+}
+
+TEST_F(AppDelegateTest, TheSDKsStartInOrderBeforeTheTabsAndTheLaunchVideoComesLast) {
+    struct Case {
+        const char* name;
+        bool configured;
+        std::vector<std::string> adCalls;  // the ad log when the tabs arrive
+        std::string admobAppId;
+    };
+    const std::string pangleDefault = BuildSettings::string("pangleDefaultAppId");
+    const Case cases[] = {
+        {"configured",
+         true,
+         {"GADMobileAds.start", "BUAdSDKManager.setAppID 5000001", "GDTSDKConfig.registerAppId 1100000001",
+          "ABUAdSDKManager.setupSDKWithAppId 5000001"},
+         "ca-app-pub-1111111111111111~2222222222"},
+        // After a failed request: Pangle takes its default, the mediation SDK the empty id as it is.
+        {"no configuration",
+         false,
+         {"GADMobileAds.start", "BUAdSDKManager.setAppID " + pangleDefault, "GDTSDKConfig.registerAppId ",
+          "ABUAdSDKManager.setupSDKWithAppId "},
+         ""},
+    };
+    const json options = {{"remoteNotification", {{"aps", {{"alert", "新壁纸"}}}}}};
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& info = PublicUserInfo::getInfo();
+        info.resetAll();
+        if (c.configured) {
+            info.aldmobappid = c.admobAppId;
+            info.buadAppId = "5000001";
+            info.gdtAppId = "1100000001";
+        }
+        const std::string appKey = std::string("analytics-key-") + c.name;
+        BuildSettings::setOverride("umengAppKey", appKey);
+        UMessage::reset();
+        UNUserNotificationCenter::currentNotificationCenter().reset();
+        AdSDKLog::clear();
+        defaults.setBool(true, AppDelegate::kPaperDetailKey);
+        app->launchOptions = options;
+        if (app->window) app->window->setHidden(true);
+        auto watched = std::make_shared<WatchedWindow>(UIScreen::mainScreen().bounds());
+        app->window = watched;
+
+        // What had started when the tab frame arrived in the window. The ad SDKs' order is the ad log's;
+        // analytics and push leave no trace there, so all they show is that they started before the tabs.
+        struct {
+            bool seen = false;
+            std::vector<std::string> adCalls;
+            std::string analyticsKey, analyticsChannel;
+            bool pushRegistered = false;
+            long pushTypes = 0;
+            json pushOptions;
+            bool centreDelegateIsApp = false;
+            std::string admobAppId;
+            bool paperDetail = true;
+            bool launchImage = true;
+        } atTabs;
+        watched->onChange = [&](UIView* view, bool added) {
+            if (!added || !app->tabBarVC || view != app->tabBarVC->view().get()) return;
+            atTabs.seen = true;
+            atTabs.adCalls = AdSDKLog::calls();
+            atTabs.analyticsKey = UmengAnalytics::appKey();
+            atTabs.analyticsChannel = UmengAnalytics::channel();
+            atTabs.pushRegistered = UMessage::isRegistered();
+            atTabs.pushTypes = UMessage::registeredTypes();
+            atTabs.pushOptions = UMessage::registeredLaunchOptions();
+            atTabs.centreDelegateIsApp =
+                UNUserNotificationCenter::currentNotificationCenter().delegate.lock().get() ==
+                static_cast<UNUserNotificationCenterDelegate*>(app.get());
+            atTabs.admobAppId = AdmobInterstitialViewController::sharedInstance()->admobAppIdStr;
+            atTabs.paperDetail = defaults.boolForKey(AppDelegate::kPaperDetailKey);
+            atTabs.launchImage = app->launchVideoAddIV != nullptr;
+        };
+
+        app->sdkStartsAndScreens();
+        ASSERT_TRUE(atTabs.seen);
+        EXPECT_EQ(atTabs.adCalls, c.adCalls);
+        EXPECT_EQ(atTabs.admobAppId, c.admobAppId);
+        EXPECT_EQ(atTabs.analyticsKey, appKey);
+        EXPECT_EQ(atTabs.analyticsChannel, "App Store");
+        EXPECT_TRUE(atTabs.pushRegistered);
+        EXPECT_EQ(atTabs.pushTypes, 7);
+        EXPECT_EQ(atTabs.pushOptions, options);
+        EXPECT_TRUE(atTabs.centreDelegateIsApp);
+        EXPECT_FALSE(atTabs.paperDetail);
+        EXPECT_FALSE(atTabs.launchImage);
+
+        // Then the launch image with its video, over the tabs.
+        ASSERT_NE(app->launchVideoAddIV, nullptr);
+        const auto& tabViews = app->tabBarVC->view()->subviews();
+        ASSERT_FALSE(tabViews.empty());
+        EXPECT_EQ(tabViews.back(), app->launchVideoAddIV);
+        ASSERT_NE(app->launchVideoView, nullptr);
+        EXPECT_EQ(app->launchVideoView->superview().get(), app->launchVideoAddIV.get());
+        EXPECT_EQ(AdSDKLog::calls(), c.adCalls);
+
+        watched->onChange = nullptr;
+        advance(30);
+    }
 }
 
 TEST_F(AppDelegateTest, IncomingURLsGoToWeChatThenTheQQLoginObjectThenTheQQInterface) {
@@ -275,6 +466,96 @@ TEST_F(AppDelegateTest, LaunchMediationChainFailingThroughoutLogsInOrderAndRates
     EXPECT_EQ(notifications.back(), AppDelegate::kContinuePlayNotification);
 }
 
+TEST_F(AppDelegateTest, LaunchSplashChainsEndInOneToastAndOneRatingRequestInTheirOrder) {
+    const json fail = {{"outcome", "loadError"}, {"delay", 0.2}};
+    const json fill = {{"outcome", "fill"}, {"delay", 0.2}, {"closeAfter", 1}};
+    struct Case {
+        const char* name;
+        bool on;
+        long type;
+        json ads;
+        std::vector<std::string> events;    // umengQVBuadSplashKey labels, in order
+        std::vector<std::string> timeline;  // see startTimeline()
+    };
+    const Case cases[] = {
+        {"switch off", false, 1, json::object(), {}, {"continue", "rating", "toast"}},
+        {"AdMob closes",
+         true,
+         1,
+         {{"admob", fill}},
+         {},
+         {"pause", "AdMob", "cover", "uncover", "continue", "rating", "toast"}},
+        {"AdMob fails to Pangle, which closes",
+         true,
+         1,
+         {{"admob", fail}, {"pangle", fill}},
+         {},
+         {"pause", "AdMob", "Pangle", "continue", "rating", "toast"}},
+        // No AdMob retry after the Pangle fall-back fails: the close path, once.
+        {"AdMob fails to Pangle, which fails",
+         true,
+         1,
+         {{"admob", fail}, {"pangle", fail}},
+         {},
+         {"pause", "AdMob", "Pangle", "continue", "rating", "toast"}},
+        {"Tencent closes",
+         true,
+         2,
+         {{"gdt", fill}},
+         {},
+         {"pause", "Tencent", "cover", "uncover", "continue", "rating", "toast"}},
+        // The toast comes with the AdMob request, the rating when that splash ends.
+        {"Tencent fails to AdMob, which closes",
+         true,
+         2,
+         {{"gdt", fail}, {"admob", fill}},
+         {"N谷歌_启动_请求"},
+         {"pause", "Tencent", "continue", "toast", "AdMob", "cover", "uncover", "rating"}},
+        {"Tencent fails to AdMob, which fails",
+         true,
+         2,
+         {{"gdt", fail}, {"admob", fail}},
+         {"N谷歌_启动_请求"},
+         {"pause", "Tencent", "continue", "toast", "AdMob", "rating"}},
+        {"mediation fails to Pangle, which fails to AdMob, which closes",
+         true,
+         0,
+         {{"gromore", fail}, {"pangle", fail}, {"admob", fill}},
+         {"N聚合广告_启动_请求", "N聚合广告_启动_请求失败", "N穿山甲广告_启动_请求",
+          "N穿山甲广告_启动_请求失败", "N谷歌_启动_请求"},
+         {"pause", "mediation", "Pangle", "continue", "toast", "AdMob", "cover", "uncover", "rating"}},
+        {"type 7 is Pangle, which fails to AdMob",
+         true,
+         7,
+         {{"pangle", fail}, {"admob", fail}},
+         {"N穿山甲广告_启动_请求失败", "N谷歌_启动_请求"},
+         {"pause", "Pangle", "continue", "toast", "AdMob", "rating"}},
+    };
+    withWatchedTabs();
+    auto& info = PublicUserInfo::getInfo();
+    info.aldmobLaunchSplashId = "admob-launch";
+    info.gdtLaunchSplashId = "gdt-launch";
+    info.buadLaunchId = "887400001";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario::set({{"ads", c.ads}});
+        startTimeline();
+        info.launchsplashaldpear = c.on;
+        info.aldlaunchtype = c.type;
+        app->showSatrtOrBgAD(true);
+        note();
+        watch(20);
+        EXPECT_EQ(timeline, c.timeline);
+        EXPECT_EQ(labelsOf("umengQVBuadSplashKey"), c.events);
+        std::vector<std::string> requests;
+        if (c.on) requests.push_back("开屏广告请求次数");
+        if (c.on && c.type == 0) requests.push_back("请求失败次数");
+        EXPECT_EQ(labelsOf("UserRequestEvent"), requests);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_TRUE(isNewWallpapersToast(toasts[0])) << toasts[0];
+    }
+}
+
 TEST_F(AppDelegateTest, TerminationRemovesMvidFilesAndLogs) {
     namespace fs = std::filesystem;
     const fs::path tmp = AppContainer::temporaryPath();
@@ -301,6 +582,34 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
     launchRegisteringSDKs();
     EXPECT_FALSE(fs::exists(folder / ".abc-v1.mp4.download-Q2w3E4"));
     EXPECT_TRUE(fs::exists(folder / "abc-v1.mp4"));
+}
+
+TEST_F(AppDelegateTest, LaunchRemovesMvidFilesAndFoldersAnywhereUnderTmp) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = AppContainer::temporaryPath();
+    const struct {
+        const char* path;
+        bool removed;
+    } files[] = {
+        {"a.mvid", true},
+        {"below/b.mvid", true},
+        {"below/deeper/c.mvid", true},
+        {"below/clip.mvid/frame.jpg", true},  // with its folder
+        {"keep.mov", false},
+        {"below/b.mvid.txt", false},
+        {"below/mvid", false},
+    };
+    for (const auto& f : files) {
+        fs::create_directories((tmp / f.path).parent_path());
+        writeFile(tmp / f.path, "x");
+    }
+    launchRegisteringSDKs();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(fs::exists(tmp / f.path), !f.removed);
+    }
+    EXPECT_FALSE(fs::exists(tmp / "below" / "clip.mvid"));
+    EXPECT_TRUE(fs::is_directory(tmp / "below" / "deeper"));
 }
 
 TEST_F(AppDelegateTest, NotificationsInFrontArePresentedAndOnlyPushesReachThePushSDK) {
