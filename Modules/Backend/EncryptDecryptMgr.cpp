@@ -12,6 +12,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/Digest.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSDate.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -251,7 +252,7 @@ std::optional<nlohmann::json> EncryptDecryptMgr::decryptResponseObject(const nlo
     if (data == answer.end() || !data->is_string() || !isHaveString(&*data)) return answer;
     const auto plain = NWFAES128Decrypt(data->get<std::string>());
     if (!plain) return std::nullopt;
-    nlohmann::json parsed = nlohmann::json::parse(*plain, nullptr, false);
+    nlohmann::json parsed = parseJSON(*plain);
     if (parsed.is_discarded()) return std::nullopt;
     nlohmann::json copy = answer;
     copy["data"] = std::move(parsed);

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/BuildSettings.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -66,11 +68,14 @@ void deliverJSON(const HTTPResponse* response, const NSError* error, const NetDa
         if (failure) failure(type);
         return;
     }
-    nlohmann::json answer = nlohmann::json::parse(response->body, nullptr, false);
+    JSONParseError parseError = JSONParseError::None;
+    nlohmann::json answer = parseJSON(response->body, &parseError);
     if (answer.is_discarded() || !(answer.is_object() || answer.is_array())) {
         if (failure)
-            failure(
-                NSError(NSCocoaErrorDomain, 3840, "The data couldn't be read because it isn't valid JSON."));
+            failure(NSError(NSCocoaErrorDomain, 3840,
+                            parseError == JSONParseError::TooDeep
+                                ? "The data couldn't be read because it is nested too deeply."
+                                : "The data couldn't be read because it isn't valid JSON."));
         return;
     }
     if (success) success(answer);
@@ -143,11 +148,43 @@ std::string lastComponentOfURL(const std::string& url) {
     return stringByRemovingPercentEncoding(component).value_or(component);
 }
 
+// The time limits and size limit of every request answered with JSON.
+void limitJSONRequest(HTTPRequest& request) {
+    request.timeoutInterval = NetDataMgr::kTimeoutInterval;
+    request.deadline = NetDataMgr::requestDeadline();
+    request.maxBodyBytes = NetDataMgr::maxBytesForDownloadKind(NetDataMgr::DownloadKind::JSON);
+}
+
 }  // namespace
+
+long long NetDataMgr::maxBytesForDownloadKind(DownloadKind kind) {
+    const char* key = nullptr;
+    switch (kind) {
+        case DownloadKind::Video:
+            key = "maxVideoDownloadBytes";
+            break;
+        case DownloadKind::Picture:
+            key = "maxPictureDownloadBytes";
+            break;
+        case DownloadKind::JSON:
+            key = "maxJSONAnswerBytes";
+            break;
+        case DownloadKind::Unspecified:
+            break;
+    }
+    const double fallback = double(HTTPRequest::kDefaultMaxBodyBytes);
+    const double bytes = key ? BuildSettings::number(key, fallback) : fallback;
+    return bytes >= 1 && bytes < 9e18 ? static_cast<long long>(bytes) : HTTPRequest::kDefaultMaxBodyBytes;
+}
+
+double NetDataMgr::requestDeadline() {
+    const double seconds = BuildSettings::number("requestDeadline", 4 * kTimeoutInterval);
+    return seconds > 0 ? seconds : 4 * kTimeoutInterval;
+}
 
 HTTPRequest NetDataMgr::postRequest(const std::string& url, const nlohmann::json& parameters) {
     HTTPRequest request = HTTPRequest::POSTForm(url, formFields(parameters));
-    request.timeoutInterval = kTimeoutInterval;
+    limitJSONRequest(request);
     return request;
 }
 
@@ -161,7 +198,7 @@ HTTPTaskPtr NetDataMgr::AFHttpDataTaskGETMethodWithURLString(const std::string& 
                                                              const nlohmann::json& parameters,
                                                              Success success, Failure failure) {
     HTTPRequest request = HTTPRequest::GET(HTTPRequest::urlWithQuery(url, formFields(parameters)));
-    request.timeoutInterval = kTimeoutInterval;
+    limitJSONRequest(request);
     return sendJSONRequest(std::move(request), std::move(success), std::move(failure));
 }
 
@@ -169,10 +206,11 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
                                                           const std::string& parameters,
                                                           const std::string& folder,
                                                           const std::string& ticket, ProgressBlock progress,
-                                                          DownloadCompletion completion) {
+                                                          DownloadCompletion completion, DownloadKind kind) {
     const std::string target = folder.empty() ? AppContainer::cachesPath() : folder;
     NSFileManager::defaultManager().createDirectoryAtPath(target, true);
     HTTPRequest request = HTTPRequest::GET(url + parameters);
+    request.maxBodyBytes = maxBytesForDownloadKind(kind);
     if (!ticket.empty()) request.setValue(ticket, "ticket");
     // The suggested name is known only from the answer: the body goes to a private name first and is
     // renamed once complete.
@@ -203,9 +241,12 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
 }
 
 HTTPTaskPtr NetDataMgr::downloadToPath(const std::string& url, const std::string& path,
-                                       ProgressBlock progress, DownloadCompletion completion) {
+                                       ProgressBlock progress, DownloadCompletion completion,
+                                       DownloadKind kind) {
+    HTTPRequest request = HTTPRequest::GET(url);
+    request.maxBodyBytes = maxBytesForDownloadKind(kind);
     return HTTPClient::shared().downloadTask(
-        HTTPRequest::GET(url), path, progressForwarder(std::move(progress)),
+        std::move(request), path, progressForwarder(std::move(progress)),
         [path, completion = std::move(completion)](const HTTPResponse* response, const NSError* error) {
             if (!completion) return;
             if (error || !response) {

@@ -366,14 +366,15 @@ std::string NetworkManager::cTimestampFromString(const std::string& text) {
 
 void NetworkManager::downloadSRC(const std::string& url, const std::string& srcPath,
                                  NetDataMgr::ProgressBlock progressBlock,
-                                 NetDataMgr::DownloadCompletion completionHandler) {
+                                 NetDataMgr::DownloadCompletion completionHandler,
+                                 NetDataMgr::DownloadKind kind) {
     const std::string path = stringByAppendingPathComponent(srcPath, NetDataMgr::localFileNameForURL(url));
     if (isCompleteFile(path)) {
         if (completionHandler) completionHandler(path, nullptr);
         return;
     }
     NSFileManager::defaultManager().createDirectoryAtPath(srcPath, true);
-    NetDataMgr::downloadToPath(url, path, std::move(progressBlock), std::move(completionHandler));
+    NetDataMgr::downloadToPath(url, path, std::move(progressBlock), std::move(completionHandler), kind);
 }
 
 bool NetworkManager::judgeHaveNetwork() {

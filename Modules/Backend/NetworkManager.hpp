@@ -99,10 +99,12 @@ public:
 
     // --- Downloads and reachability ------------------------------------------------------------------------
     // Downloads url into folder under NetDataMgr::localFileNameForURL(url). When a complete file is
-    // already there, completes at once, on the calling thread, with its path and nothing fetched.
+    // already there, completes at once, on the calling thread, with its path and nothing fetched. kind
+    // chooses the size limit of the transfer.
     static void downloadSRC(const std::string& url, const std::string& srcPath,
                             NetDataMgr::ProgressBlock progressBlock,
-                            NetDataMgr::DownloadCompletion completionHandler);
+                            NetDataMgr::DownloadCompletion completionHandler,
+                            NetDataMgr::DownloadKind kind = NetDataMgr::DownloadKind::Unspecified);
     static bool judgeHaveNetwork();
 
     // The error of a request that is not sent because its item has no id.

@@ -1,5 +1,7 @@
 #include "Foundation/BuildSettings.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -68,6 +70,18 @@ std::vector<std::string> BuildSettings::list(const std::string& key) {
         start = comma + 1;
     }
     return items;
+}
+
+double BuildSettings::number(const std::string& key, double fallback) {
+    const auto value = find(key);
+    if (!value) return fallback;
+    const char* begin = value->data();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    const char* end = value->data() + value->size();
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    double number = 0;
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    return error == std::errc() && stop == end && std::isfinite(number) ? number : fallback;
 }
 
 std::string BuildSettings::backend() {

@@ -14,6 +14,8 @@ public:
     static std::optional<std::string> find(const std::string& key);
     // A comma-separated value as a list of trimmed texts.
     static std::vector<std::string> list(const std::string& key);
+    // A decimal value (sizes in bytes, seconds); fallback when the key is unknown or not a number.
+    static double number(const std::string& key, double fallback);
 
     static std::string backend();
     // Replaces the backend base for this run ("" restores the build's default). A trailing "/" is dropped.

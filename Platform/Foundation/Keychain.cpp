@@ -1,14 +1,19 @@
 #include "Foundation/Keychain.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 
@@ -49,7 +54,7 @@ bool readBytes(const json& entry, const char* key, std::string& out) {
 }
 
 std::optional<std::vector<KeychainItem>> parseStore(const std::string& bytes) {
-    json root = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    json root = parseJSON(bytes);
     if (!root.is_object()) return std::nullopt;
     auto list = root.find("items");
     if (list == root.end() || !list->is_array()) return std::nullopt;
@@ -67,18 +72,66 @@ std::optional<std::vector<KeychainItem>> parseStore(const std::string& bytes) {
     return items;
 }
 
-// The items in the store; a store that cannot be understood is moved aside and counts as empty.
-std::vector<KeychainItem> loadStore(const std::string& path) {
+// Opens the store and puts its permissions back to 0600 when they were found more open.
+int openStore(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
-    if (bytes) {
-        if (auto items = parseStore(*bytes)) return std::move(*items);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07177) != 0) {
+        if (::fchmod(fd, 0600) == 0) {
+            std::fprintf(stderr, "Keychain: %s was mode %04o; put back to 0600\n", path.c_str(),
+                         unsigned(st.st_mode & 07777));
+        } else {
+            std::fprintf(stderr, "Keychain: %s is mode %04o and cannot be made private: %s\n", path.c_str(),
+                         unsigned(st.st_mode & 07777), std::strerror(errno));
+        }
+    }
+    return fd;
+}
+
+std::optional<std::string> readAll(int fd, int* err) {
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, std::size_t(n));
+        } else if (n == 0) {
+            return bytes;
+        } else if (errno != EINTR) {
+            *err = errno;
+            return std::nullopt;
+        }
+    }
+}
+
+// The items in the store. A store that cannot be understood is moved aside and counts as empty; one
+// that cannot be read (no permission, not a file) is reported and kept, and the operation fails with
+// errSecIO so that nothing is written over it.
+OSStatus loadStore(const std::string& path, std::vector<KeychainItem>& items) {
+    items.clear();
+    int err = 0;
+    std::optional<std::string> bytes;
+    if (const int fd = openStore(path); fd >= 0) {
+        bytes = readAll(fd, &err);
+        ::close(fd);
+    } else {
+        err = errno;
+        if (err == ENOENT) return errSecSuccess;  // nothing stored yet
+    }
+    if (!bytes) {
+        std::fprintf(stderr, "Keychain: cannot read %s (%s); it is kept as it is\n", path.c_str(),
+                     std::strerror(err));
+        return errSecIO;
+    }
+    if (auto parsed = parseStore(*bytes)) {
+        items = std::move(*parsed);
+        return errSecSuccess;
     }
     auto aside = setAsideDamagedFile(path);
     std::fprintf(stderr, "Keychain: %s is damaged; %s\n", path.c_str(),
                  aside ? ("moved to " + *aside).c_str() : "it could not be moved aside");
-    return {};
+    return errSecSuccess;
 }
 
 OSStatus saveStore(const std::string& path, const std::vector<KeychainItem>& items) {
@@ -134,7 +187,8 @@ Keychain::Keychain(std::string storePath) : storePath_(std::move(storePath)) {}
 
 OSStatus Keychain::add(const KeychainItem& item) {
     std::lock_guard lock(gStoreMutex);
-    auto items = loadStore(storePath_);
+    std::vector<KeychainItem> items;
+    if (const OSStatus status = loadStore(storePath_, items); status != errSecSuccess) return status;
     for (const auto& existing : items) {
         if (sameIdentity(existing, item)) return errSecDuplicateItem;
     }
@@ -144,8 +198,9 @@ OSStatus Keychain::add(const KeychainItem& item) {
 
 OSStatus Keychain::copyMatching(const KeychainQuery& query, std::vector<KeychainItem>* items) const {
     std::lock_guard lock(gStoreMutex);
-    std::vector<KeychainItem> found;
-    for (auto& item : loadStore(storePath_)) {
+    std::vector<KeychainItem> stored, found;
+    if (const OSStatus status = loadStore(storePath_, stored); status != errSecSuccess) return status;
+    for (auto& item : stored) {
         if (query.matches(item)) found.push_back(std::move(item));
     }
     if (found.empty()) return errSecItemNotFound;
@@ -155,7 +210,8 @@ OSStatus Keychain::copyMatching(const KeychainQuery& query, std::vector<Keychain
 
 OSStatus Keychain::update(const KeychainQuery& query, const KeychainUpdate& changes) {
     std::lock_guard lock(gStoreMutex);
-    auto items = loadStore(storePath_);
+    std::vector<KeychainItem> items;
+    if (const OSStatus status = loadStore(storePath_, items); status != errSecSuccess) return status;
     bool any = false;
     for (auto& item : items) {
         if (!query.matches(item)) continue;
@@ -173,7 +229,8 @@ OSStatus Keychain::update(const KeychainQuery& query, const KeychainUpdate& chan
 
 OSStatus Keychain::remove(const KeychainQuery& query) {
     std::lock_guard lock(gStoreMutex);
-    auto items = loadStore(storePath_);
+    std::vector<KeychainItem> items;
+    if (const OSStatus status = loadStore(storePath_, items); status != errSecSuccess) return status;
     const auto before = items.size();
     std::erase_if(items, [&](const KeychainItem& item) { return query.matches(item); });
     if (items.size() == before) return errSecItemNotFound;

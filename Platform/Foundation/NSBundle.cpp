@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "BuildSettingsTable.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ NSBundle::NSBundle(std::string resourcePath) : resourcePath_(std::move(resourceP
     while (resourcePath_.size() > 1 && resourcePath_.back() == '/') resourcePath_.pop_back();
     auto bytes = NSFileManager::defaultManager().contentsAtPath(resourcePath_ + "/Info.json");
     if (!bytes) return;
-    auto parsed = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    auto parsed = parseJSON(*bytes);
     if (parsed.is_object()) info_ = std::move(parsed);
 }
 

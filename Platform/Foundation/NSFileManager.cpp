@@ -340,9 +340,12 @@ std::unique_ptr<NSDirectoryEnumerator> NSFileManager::enumeratorAtPath(const std
     return std::make_unique<NSDirectoryEnumerator>(path);
 }
 
-std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
+std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path, NSError* error) const {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        fail(error, errno, path, false);
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -352,6 +355,7 @@ std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            fail(error, errno, path, false);
             ::close(fd);
             return std::nullopt;
         }

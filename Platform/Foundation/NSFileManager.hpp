@@ -103,8 +103,8 @@ public:
     std::vector<std::string> subpathsAtPath(const std::string& path) const;
     std::unique_ptr<NSDirectoryEnumerator> enumeratorAtPath(const std::string& path) const;
 
-    // The file's bytes, nullopt when it cannot be read.
-    std::optional<std::string> contentsAtPath(const std::string& path) const;
+    // The file's bytes, nullopt (and the reason in error) when it cannot be read.
+    std::optional<std::string> contentsAtPath(const std::string& path, NSError* error = nullptr) const;
     // Writes atomically, replacing what was there.
     bool createFileAtPath(const std::string& path, const std::string& contents) const;
 };

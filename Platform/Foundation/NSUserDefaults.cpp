@@ -1,7 +1,6 @@
 #include "Foundation/NSUserDefaults.hpp"
 
 #include <plist/plist.h>
-#include <sys/stat.h>
 
 #include <charconv>
 #include <climits>
@@ -15,6 +14,7 @@
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
+#include "Foundation/PropertyListShape.hpp"
 
 using nlohmann::json;
 
@@ -24,6 +24,8 @@ namespace {
 constexpr double kPlistEpochOffset = 978307200.0;
 // Deeper nesting than this in a file is treated as damage rather than risking the stack.
 constexpr int kMaxDepth = 256;
+// More values than this (shared references counted each time) is damage rather than memory spent.
+constexpr std::size_t kMaxValues = std::size_t(1) << 20;
 
 DispatchQueuePtr saveQueue() {
     // Never destroyed: worker threads may still use it while the process exits.
@@ -174,8 +176,29 @@ bool fromPlist(plist_t node, json& out, int depth) {
     }
 }
 
-std::optional<json> decodePlist(const std::string& bytes) {
+const char* shapeProblem(PropertyListShape shape) {
+    switch (shape) {
+        case PropertyListShape::TooDeep:
+            return "it is nested too deeply";
+        case PropertyListShape::TooLarge:
+            return "it holds too many values";
+        case PropertyListShape::Malformed:
+            return "its object table is broken";
+        default:
+            return "it is not a property-list dictionary";
+    }
+}
+
+// The dictionary in bytes; nullopt (with the reason in problem) when they hold none. The shape is
+// checked before libplist sees the bytes.
+std::optional<json> decodePlist(const std::string& bytes, const char** problem) {
+    *problem = shapeProblem(PropertyListShape::Acceptable);
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    if (const auto shape = propertyListShape(bytes, kMaxDepth, kMaxValues);
+        shape != PropertyListShape::Acceptable) {
+        *problem = shapeProblem(shape);
+        return std::nullopt;
+    }
     PlistHolder root;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root.node);
     if (!root.node || plist_get_node_type(root.node) != PLIST_DICT) return std::nullopt;
@@ -332,16 +355,26 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::initWithSuiteName(const std::str
 }
 
 NSUserDefaults::NSUserDefaults(std::string plistPath) : path_(std::move(plistPath)) {
-    struct stat st;
-    if (::lstat(path_.c_str(), &st) != 0) return;  // nothing stored yet
-    auto bytes = NSFileManager::defaultManager().contentsAtPath(path_);
-    std::optional<json> loaded = bytes ? decodePlist(*bytes) : std::nullopt;
+    NSError error;
+    auto bytes = NSFileManager::defaultManager().contentsAtPath(path_, &error);
+    if (!bytes) {
+        if (error.code == NSFileReadNoSuchFileError) return;  // nothing stored yet
+        // Not damage: the file may be fine and readable again later, so it is neither moved nor
+        // written over. Changes of this run stay in memory.
+        unreadable_ = true;
+        std::fprintf(stderr,
+                     "NSUserDefaults: cannot read %s (%s); it is kept as it is and changes are not saved\n",
+                     path_.c_str(), error.localizedDescription.c_str());
+        return;
+    }
+    const char* problem = nullptr;
+    std::optional<json> loaded = decodePlist(*bytes, &problem);
     if (loaded) {
         values_ = std::move(*loaded);
         return;
     }
     auto aside = setAsideDamagedFile(path_);
-    std::fprintf(stderr, "NSUserDefaults: %s is not a property-list dictionary; %s\n", path_.c_str(),
+    std::fprintf(stderr, "NSUserDefaults: %s cannot be used: %s; %s\n", path_.c_str(), problem,
                  aside ? ("moved to " + *aside).c_str() : "it could not be moved aside");
 }
 
@@ -526,6 +559,7 @@ bool NSUserDefaults::save() {
     {
         std::lock_guard lock(mutex_);
         if (!dirty_) return true;
+        if (unreadable_) return false;
         snapshot = values_;
         dirty_ = false;
     }

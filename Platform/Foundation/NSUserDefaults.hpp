@@ -22,8 +22,10 @@ public:
     // object per suite while it is in use. nullptr for an empty or unusable name.
     static std::shared_ptr<NSUserDefaults> initWithSuiteName(const std::string& suiteName);
 
-    // Preferences stored in plistPath, loaded now. A file that is not a property-list dictionary is
-    // renamed aside (setAsideDamagedFile) and the defaults start empty.
+    // Preferences stored in plistPath, loaded now. A file that is not a property-list dictionary (or
+    // is nested too deeply) is renamed aside (setAsideDamagedFile) and the defaults start empty. A file
+    // that cannot be read (no permission) is reported and kept: the defaults start empty and are never
+    // written over it.
     explicit NSUserDefaults(std::string plistPath);
     // Writes unsaved changes.
     ~NSUserDefaults();
@@ -58,7 +60,7 @@ public:
 
     // Fallback values for keys that have none; kept in memory only.
     void registerDefaults(const nlohmann::json& defaults);
-    // Writes unsaved changes now; false when the file could not be written.
+    // Writes unsaved changes now; false when the file could not be written (or was unreadable).
     bool synchronize();
     // Registered defaults overlaid with the stored values.
     nlohmann::json dictionaryRepresentation() const;
@@ -74,6 +76,7 @@ private:
     nlohmann::json registered_ = nlohmann::json::object();
     bool dirty_ = false;
     bool saveScheduled_ = false;
+    bool unreadable_ = false;  // the file exists but could not be read: never replaced
     // Serialises writes of the file so that a later snapshot is never overwritten by an earlier one.
     std::mutex saveMutex_;
 };

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <httplib.h>
 
@@ -13,6 +18,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -20,13 +27,23 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 
-// Closes the file when the last response reading it is gone.
-struct OpenFile {
-    explicit OpenFile(int fd) : fd(fd) {}
-    ~OpenFile() { close(fd); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    const int fd;
+// A descriptor closed when it goes out of scope unless released; shared, it closes when the last
+// response reading the file is gone.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
 };
 
 bool isInside(const fs::path& path, const fs::path& root) {
@@ -34,29 +51,88 @@ bool isInside(const fs::path& path, const fs::path& root) {
     return rootEnd == root.end();
 }
 
-// Maps a request path (already percent-decoded) to a file under root. Returns 0 with the file, or the
-// HTTP status that answers the request. Every ".." is refused before the file system is asked, and
-// the resolved path (symbolic links followed) must still be under root.
-int locate(const std::string& urlPath, const fs::path& root, fs::path& named, fs::path& resolved) {
+// The HTTP status for a failed open below the folder: a link or an escape is refused, the rest is
+// not there.
+int statusForOpenError(int err) {
+    switch (err) {
+        case ELOOP:
+        case EXDEV:
+        case EACCES:
+        case EPERM:
+            return 403;
+        default:
+            return 404;
+    }
+}
+
+// Splits a request path (already percent-decoded) into its components. Returns 0, or the HTTP status
+// that answers the request: every ".." is refused before the file system is asked.
+int components(const std::string& urlPath, std::vector<std::string>& parts) {
     if (urlPath.empty() || urlPath.front() != '/' || urlPath.find('\0') != std::string::npos) return 400;
-    fs::path relative;
     size_t start = 1;
     while (start <= urlPath.size()) {
         size_t end = urlPath.find('/', start);
         if (end == std::string::npos) end = urlPath.size();
-        const std::string segment = urlPath.substr(start, end - start);
+        std::string segment = urlPath.substr(start, end - start);
         start = end + 1;
         if (segment.empty() || segment == ".") continue;
         if (segment == "..") return 403;
-        relative /= segment;
+        parts.push_back(std::move(segment));
     }
-    named = root / relative;
+    return 0;
+}
+
+// Flags of every open below the folder: O_NONBLOCK so that a FIFO cannot hold the request.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// Opens parts below dirFd without following a link at any step; -1 with errno on failure. The kernel's
+// resolution is used where it exists (it also refuses any escape), else one component at a time.
+int openBelow(int dirFd, const std::vector<std::string>& parts) {
+    if (parts.empty()) return openat(dirFd, ".", O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    std::string relative;
+    for (const auto& part : parts) relative += (relative.empty() ? "" : "/") + part;
+    open_how how{};
+    how.flags = kOpenFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, dirFd, relative.c_str(), &how, sizeof(how));
+    if (fd >= 0) return static_cast<int>(fd);
+    // Without the call (an old kernel, or a filter that forbids it) the walk below does the same.
+    if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return -1;
+#endif
+    UniqueFd dir(dup(dirFd));
+    if (dir.get() < 0) return -1;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = openat(dir.get(), parts[i].c_str(), kOpenFlags | O_DIRECTORY);
+        if (next < 0) return -1;
+        dir.reset(next);
+    }
+    return openat(dir.get(), parts.back().c_str(), kOpenFlags);
+}
+
+// Opens the regular file a request path names inside the folder whose descriptor is rootFd (a
+// folder's index.html for a folder). Returns 0 with the descriptor, or the HTTP status that answers
+// the request. The descriptor itself must name a path under root, so a folder moved out of root
+// while it was being walked does not count.
+int openFile(const std::string& urlPath, int rootFd, const fs::path& root, UniqueFd& file,
+             std::string& name) {
+    std::vector<std::string> parts;
+    if (const int status = components(urlPath, parts)) return status;
+    file.reset(openBelow(rootFd, parts));
+    if (file.get() < 0) return statusForOpenError(errno);
+    name = parts.empty() ? std::string() : parts.back();
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) return 404;
+    if (S_ISDIR(info.st_mode)) {
+        file.reset(openat(file.get(), "index.html", kOpenFlags));
+        if (file.get() < 0) return statusForOpenError(errno);
+        name = "index.html";
+        if (fstat(file.get(), &info) != 0) return 404;
+    }
+    if (!S_ISREG(info.st_mode)) return 404;
     std::error_code ec;
-    if (fs::is_directory(named, ec)) named /= "index.html";
-    resolved = fs::weakly_canonical(named, ec);
-    if (ec) return 404;
-    if (!isInside(resolved, root)) return 403;
-    if (!fs::is_regular_file(resolved, ec)) return 404;
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(file.get()), ec);
+    if (!ec && !isInside(opened, root)) return 403;
     return 0;
 }
 
@@ -103,6 +179,10 @@ RangeKind parseRange(const std::string& header, std::uint64_t size, std::uint64_
 
 }  // namespace
 
+FileServer::ServedFolder::~ServedFolder() {
+    close(fd);
+}
+
 FileServer::FileServer(fs::path rootDirectory, int port)
     : root_(std::move(rootDirectory)), configuredPort_(port) {}
 
@@ -123,7 +203,14 @@ bool FileServer::start(std::string* error) {
         if (error) *error = "not a folder: " + root_.string();
         return false;
     }
-    canonicalRoot_ = canonical;
+    // Every file is opened below this descriptor, so replacing the folder's path afterwards changes
+    // nothing that is served. The handler holds it; it closes with the last handler.
+    const int rootFd = open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (rootFd < 0) {
+        if (error) *error = "cannot open folder " + root_.string();
+        return false;
+    }
+    auto folder = std::make_shared<const ServedFolder>(rootFd, canonical);
 
     auto server = std::make_unique<httplib::Server>();
     // Not the library's default SO_REUSEPORT: a second server must not share the port silently.
@@ -134,8 +221,8 @@ bool FileServer::start(std::string* error) {
     // One request per connection: an idle kept-alive connection would hold a worker, and with it
     // stop(), until its time-out.
     server->set_keep_alive_max_count(1);
-    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        handle(request, response);
+    server->Get(".*", [this, folder](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response, *folder);
     });
     auto refuse = [](const httplib::Request&, httplib::Response& response) {
         response.status = 405;
@@ -229,24 +316,21 @@ std::string FileServer::mimeTypeForPath(const fs::path& path) {
     return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
 
-void FileServer::handle(const httplib::Request& request, httplib::Response& response) const {
+void FileServer::handle(const httplib::Request& request, httplib::Response& response,
+                        const ServedFolder& folder) const {
     // The library would apply the parsed Range again after this handler, without checking it against
     // the file; ranges are answered here instead. The request object is the server's own, non-const.
     const_cast<httplib::Request&>(request).ranges.clear();
 
-    fs::path named, resolved;
-    if (const int status = locate(request.path, canonicalRoot_, named, resolved)) {
+    UniqueFd opened;
+    std::string name;
+    if (const int status = openFile(request.path, folder.fd, folder.path, opened, name)) {
         response.status = status;
         return;
     }
-    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        response.status = errno == EACCES ? 403 : 404;
-        return;
-    }
-    auto file = std::make_shared<OpenFile>(fd);
+    auto file = std::make_shared<UniqueFd>(opened.release());
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(file->get(), &info) != 0) {
         response.status = 404;
         return;
     }
@@ -272,7 +356,7 @@ void FileServer::handle(const httplib::Request& request, httplib::Response& resp
                 break;
         }
     }
-    const std::string type = mimeTypeForPath(named);
+    const std::string type = mimeTypeForPath(name);
     if (length == 0) {
         response.set_content("", type);
         return;
@@ -280,8 +364,8 @@ void FileServer::handle(const httplib::Request& request, httplib::Response& resp
     response.set_content_provider(
         length, type, [file, first](size_t offset, size_t length, httplib::DataSink& sink) {
             char buffer[64 * 1024];
-            const ssize_t n =
-                pread(file->fd, buffer, std::min(length, sizeof(buffer)), static_cast<off_t>(first + offset));
+            const ssize_t n = pread(file->get(), buffer, std::min(length, sizeof(buffer)),
+                                    static_cast<off_t>(first + offset));
             // A file that shrank since it was opened ends the connection rather than send a short body.
             if (n <= 0) return false;
             return sink.write(buffer, static_cast<size_t>(n));

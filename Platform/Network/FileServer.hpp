@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP file server on 127.0.0.1 that serves one folder (GET and HEAD, byte ranges, MIME types by
-// extension, a Cache-Control lifetime) on threads of its own; no request reaches a file outside the
-// folder.
+// extension, a Cache-Control lifetime) on threads of its own. No request reaches a file outside the
+// folder: each file is opened below the folder's descriptor without following any symbolic link, and
+// served from that descriptor, so a file swapped for a link between requests is refused.
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace httplib {
 class Server;
@@ -43,10 +45,20 @@ public:
     static std::string mimeTypeForPath(const std::filesystem::path& path);
 
 private:
-    void handle(const httplib::Request& request, httplib::Response& response) const;
+    // The folder while it is served: its descriptor (closed with the last handler) and canonical path.
+    struct ServedFolder {
+        ServedFolder(int fd, std::filesystem::path path) : fd(fd), path(std::move(path)) {}
+        ~ServedFolder();
+        ServedFolder(const ServedFolder&) = delete;
+        ServedFolder& operator=(const ServedFolder&) = delete;
+        const int fd;
+        const std::filesystem::path path;
+    };
+
+    void handle(const httplib::Request& request, httplib::Response& response,
+                const ServedFolder& folder) const;
 
     std::filesystem::path root_;
-    std::filesystem::path canonicalRoot_;
     int configuredPort_;
     int boundPort_ = 0;
     std::atomic<long> cacheMaxAge_{3600};

@@ -85,6 +85,8 @@ const char* descriptionFor(long urlCode) {
             return "cannot decode raw data";
         case NSURLErrorCannotWriteToFile:
             return "The file could not be written.";
+        case NSURLErrorDataLengthExceedsMaximum:
+            return "resource exceeds maximum size";
         default:
             return "An unknown error occurred.";
     }
@@ -143,6 +145,12 @@ public:
     double timeout() const {
         return request_.timeoutInterval > 0 ? request_.timeoutInterval : kDefaultTimeout;
     }
+    // True (and the transfer marked) once the body would pass the request's limit, announced or received.
+    bool exceedsLimit(long long received, curl_off_t announced) {
+        const long long limit = request_.maxBodyBytes;
+        tooLarge = limit > 0 && (received > limit || announced > limit);
+        return tooLarge;
+    }
 
     // Records the latest counts and makes sure one report is queued; the report reads the counts
     // when it runs, so a burst of writes costs one call and the last counts are always reported.
@@ -181,7 +189,9 @@ public:
     int fd = -1;
     long long bytesWritten = 0;
     bool rejectedStatus = false;
+    bool tooLarge = false;
     int writeErrno = 0;
+    Clock::time_point started;
     Clock::time_point lastActivity;
     curl_off_t lastDown = 0, lastUp = 0;
 
@@ -317,7 +327,7 @@ void HTTPClient::Engine::run() {
 }
 
 void HTTPClient::Engine::begin(const std::shared_ptr<Transfer>& t) {
-    t->lastActivity = Clock::now();
+    t->started = t->lastActivity = Clock::now();
     t->easy = curl_easy_init();
     if (!t->easy) {
         finish(t, urlError(NSURLErrorUnknown, t->originalRequest().url));
@@ -431,7 +441,11 @@ size_t HTTPClient::Engine::onBody(char* data, size_t size, size_t count, void* u
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
     t.lastActivity = Clock::now();
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (!t.isDownload) {
+        if (t.exceedsLimit(static_cast<long long>(t.response.body.size() + n), announced))
+            return CURL_WRITEFUNC_ERROR;
         t.response.body.append(data, n);
         return n;
     }
@@ -442,6 +456,7 @@ size_t HTTPClient::Engine::onBody(char* data, size_t size, size_t count, void* u
         t.rejectedStatus = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    if (t.exceedsLimit(t.bytesWritten + static_cast<long long>(n), announced)) return CURL_WRITEFUNC_ERROR;
     for (size_t done = 0; done < n;) {
         const ssize_t written = ::write(t.fd, data + done, n - done);
         if (written < 0) {
@@ -452,9 +467,7 @@ size_t HTTPClient::Engine::onBody(char* data, size_t size, size_t count, void* u
         done += static_cast<size_t>(written);
     }
     t.bytesWritten += static_cast<long long>(n);
-    curl_off_t expected = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-    t.noteProgress(t.bytesWritten, expected);
+    t.noteProgress(t.bytesWritten, announced);
     return n;
 }
 
@@ -497,6 +510,10 @@ void HTTPClient::Engine::transferDone(CURL* easy, CURLcode code) {
         error->localizedDescription =
             "The server answered with HTTP status " + std::to_string(response.statusCode) + ".";
         error->userInfo[HTTPStatusCodeErrorKey] = response.statusCode;
+    } else if (t->tooLarge) {
+        error = urlError(NSURLErrorDataLengthExceedsMaximum, url);
+        error->localizedDescription = "The answer is larger than the " +
+                                      std::to_string(t->originalRequest().maxBodyBytes) + " bytes allowed.";
     } else if (code == CURLE_WRITE_ERROR && t->writeErrno != 0) {
         error = fileError(url, t->writeErrno);
     } else if (code != CURLE_OK) {
@@ -519,22 +536,30 @@ void HTTPClient::Engine::transferDone(CURL* easy, CURLcode code) {
 int HTTPClient::Engine::expireIdle() {
     const auto now = Clock::now();
     double wait = 1.0;
-    std::vector<std::shared_ptr<Transfer>> expired;
+    std::vector<std::pair<std::shared_ptr<Transfer>, std::string>> expired;
+    char detail[64];
     for (auto& [easy, t] : active_) {
         const double idle = std::chrono::duration<double>(now - t->lastActivity).count();
-        if (idle >= t->timeout())
-            expired.push_back(t);
-        else
+        const double elapsed = std::chrono::duration<double>(now - t->started).count();
+        const double deadline = t->originalRequest().deadline;
+        if (deadline > 0 && elapsed >= deadline) {
+            // A trickle of bytes keeps the idle rule quiet; the deadline still ends the request.
+            std::snprintf(detail, sizeof(detail), "no complete answer within %g s", deadline);
+            expired.emplace_back(t, detail);
+        } else if (idle >= t->timeout()) {
+            std::snprintf(detail, sizeof(detail), "no data for %g s", t->timeout());
+            expired.emplace_back(t, detail);
+        } else {
             wait = std::min(wait, t->timeout() - idle);
+            if (deadline > 0) wait = std::min(wait, deadline - elapsed);
+        }
     }
-    for (auto& t : expired) {
+    for (auto& [t, why] : expired) {
         const std::string& url = t->originalRequest().url;
         if (t->state() == HTTPTask::State::Canceling) {
             finish(t, urlError(NSURLErrorCancelled, url));
         } else {
-            char detail[64];
-            std::snprintf(detail, sizeof(detail), "no data for %g s", t->timeout());
-            finish(t, HTTPClient::errorForCURLCode(CURLE_OPERATION_TIMEDOUT, url, detail));
+            finish(t, HTTPClient::errorForCURLCode(CURLE_OPERATION_TIMEDOUT, url, why));
         }
     }
     return std::max(1, static_cast<int>(wait * 1000) + 1);

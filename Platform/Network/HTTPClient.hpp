@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP client: data and download tasks run on libcurl's multi interface on one network thread;
 // each task's completion reaches the main queue exactly once, a cancelled task's with
-// NSURLErrorCancelled, a failed one's with an NSURLErrorDomain error over the curl error.
+// NSURLErrorCancelled, a failed one's with an NSURLErrorDomain error over the curl error. A request
+// ends with NSURLErrorTimedOut after its time-out of silence or at its deadline, and with
+// NSURLErrorDataLengthExceedsMaximum when its answer passes its size limit.
 
 #include <functional>
 #include <memory>

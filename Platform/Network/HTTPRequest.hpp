@@ -1,6 +1,7 @@
 #pragma once
-// An HTTP request as the client sends it: method, address, header fields in order, body and the
-// inactivity time-out; plus the form encoding that builds query strings and form bodies.
+// An HTTP request as the client sends it: method, address, header fields in order, body, the
+// inactivity time-out, the total deadline and the largest answer taken; plus the form encoding that
+// builds query strings and form bodies.
 
 #include <string>
 #include <utility>
@@ -15,6 +16,13 @@ struct HTTPRequest {
     std::string body;
     // Seconds without any byte moving before the request fails with NSURLErrorTimedOut.
     double timeoutInterval = 60;
+    // Seconds from the start after which the request fails with NSURLErrorTimedOut however steadily
+    // bytes arrive; 0 for none (a long download that keeps moving is not cut short).
+    double deadline = 0;
+    // The largest body taken, announced or received (0 for no limit); a longer one fails with
+    // NSURLErrorDataLengthExceedsMaximum and nothing of it is kept.
+    static constexpr long long kDefaultMaxBodyBytes = 256LL << 20;
+    long long maxBodyBytes = kDefaultMaxBodyBytes;
 
     static HTTPRequest GET(std::string url);
     // A POST whose body is the form encoding of fields, with the matching Content-Type.

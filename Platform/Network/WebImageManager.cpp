@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/RunLoop.hpp"
 
@@ -29,12 +30,18 @@ NSError makeError(long code, const std::string& description, const std::string& 
     return error;
 }
 
+long long configuredMaxBytes() {
+    const double bytes = BuildSettings::number("maxPictureDownloadBytes", 0);
+    return bytes >= 1 && bytes < 9e18 ? static_cast<long long>(bytes) : HTTPRequest::kDefaultMaxBodyBytes;
+}
+
 }  // namespace
 
 struct WebImageManager::State : std::enable_shared_from_this<WebImageManager::State> {
     WebImageCache cache;
     HTTPClient* client;
     double downloadTimeout = 15;
+    long long maxDownloadBytes = configuredMaxBytes();
     std::unordered_map<std::string, std::shared_ptr<Load>> loads;
     long nextWaiter = 1;
 
@@ -73,6 +80,7 @@ struct WebImageManager::State : std::enable_shared_from_this<WebImageManager::St
     void download(const std::shared_ptr<Load>& load) {
         HTTPRequest request = HTTPRequest::GET(load->url);
         request.timeoutInterval = downloadTimeout;
+        request.maxBodyBytes = maxDownloadBytes;
         request.setValue("image/*,*/*;q=0.8", "Accept");
         load->task = client->dataTask(
             std::move(request),
@@ -211,6 +219,14 @@ WebImageOperationPtr WebImageManager::loadImageWithURL(const std::string& url,
     load->waiters.push_back({id, std::move(completion)});
     if (fresh) state_->start(load);
     return std::make_shared<Operation>(state_, url, id);
+}
+
+long long WebImageManager::maxDownloadBytes() const {
+    return state_->maxDownloadBytes;
+}
+
+void WebImageManager::setMaxDownloadBytes(long long bytes) {
+    state_->maxDownloadBytes = bytes;
 }
 
 double WebImageManager::downloadTimeout() const {

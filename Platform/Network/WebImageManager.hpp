@@ -62,6 +62,10 @@ public:
     // Inactivity time-out of each download, seconds (15 unless set).
     double downloadTimeout() const;
     void setDownloadTimeout(double seconds);
+    // The largest image body taken, bytes (the build setting maxPictureDownloadBytes unless set); a
+    // longer answer fails with NSURLErrorDataLengthExceedsMaximum.
+    long long maxDownloadBytes() const;
+    void setMaxDownloadBytes(long long bytes);
 
     // Whether an address can be loaded at all: http or https with something after the scheme.
     static bool isLoadableURL(const std::string& url);

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -57,6 +59,29 @@ void ManualClockTest::TearDown() { RunLoop::main().reset(); }
 void ManualClockTest::advance(double seconds) { RunLoop::main().advance(seconds); }
 
 double ManualClockTest::now() const { return RunLoop::main().now(); }
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}  // namespace
+
+UnprivilegedFileAccess::UnprivilegedFileAccess() {
+    if (geteuid() != 0) {
+        active_ = true;  // permission bits already hold
+        return;
+    }
+    // The file-system identity is the thread's own: other threads keep theirs. Changing it away from
+    // root also drops root's power to ignore permission bits.
+    setfsgid(kNobody);
+    setfsuid(kNobody);
+    switched_ = true;
+    active_ = setfsuid(uid_t(-1)) == kNobody;
+}
+
+UnprivilegedFileAccess::~UnprivilegedFileAccess() {
+    if (!switched_) return;
+    setfsuid(0);
+    setfsgid(0);
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

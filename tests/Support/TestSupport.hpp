@@ -35,5 +35,21 @@ protected:
 // the process, so no other server can take it while a test expects the refusal.
 int closedPort();
 
+// For its lifetime this thread touches files as an unprivileged user, so that permission bits hold
+// even when the tests run as root (whose file access ignores them). active() is false when that is
+// impossible; a test then skips.
+class UnprivilegedFileAccess {
+public:
+    UnprivilegedFileAccess();
+    ~UnprivilegedFileAccess();
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    bool switched_ = false;
+};
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

@@ -71,15 +71,16 @@ TEST_F(KeychainTest, TheStoreIsPrivateToTheUser) {
 }
 
 TEST_F(KeychainTest, DamagedStoresAreSetAsideAndTheKeychainStartsEmpty) {
-    const char* cases[] = {
+    const std::string cases[] = {
         "not json",
         R"({"items": {}})",
         R"({"items": [{"value": "not*base64"}]})",
         R"({"items": [{"value": "", "account": 7}]})",
         R"([])",
+        R"({"items": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
     };
-    for (const char* bytes : cases) {
-        SCOPED_TRACE(bytes);
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 40));
         fs::remove_all(dir / "Keychain");
         fs::create_directories(dir / "Keychain");
         writeFile(keychain.storePath(), bytes);
@@ -92,6 +93,52 @@ TEST_F(KeychainTest, DamagedStoresAreSetAsideAndTheKeychainStartsEmpty) {
         EXPECT_EQ(readFile(aside[0]), bytes);
         EXPECT_EQ(keychain.add(item("g", "s", "a", "v")), errSecSuccess);
     }
+}
+
+TEST_F(KeychainTest, AStoreFoundMoreOpenIsMadePrivateAgain) {
+    const struct {
+        fs::perms found, after;
+    } cases[] = {
+        {fs::perms(0644), fs::perms(0600)},
+        {fs::perms(0666), fs::perms(0600)},
+        {fs::perms(0604), fs::perms(0600)},
+        {fs::perms(0700), fs::perms(0600)},
+        {fs::perms(0600), fs::perms(0600)},
+        {fs::perms(0400), fs::perms(0400)},  // not more open: left as it is
+    };
+    ASSERT_EQ(keychain.add(item("g", "s", "a", "secret")), errSecSuccess);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << int(c.found));
+        fs::permissions(keychain.storePath(), c.found);
+        EXPECT_EQ(keychain.copyMatching({.account = "a"}, nullptr), errSecSuccess);
+        EXPECT_EQ(fs::status(keychain.storePath()).permissions() & fs::perms::all, c.after);
+    }
+}
+
+// A store that exists but cannot be read is no damage: every operation fails and nothing replaces it.
+TEST_F(KeychainTest, AnUnreadableStoreIsKeptAndNeverWrittenOver) {
+    ASSERT_EQ(keychain.add(item("g", "s", "a", "secret")), errSecSuccess);
+    const fs::path folder = fs::path(keychain.storePath()).parent_path();
+    const std::string before = readFile(keychain.storePath());
+    fs::permissions(folder, fs::perms::all);  // the folder itself allows replacing the file
+    fs::permissions(keychain.storePath(), fs::perms::none);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.active()) GTEST_SKIP() << "file permissions cannot be made to hold here";
+        std::vector<KeychainItem> found;
+        EXPECT_EQ(keychain.copyMatching({}, &found), errSecIO);
+        EXPECT_EQ(keychain.add(item("g", "s", "other", "new")), errSecIO);
+        EXPECT_EQ(keychain.update({.account = "a"}, {.value = "changed"}), errSecIO);
+        EXPECT_EQ(keychain.remove({.account = "a"}), errSecIO);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing set aside";
+    EXPECT_EQ(fs::status(keychain.storePath()).permissions() & fs::perms::all, fs::perms::none);
+    fs::permissions(keychain.storePath(), fs::perms(0600));
+    EXPECT_EQ(readFile(keychain.storePath()), before);
+    std::vector<KeychainItem> found;
+    ASSERT_EQ(keychain.copyMatching({.account = "a"}, &found), errSecSuccess);
+    EXPECT_EQ(found.at(0).value, "secret");
 }
 
 TEST(KeychainInstallationTest, ItemsSurviveDeletingTheContainer) {

@@ -66,7 +66,7 @@ TEST(CommandLineTest, RejectsBadArguments) {
 
 TEST(ScenarioTest, LoadsObjectsAndKeepsTheOldScenarioOnBadFiles) {
     TempDir dir;
-    writeFile(dir / "good.json", R"({"device": {"systemVersion": "13.0"}, "network": 5})");
+    writeFile(dir / "good.json", R"({"device": {"systemVersion": "13.0"}, "comment": 5})");
     writeFile(dir / "bad.json", R"({"device": )");
     writeFile(dir / "array.json", R"([1, 2])");
     ASSERT_TRUE(Scenario::load((dir / "good.json").string()));
@@ -76,7 +76,58 @@ TEST(ScenarioTest, LoadsObjectsAndKeepsTheOldScenarioOnBadFiles) {
     EXPECT_FALSE(Scenario::load((dir / "array.json").string()));
     EXPECT_FALSE(Scenario::load((dir / "missing.json").string()));
     EXPECT_EQ(Scenario::section("device").value("systemVersion", ""), "13.0");
+    Scenario::set({{"network", 5}});
     EXPECT_TRUE(Scenario::section("network").empty()) << "a section that is not an object reads as empty";
+    Scenario::clear();
+}
+
+// Every key a stand-in reads, given the wrong type, refuses the file with the key's name; the scenario
+// in force stays.
+TEST(ScenarioTest, WrongTypesAndUnreadableFilesAreRefusedNamingTheKey) {
+    TempDir dir;
+    const struct {
+        std::string json, error;
+    } cases[] = {
+        {R"({"photos": {"asked": "yes"}})", "scenario: photos.asked must be a boolean"},
+        {R"({"photos": {"access": true}})", "scenario: photos.access must be a string"},
+        {R"({"photos": "granted"})", "scenario: photos must be an object"},
+        {R"({"network": {"reachable": "no"}})", "scenario: network.reachable must be a boolean"},
+        {R"({"network": {"statusBar": 1}})", "scenario: network.statusBar must be a string"},
+        {R"({"network": 5})", "scenario: network must be an object"},
+        {R"({"tracking": {"delay": "2"}})", "scenario: tracking.delay must be a number"},
+        {R"({"push": {"allowed": 1}})", "scenario: push.allowed must be a boolean"},
+        {R"({"device": {"systemVersion": 13}})", "scenario: device.systemVersion must be a string"},
+        {R"({"apps": {"weixin": "yes"}})", "scenario: apps.weixin must be a boolean"},
+        {R"({"apps": {"schemes": ["mqq", 7]}})", "scenario: apps.schemes[] must be a string"},
+        {R"({"share": {"wechat": false}})", "scenario: share.wechat must be a string"},
+        {R"({"ads": {"gromoreConfigDelay": "1"}})", "scenario: ads.gromoreConfigDelay must be a number"},
+        {R"({"ads": {"pangle": {"closeAfter": "soon"}}})",
+         "scenario: ads.pangle.closeAfter must be a number"},
+        {R"({"ads": {"default": []}})", "scenario: ads.default must be an object"},
+        {R"({"ads": {"slots": {"887": {"reward": "yes"}}}})",
+         "scenario: ads.slots.887.reward must be a boolean"},
+        {std::string(10000, '[') + std::string(10000, ']'),
+         "scenario: " + (dir / "case.json").string() + " is nested too deeply"},
+    };
+    Scenario::set({{"photos", {{"access", "denied"}}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 60));
+        writeFile(dir / "case.json", c.json);
+        std::string error;
+        EXPECT_FALSE(Scenario::load((dir / "case.json").string(), &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(Scenario::section("photos").value("access", ""), "denied");
+    }
+
+    std::string error;
+    EXPECT_FALSE(Scenario::load(dir.path().string(), &error)) << "a folder is not a scenario";
+    EXPECT_EQ(error.rfind("scenario: cannot read " + dir.path().string(), 0), 0u) << error;
+
+    writeFile(dir / "right.json",
+              R"({"photos": {"access": "granted", "asked": true}, "share": {"qq": "success"},
+        "ads": {"admob": {"outcome": "noFill", "delay": 2}, "slots": {"1": {"skip": true}}}})");
+    EXPECT_TRUE(Scenario::load((dir / "right.json").string(), &error)) << error;
+    EXPECT_TRUE(Scenario::section("photos").value("asked", false));
     Scenario::clear();
 }
 

@@ -1,7 +1,10 @@
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,50 @@ std::string binaryPlistWithRoot(plist_t root) {
     plist_to_bin_free(bytes);
     plist_free(root);
     return out;
+}
+
+// A binary property list written by hand, for shapes libplist would not write: objects[0] is the
+// root; references and offsets take 4 bytes.
+std::string be32(std::uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+std::string handWrittenPlist(const std::vector<std::string>& objects) {
+    std::string out = "bplist00";
+    std::string table;
+    for (const auto& object : objects) {
+        table += be32(std::uint32_t(out.size()));
+        out += object;
+    }
+    const std::uint64_t tableOffset = out.size();
+    out += table;
+    out += std::string(6, '\0') + char(4) + char(4);
+    for (std::uint64_t value : {std::uint64_t(objects.size()), std::uint64_t(0), tableOffset})
+        out += be32(std::uint32_t(value >> 32)) + be32(std::uint32_t(value));
+    return out;
+}
+std::string plistArray(const std::vector<std::uint32_t>& refs) {
+    std::string out = refs.size() < 15
+                          ? std::string(1, char(0xA0 | refs.size()))
+                          : std::string(1, char(0xAF)) + char(0x12) + be32(std::uint32_t(refs.size()));
+    for (auto ref : refs) out += be32(ref);
+    return out;
+}
+// Object 0: {"k": object 2}; object 1: "k"; then chain(2), chain(3)... as the caller lists them.
+std::vector<std::string> dictionaryOverObject2() {
+    return {std::string(1, char(0xD1)) + be32(1) + be32(2), std::string(1, char(0x51)) + "k"};
+}
+// {"k": [[[...[]...]]]} with depth arrays.
+std::string nestedBinaryPlist(std::uint32_t depth) {
+    auto objects = dictionaryOverObject2();
+    for (std::uint32_t i = 0; i + 1 < depth; ++i) objects.push_back(plistArray({2 + i + 1}));
+    objects.push_back(plistArray({}));
+    return handWrittenPlist(objects);
+}
+std::string nestedXMLPlist(std::size_t depth) {
+    std::string out = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>k</key>)";
+    for (std::size_t i = 0; i < depth; ++i) out += "<array>";
+    for (std::size_t i = 0; i < depth; ++i) out += "</array>";
+    return out + "</dict></plist>";
 }
 
 TEST_F(UserDefaultsTest, ValuesSurviveARestartInABinaryPropertyList) {
@@ -139,6 +186,12 @@ TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "key", plist_new_string("value"));
     const std::string valid = binaryPlistWithRoot(dict);
+    // 64 arrays, each holding the next one twice: 2^64 values once libplist copies every reference.
+    auto doubling = dictionaryOverObject2();
+    for (std::uint32_t i = 2; i < 66; ++i) doubling.push_back(plistArray({i + 1, i + 1}));
+    doubling.push_back(std::string(1, char(0x51)) + "x");
+    auto cycle = dictionaryOverObject2();
+    cycle.push_back(plistArray({2}));
     struct Case {
         const char* what;
         std::string bytes;
@@ -147,6 +200,10 @@ TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
         {"truncated", valid.substr(0, valid.size() - 7)},
         {"array at the root", binaryPlistWithRoot(arrayRoot)},
         {"empty", ""},
+        {"binary, nested 200,000 levels", nestedBinaryPlist(200000)},
+        {"XML, nested 200,000 levels", nestedXMLPlist(200000)},
+        {"shared references without end", handWrittenPlist(doubling)},
+        {"a reference cycle", handWrittenPlist(cycle)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +222,48 @@ TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
     }
     writeFile(path(), valid);
     EXPECT_EQ(NSUserDefaults(path()).stringForKey("key"), "value");
+}
+
+TEST_F(UserDefaultsTest, NestingWithinTheLimitIsRead) {
+    for (const auto& [what, bytes] :
+         {std::pair{"binary", nestedBinaryPlist(200)}, std::pair{"XML", nestedXMLPlist(200)}}) {
+        SCOPED_TRACE(what);
+        writeFile(path(), bytes);
+        NSUserDefaults defaults(path());
+        auto value = defaults.objectForKey("k");
+        ASSERT_TRUE(value);
+        int depth = 0;
+        for (const json* level = &*value; level && level->is_array();
+             level = level->empty() ? nullptr : &level->front())
+            ++depth;
+        EXPECT_EQ(depth, 200);
+        EXPECT_TRUE(setAside().empty());
+    }
+}
+
+// A file that exists but cannot be read is no damage: nothing replaces it, now or when saving.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAndNeverWrittenOver) {
+    {
+        NSUserDefaults defaults(path());
+        defaults.setString("kept", "key");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::string before = readFile(path());
+    fs::permissions(dir.path(), fs::perms::all);  // the folder itself allows replacing the file
+    fs::permissions(path(), fs::perms::none);
+    {
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.active()) GTEST_SKIP() << "file permissions cannot be made to hold here";
+        NSUserDefaults defaults(path());
+        EXPECT_EQ(defaults.dictionaryRepresentation(), json::object());
+        defaults.setString("changed", "key");
+        EXPECT_FALSE(defaults.synchronize());
+    }
+    EXPECT_TRUE(setAside().empty());
+    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::none);
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(NSUserDefaults(path()).stringForKey("key"), "kept");
 }
 
 TEST_F(UserDefaultsTest, ChangesAreWrittenBackWithoutSynchronize) {

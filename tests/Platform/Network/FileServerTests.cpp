@@ -1,4 +1,5 @@
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -72,9 +73,6 @@ TEST_F(FileServerTest, ServesFilesWithTheirTypeAndCacheLifetime) {
     EXPECT_EQ(home->status, 200);
     EXPECT_EQ(home->body, "<html>home</html>");
     EXPECT_EQ(home->get_header_value("Content-Type"), "text/html");
-    auto alias = get("/alias.txt");
-    ASSERT_TRUE(alias);
-    EXPECT_EQ(alias->body, "0123456789");
     EXPECT_EQ(get("/empty/")->status, 404);
     EXPECT_EQ(get("/nothing.txt")->status, 404);
 
@@ -121,6 +119,7 @@ TEST_F(FileServerTest, NoPathLeavesTheFolder) {
         "/escape.txt",
         "/elsewhere/secret.txt",
         "/elsewhere/",
+        "/alias.txt",  // no link is followed, not even one that stays inside
         dir.path().string() + "/secret.txt",
         "/" + dir.path().string() + "/secret.txt",
         "/%00secret.txt",
@@ -132,6 +131,44 @@ TEST_F(FileServerTest, NoPathLeavesTheFolder) {
         EXPECT_TRUE(res->status == 400 || res->status == 403 || res->status == 404) << res->status;
         EXPECT_NE(res->body, "secret");
     }
+}
+
+// Between two requests a local process replaces a served file, or a folder on its path, with a link
+// to a file outside: the second request is refused, never answered with the outside file.
+TEST_F(FileServerTest, AFileSwappedForALinkIsNotServed) {
+    const struct {
+        std::string what, path;
+        fs::path swapped;  // replaced by a link to outside
+        fs::path target;
+    } cases[] = {
+        {"file", "/page.txt", site / "page.txt", dir / "secret.txt"},
+        {"folder on the path", "/sub/page.txt", site / "sub", dir / "outside"},
+        {"index of a folder", "/sub/", site / "sub" / "index.html", dir / "secret.txt"},
+    };
+    writeFile(dir / "outside" / "page.txt", "secret");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(site / "sub");
+        fs::create_directories(site / "sub");
+        writeFile(site / "page.txt", "public");
+        writeFile(site / "sub" / "page.txt", "public");
+        writeFile(site / "sub" / "index.html", "public");
+        auto first = get(c.path);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->status, 200);
+        EXPECT_EQ(first->body, "public");
+
+        fs::remove_all(c.swapped);
+        fs::create_symlink(c.target, c.swapped);
+        auto second = get(c.path);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->status == 403 || second->status == 404) << second->status;
+        EXPECT_NE(second->body, "secret");
+    }
+
+    // Nor is anything that is not a regular file; a FIFO does not hold the request.
+    ASSERT_EQ(mkfifo((site / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(get("/pipe")->status, 404);
 }
 
 TEST_F(FileServerTest, StopsAndStartsAgain) {

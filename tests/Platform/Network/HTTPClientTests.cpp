@@ -2,11 +2,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
@@ -98,6 +100,30 @@ protected:
                                          sink.write("0123456789", 10);
                                          return true;
                                      });
+        });
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(4000, 'b'), "application/json");
+        });
+        s.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+            // No Content-Length: only the bytes received tell the size.
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 4000) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(std::string(1000, 'c').data(), 1000);
+            });
+        });
+        s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            // One byte every 50 ms: never silent for long, never finished.
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return sink.write("[", 1);
+            });
         });
         server.start();
     }
@@ -228,6 +254,62 @@ TEST_F(HTTPClientTest, SilentServerTimesOut) {
     ASSERT_TRUE(outcome.error->underlyingError);
     EXPECT_EQ(outcome.error->underlyingError->domain, CURLErrorDomain);
     EXPECT_EQ(outcome.error->underlyingError->code, 28);
+}
+
+TEST_F(HTTPClientTest, ATrickleOfBytesEndsAtTheDeadline) {
+    auto request = HTTPRequest::GET(server.url("/trickle"));
+    request.timeoutInterval = 0.3;  // never reached: a byte comes every 50 ms
+    request.deadline = 0.5;
+    Outcome outcome;
+    client.dataTask(request, outcome.recorder());
+    await(outcome);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, NSURLErrorDomain);
+    EXPECT_EQ(outcome.error->code, NSURLErrorTimedOut);
+    ASSERT_TRUE(outcome.error->underlyingError);
+    EXPECT_EQ(outcome.error->underlyingError->code, 28);
+}
+
+// The limit holds for an announced length and for one only the bytes reveal; a failed download keeps
+// nothing and leaves the destination as it was.
+TEST_F(HTTPClientTest, AnswersOverTheSizeLimitFailAndKeepNothing) {
+    const struct {
+        std::string path;
+        bool download;
+        long long limit;
+        bool fits;
+    } cases[] = {
+        {"/big", false, 1000, false}, {"/big-chunked", false, 1000, false},
+        {"/big", true, 1000, false},  {"/big-chunked", true, 1000, false},
+        {"/big", false, 4000, true},  {"/big-chunked", true, 4000, true},
+        {"/big", true, 0, true},  // 0: no limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.path << (c.download ? " download" : " data") << " limit " << c.limit);
+        TempDir folder;
+        const fs::path destination = folder / "answer.json";
+        writeFile(destination, "keep me");
+        auto request = HTTPRequest::GET(server.url(c.path));
+        request.maxBodyBytes = c.limit;
+        Outcome outcome;
+        if (c.download)
+            client.downloadTask(request, destination.string(), nullptr, outcome.recorder());
+        else
+            client.dataTask(request, outcome.recorder());
+        await(outcome);
+        if (c.fits) {
+            ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+            EXPECT_EQ(c.download ? readFile(destination).size() : outcome.response->body.size(), 4000u);
+            continue;
+        }
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->domain, NSURLErrorDomain);
+        EXPECT_EQ(outcome.error->code, NSURLErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(readFile(destination), "keep me");
+        EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{"answer.json"});
+    }
+    EXPECT_EQ(HTTPRequest::GET("http://x/").maxBodyBytes, HTTPRequest::kDefaultMaxBodyBytes);
 }
 
 TEST_F(HTTPClientTest, CancelCompletesOnceWithCancelled) {

@@ -64,6 +64,10 @@ protected:
             res.status = 404;
             res.set_content("no such picture", "text/plain");
         });
+        s.Get("/huge.png", [this](const httplib::Request& req, httplib::Response& res) {
+            count(req.path);
+            res.set_content(std::string(5000, 'p'), "image/png");
+        });
         s.Get("/text.png", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);
             res.set_content("<html>not a picture</html>", "image/png");
@@ -181,7 +185,10 @@ TEST_F(WebImageManagerTest, FailuresReportAnErrorAndMayBeTriedAgain) {
          "/missing.png"},
         {server.url("/text.png"), WebImageErrorDomain, WebImageErrorBadImageData, "/text.png"},
         {refused, NSURLErrorDomain, NSURLErrorCannotConnectToHost, ""},
+        {server.url("/huge.png"), NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum, "/huge.png"},
     };
+    EXPECT_EQ(manager->maxDownloadBytes(), 30 << 20) << "the build's picture limit";
+    manager->setMaxDownloadBytes(1000);
     for (const auto& c : cases) {
         for (int attempt = 1; attempt <= 2; ++attempt) {
             Outcome outcome;
