@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 // After <cstdio>: jpeglib.h uses FILE without including it.
 #include <jpeglib.h>
@@ -356,51 +357,68 @@ void UIImage::clearNamedCache() {
     gNamedCache.clear();
 }
 
-UIImagePtr UIImage::imageNamed(const std::string& name) {
-    if (name.empty()) return nullptr;
-    {
-        std::lock_guard lock(gCacheMutex);
-        if (auto it = gNamedCache.find(name); it != gNamedCache.end()) return it->second;
-    }
+namespace {
+
+// A resource "stem" in one of the formats, looked up in the images folder, then at the top.
+// An SVG has one file drawn at the screen's scale; a bitmap prefers the screen's @Nx variant.
+UIImagePtr loadResource(const std::string& stem, const std::string& format, CGFloat screenScale) {
     auto& bundle = NSBundle::mainBundle();
-    const CGFloat screenScale = preferredScale();
-    std::string stem = name, ext;
+    for (const std::string folder : {"Images/", ""}) {
+        if (format == "svg") {
+            auto path = bundle.pathForResource(folder + stem + ".svg");
+            auto bytes = path ? readAll(*path) : std::nullopt;
+            CGSize size;
+            if (auto bitmap = bytes ? renderSVG(*bytes, screenScale, &size) : nullptr)
+                return std::make_shared<UIImage>(bitmap, screenScale, UIImageRenderingMode::Automatic);
+            continue;
+        }
+        const int preferred = screenScale >= 2.5 ? 3 : 2;
+        const std::string suffixes[] = {"@" + std::to_string(preferred) + "x", preferred == 3 ? "@2x" : "@3x",
+                                        ""};
+        for (const auto& suffix : suffixes)
+            if (auto path = bundle.pathForResource(folder + stem + suffix + "." + format))
+                if (auto image = UIImage::imageWithContentsOfFile(*path)) return image;
+    }
+    return nullptr;
+}
+
+// "name", "name.png" and "name@2x" all name the resource "name": an extension only says which format
+// to try first (the resources may have been redrawn as SVG), and a scale suffix that matches no file
+// of its own falls back to the resource without it, whose size in points is the same.
+UIImagePtr findNamedResource(const std::string& name, CGFloat screenScale) {
+    std::string stem = name, format;
     const auto slash = name.rfind('/');
     if (auto dot = name.rfind('.');
         dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < name.size()) {
         const std::string e = name.substr(dot + 1);
         if (e == "png" || e == "jpg" || e == "jpeg" || e == "svg") {
             stem = name.substr(0, dot);
-            ext = e;
+            format = e;
         }
     }
-    UIImagePtr image;
-    for (const std::string folder : {"Images/", ""}) {
-        auto find = [&](const std::string& file) { return bundle.pathForResource(folder + file); };
-        if (ext.empty() || ext == "svg") {
-            if (auto path = find(stem + ".svg")) {
-                if (auto bytes = readAll(*path)) {
-                    CGSize size;
-                    if (auto bitmap = renderSVG(*bytes, screenScale, &size))
-                        image = std::make_shared<UIImage>(bitmap, screenScale, UIImageRenderingMode::Automatic);
-                }
-            }
-        }
-        if (image) break;
-        const std::string exts[] = {ext.empty() ? "png" : ext, ext.empty() ? "jpg" : ext};
-        const int preferred = screenScale >= 2.5 ? 3 : 2;
-        const std::string suffixes[] = {"@" + std::to_string(preferred) + "x", preferred == 3 ? "@2x" : "@3x", ""};
-        for (const auto& suffix : suffixes) {
-            for (const auto& e : exts) {
-                if (auto path = find(stem + suffix + "." + e)) {
-                    image = imageWithContentsOfFile(*path);
-                    if (image) break;
-                }
-            }
-            if (image) break;
-        }
-        if (image) break;
+    std::vector<std::string> formats{"svg", "png", "jpg", "jpeg"};
+    if (!format.empty()) {
+        std::erase(formats, format);
+        formats.insert(formats.begin(), format);
     }
+    std::vector<std::string> stems{stem};
+    if (stem.size() > 3 && (stem.ends_with("@2x") || stem.ends_with("@3x")))
+        stems.push_back(stem.substr(0, stem.size() - 3));
+    for (const auto& s : stems)
+        for (const auto& f : formats)
+            if (auto image = loadResource(s, f, screenScale)) return image;
+    return nullptr;
+}
+
+}  // namespace
+
+UIImagePtr UIImage::imageNamed(const std::string& name) {
+    if (name.empty()) return nullptr;
+    {
+        std::lock_guard lock(gCacheMutex);
+        if (auto it = gNamedCache.find(name); it != gNamedCache.end()) return it->second;
+    }
+    UIImagePtr image = findNamedResource(name, preferredScale());
     if (!image) return nullptr;
     image->name_ = name;
     std::lock_guard lock(gCacheMutex);

@@ -19,7 +19,8 @@ using UIImagePtr = std::shared_ptr<UIImage>;
 class UIImage {
 public:
     // Resources look-up, cached by name. The scale of the screen decides which of name@3x, name@2x
-    // and name is preferred; an SVG is drawn at that scale.
+    // and name is preferred; an SVG is drawn at that scale. The name may carry its extension
+    // ("name.png") or a scale suffix ("name@2x"); either finds the resource whatever its format.
     static UIImagePtr imageNamed(const std::string& name);
     static UIImagePtr imageWithContentsOfFile(const std::string& path);
     // JPEG (its Exif orientation applied) or PNG; nullptr for anything else or damaged data.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Graphics/TextLayout.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UILabel.hpp"
@@ -30,6 +31,16 @@ UILabelPtr makeLabel(const std::string& text, UIFontPtr font, UIColorPtr color, 
     const CGSize fit = label->sizeThatFits(CGSizeMake(width, 10000));
     label->setFrame(CGRectMake(0, 0, width, std::ceil(fit.height)));
     return label;
+}
+
+// Room kept on each side of an action's title inside its button.
+constexpr CGFloat kActionTitleMargin = 12;
+constexpr CGFloat kActionTitleVerticalMargin = 8;  // above and below a title of several lines
+
+CGFloat singleLineWidth(const std::string& text, const UIFontPtr& font) {
+    TextStyle style;
+    style.font = font;
+    return TextLayout(text, style).sizeThatFits(CGSizeZero).width;
 }
 
 UIViewPtr line(const CGRect& frame) {
@@ -69,7 +80,7 @@ void UIAlertController::addAction(const UIAlertActionPtr& action) {
     if (action) actions_.push_back(action);
 }
 
-std::vector<UIAlertActionPtr> UIAlertController::displayOrder() const {
+std::vector<UIAlertActionPtr> UIAlertController::displayOrder(bool sideBySide) const {
     std::vector<UIAlertActionPtr> order;
     UIAlertActionPtr cancel;
     for (auto& a : actions_) {
@@ -79,12 +90,28 @@ std::vector<UIAlertActionPtr> UIAlertController::displayOrder() const {
             order.push_back(a);
     }
     if (!cancel) return order;
-    // Two alert buttons sit side by side with the cancel one on the left; otherwise it goes last.
-    if (style_ == UIAlertControllerStyle::Alert && actions_.size() == 2)
+    // Side by side the cancel button is on the left; stacked it goes last.
+    if (sideBySide)
         order.insert(order.begin(), cancel);
     else
         order.push_back(cancel);
     return order;
+}
+
+UIFontPtr UIAlertController::actionFont(const UIAlertActionPtr& action) const {
+    const bool sheet = style_ == UIAlertControllerStyle::ActionSheet;
+    const bool preferred =
+        preferredAction ? action == preferredAction : action->style() == UIAlertActionStyle::Cancel;
+    return preferred ? UIFont::boldSystemFontOfSize(sheet ? 20 : 17)
+                     : UIFont::systemFontOfSize(sheet ? 20 : 17);
+}
+
+bool UIAlertController::actionsFitSideBySide() const {
+    if (style_ != UIAlertControllerStyle::Alert || actions_.size() != 2) return false;
+    const CGFloat room = kAlertWidth / 2 - 2 * kActionTitleMargin;
+    return std::all_of(actions_.begin(), actions_.end(), [&](const UIAlertActionPtr& a) {
+        return singleLineWidth(a->title(), actionFont(a)) <= room;
+    });
 }
 
 std::vector<UIViewPtr> UIAlertController::actionButtons() const {
@@ -113,15 +140,27 @@ void UIAlertController::loadView() {
     const bool sheet = style_ == UIAlertControllerStyle::ActionSheet;
     const CGFloat width = sheet ? screen.size.width - 16 : kAlertWidth;
     const CGFloat buttonHeight = sheet ? 57 : kButtonHeight;
-    const auto order = displayOrder();
+    const bool sideBySide = actionsFitSideBySide();
+    const auto order = displayOrder(sideBySide);
 
+    // A title too long for one line of the button wraps, and the button grows to hold it: no action
+    // title is ever cut short.
     auto makeButton = [&](const UIAlertActionPtr& action, const CGRect& frame) {
         auto button = std::make_shared<UIButton>(frame);
         button->setTitle(action->title(), UIControlStateNormal);
-        const bool isCancel = action->style() == UIAlertActionStyle::Cancel;
-        const bool preferred = preferredAction ? action == preferredAction : isCancel;
-        button->titleLabel()->setFont(preferred ? UIFont::boldSystemFontOfSize(sheet ? 20 : 17)
-                                                : UIFont::systemFontOfSize(sheet ? 20 : 17));
+        button->titleLabel()->setFont(actionFont(action));
+        button->titleLabel()->setNumberOfLines(0);
+        button->titleLabel()->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
+        button->titleLabel()->setTextAlignment(NSTextAlignment::Center);
+        button->setContentEdgeInsets(UIEdgeInsetsMake(0, kActionTitleMargin, 0, kActionTitleMargin));
+        const CGFloat titleHeight =
+            button->titleLabel()
+                ->sizeThatFits(CGSizeMake(frame.size.width - 2 * kActionTitleMargin, 0))
+                .height;
+        CGRect fitted = frame;
+        fitted.size.height =
+            std::max(frame.size.height, std::ceil(titleHeight) + 2 * kActionTitleVerticalMargin);
+        button->setFrame(fitted);
         button->setTitleColor(action->style() == UIAlertActionStyle::Destructive ? systemRed() : systemBlue(),
                               UIControlStateNormal);
         button->setTitleColor(UIColor::colorWithWhite(0.6, 1), UIControlStateDisabled);
@@ -175,7 +214,7 @@ void UIAlertController::loadView() {
         separateCancel = order.back();
         inBox.pop_back();
     }
-    if (!sheet && inBox.size() == 2) {
+    if (sideBySide) {
         box->addSubview(line(CGRectMake(0, y, width, 0.5)));
         box->addSubview(makeButton(inBox[0], CGRectMake(0, y, width / 2, buttonHeight)));
         box->addSubview(makeButton(inBox[1], CGRectMake(width / 2, y, width / 2, buttonHeight)));
@@ -184,8 +223,9 @@ void UIAlertController::loadView() {
     } else {
         for (std::size_t i = 0; i < inBox.size(); ++i) {
             if (i > 0 || hasText) box->addSubview(line(CGRectMake(0, y, width, 0.5)));
-            box->addSubview(makeButton(inBox[i], CGRectMake(0, y, width, buttonHeight)));
-            y += buttonHeight;
+            auto button = makeButton(inBox[i], CGRectMake(0, y, width, buttonHeight));
+            box->addSubview(button);
+            y += button->frame().size.height;
         }
     }
 
@@ -197,13 +237,15 @@ void UIAlertController::loadView() {
     const CGFloat bottomInset = std::max<CGFloat>(8, UIScreen::mainScreen().safeAreaInsets().bottom);
     CGFloat bottom = screen.size.height - bottomInset;
     if (separateCancel) {
-        auto cancelBox = std::make_shared<UIView>(CGRectMake(8, bottom - buttonHeight, width, buttonHeight));
+        auto button = makeButton(separateCancel, CGRectMake(0, 0, width, buttonHeight));
+        const CGFloat height = button->frame().size.height;
+        auto cancelBox = std::make_shared<UIView>(CGRectMake(8, bottom - height, width, height));
         cancelBox->setBackgroundColor(UIColor::whiteColor());
         cancelBox->layer()->setCornerRadius(13);
         cancelBox->setClipsToBounds(true);
-        cancelBox->addSubview(makeButton(separateCancel, CGRectMake(0, 0, width, buttonHeight)));
+        cancelBox->addSubview(button);
         root->addSubview(cancelBox);
-        bottom -= buttonHeight + 8;
+        bottom -= height + 8;
     }
     box->setFrame(CGRectMake(8, bottom - y, width, y));
     root->addSubview(box);

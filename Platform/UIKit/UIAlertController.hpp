@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/UIFont.hpp"
 #include "UIKit/UIViewController.hpp"
 
 class UIAlertAction;
@@ -54,8 +55,8 @@ public:
     const std::vector<UIAlertActionPtr>& actions() const { return actions_; }
     UIAlertActionPtr preferredAction;
 
-    // The buttons in the order the alert shows them (the cancel action last in a sheet, first of
-    // two side by side in an alert), for tests and the script host.
+    // The buttons in the order the alert shows them (the cancel action first of two side by side in
+    // an alert, else last), for tests and the script host.
     std::vector<UIViewPtr> actionButtons() const;
 
     // Told at the tap, before the dismissal (the older alert view reports clicks then).
@@ -68,7 +69,11 @@ protected:
 
 private:
     void tapped(const UIAlertActionPtr& action);
-    std::vector<UIAlertActionPtr> displayOrder() const;
+    // Two alert actions sit side by side when both titles fit on one line of half the alert;
+    // otherwise every action has a full-width row of its own.
+    bool actionsFitSideBySide() const;
+    std::vector<UIAlertActionPtr> displayOrder(bool sideBySide) const;
+    UIFontPtr actionFont(const UIAlertActionPtr& action) const;
 
     std::string message_;
     UIAlertControllerStyle style_;

@@ -101,6 +101,32 @@ private:
     UIScrollView* owner_;  // compared with view() before use: the view clears view() when it goes
 };
 
+// Holds the content's touchesBegan back while the finger may still start a drag (delaysContentTouches):
+// the content sees the touch once kContentTouchDelay has passed, or at once when the finger lifts
+// sooner (a quick tap: the beginning, then the end), and never when a drag begins first (the pan
+// cancels the view's touches before anything was delivered). It never recognises.
+class ScrollContentTouchDelayRecognizer : public UIGestureRecognizer {
+public:
+    static constexpr double kContentTouchDelay = 0.15;
+
+    explicit ScrollContentTouchDelayRecognizer(UIScrollView* owner) : owner_(owner) {
+        delaysTouchesBegan = true;
+        delaysTouchesEnded = false;
+        cancelsTouchesInView = false;
+    }
+    ~ScrollContentTouchDelayRecognizer() override { cancelTimer(); }
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override { release(); }
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override { release(); }
+    void reset() override { cancelTimer(); }
+
+private:
+    void release();
+    void cancelTimer();
+    UIScrollView* owner_;  // compared with view() before use: the view clears view() when it goes
+    RunLoop::TimerId timer_ = 0;
+};
+
 // The catcher never stands in the way of the scroll views' own drags.
 struct ScrollTouchDownDelegate : UIGestureRecognizerDelegate {
     bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
@@ -116,6 +142,7 @@ struct UIScrollView::Impl {
     std::vector<std::weak_ptr<UIScrollViewObserver>> observers;
     std::shared_ptr<ScrollTouchDownRecognizer> touchDown;
     std::shared_ptr<ScrollTouchDownDelegate> touchDownDelegate = std::make_shared<ScrollTouchDownDelegate>();
+    std::shared_ptr<ScrollContentTouchDelayRecognizer> contentTouchDelay;
 
     // Drag.
     CGPoint dragRawStart;          // the offset the finger's movement counts from, before rubber-banding
@@ -184,6 +211,31 @@ void ScrollTouchDownRecognizer::reset() {
     if (view() == owner_ && !owner_->isDragging()) UIScrollViewAccess::tracking(*owner_) = false;
 }
 
+void ScrollContentTouchDelayRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
+    if (view() != owner_ || state() != UIGestureRecognizerState::Possible) return;
+    if (!owner_->delaysContentTouches) {
+        release();
+        return;
+    }
+    cancelTimer();
+    timer_ = RunLoop::main().scheduleAfter(kContentTouchDelay, [weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<ScrollContentTouchDelayRecognizer>(weak.lock());
+        if (!self) return;
+        self->timer_ = 0;
+        self->release();
+    });
+}
+
+void ScrollContentTouchDelayRecognizer::release() {
+    cancelTimer();
+    if (state() == UIGestureRecognizerState::Possible) setState(UIGestureRecognizerState::Failed);
+}
+
+void ScrollContentTouchDelayRecognizer::cancelTimer() {
+    if (timer_) RunLoop::main().cancel(timer_);
+    timer_ = 0;
+}
+
 }  // namespace
 
 UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame), impl_(std::make_unique<Impl>()) {
@@ -198,7 +250,9 @@ UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame), impl_(std::make
     });
     impl_->touchDown = std::make_shared<ScrollTouchDownRecognizer>(this);
     impl_->touchDown->delegate = impl_->touchDownDelegate;
+    impl_->contentTouchDelay = std::make_shared<ScrollContentTouchDelayRecognizer>(this);
     addGestureRecognizer(impl_->touchDown);
+    addGestureRecognizer(impl_->contentTouchDelay);
     addGestureRecognizer(pan_);
     addGestureRecognizer(pinch_);
 }

@@ -98,6 +98,9 @@ public:
     UIScrollViewIndicatorStyle indicatorStyle = UIScrollViewIndicatorStyle::Default;
     bool scrollsToTop = true;
     bool directionalLockEnabled = false;
+    // The content sees a touch's beginning only after a short delay (0.15 s) or when the finger lifts
+    // sooner, and not at all when a drag begins first: a swipe that starts on a control scrolls
+    // without touching the control down. Read when a touch begins.
     bool delaysContentTouches = true;
     bool canCancelContentTouches = true;
     CGFloat decelerationRate = UIScrollViewDecelerationRateNormal;

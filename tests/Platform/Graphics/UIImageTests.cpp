@@ -1,5 +1,7 @@
 #include <cairo.h>
 
+#include <optional>
+
 #include "Foundation/NSBundle.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Support/TestSupport.hpp"
@@ -136,18 +138,34 @@ TEST(UIImageTest, AJpegWithHarmlessStrayBytesStillDecodes) {
     }
 }
 
-TEST(UIImageTest, NamedImagesPreferTheScreenScaleAndDrawSvgAtIt) {
+// A resources folder of its own as the main bundle's, at screen scale 2.
+class NamedImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "Images");
+        NSBundle::mainBundle() = NSBundle(dir.path().string());
+        UIImage::setPreferredScale(2);
+        UIImage::clearNamedCache();
+    }
+    void TearDown() override {
+        NSBundle::mainBundle() = saved;
+        UIImage::clearNamedCache();
+    }
+    void add(const std::string& file, const std::string& bytes) { writeFile(dir / "Images" / file, bytes); }
+    static std::string svg(int w, int h) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+               std::to_string(h) + "\"><rect width=\"" + std::to_string(w) + "\" height=\"" +
+               std::to_string(h) + "\" fill=\"#0f0\"/></svg>";
+    }
     TempDir dir;
-    std::filesystem::create_directories(dir / "Images");
-    auto png = *encodePNG(sample());
-    writeFile(dir / "Images/dot.png", png);
-    writeFile(dir / "Images/dot@2x.png", png);
-    writeFile(dir / "Images/shape.svg",
-              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"><rect width="10" height="20" fill="#0f0"/></svg>)");
     const NSBundle saved = NSBundle::mainBundle();
-    NSBundle::mainBundle() = NSBundle(dir.path().string());
-    UIImage::setPreferredScale(2);
-    UIImage::clearNamedCache();
+};
+
+TEST_F(NamedImageTest, NamedImagesPreferTheScreenScaleAndDrawSvgAtIt) {
+    auto png = *encodePNG(sample());
+    add("dot.png", png);
+    add("dot@2x.png", png);
+    add("shape.svg", svg(10, 20));
 
     auto dot = UIImage::imageNamed("dot");
     ASSERT_TRUE(dot);
@@ -159,8 +177,55 @@ TEST(UIImageTest, NamedImagesPreferTheScreenScaleAndDrawSvgAtIt) {
     EXPECT_EQ(shape->CGImage()->width(), 20);
     EXPECT_FALSE(UIImage::imageNamed("missing"));
     EXPECT_FALSE(UIImage::imageNamed("../Images/dot"));
-    NSBundle::mainBundle() = saved;
-    UIImage::clearNamedCache();
+}
+
+// Call sites name a resource with or without its extension or scale suffix; the resource may exist as
+// a bitmap (a 4x2-pixel PNG) or as an SVG (10x20 points).
+TEST_F(NamedImageTest, ANameFindsItsResourceWithOrWithoutExtensionOrScaleSuffix) {
+    const auto png = *encodePNG(sample());
+    add("bitmap.png", png);
+    add("retina@2x.png", png);
+    add("vector.svg", svg(10, 20));
+    add("both.png", png);
+    add("both.svg", svg(10, 20));
+    struct Case {
+        std::string name;
+        std::optional<CGSize> size;  // in points; nullopt: not found
+        CGFloat scale;
+    };
+    const Case cases[] = {
+        {"bitmap", CGSizeMake(4, 2), 1},
+        {"bitmap.png", CGSizeMake(4, 2), 1},
+        {"bitmap@2x", CGSizeMake(4, 2), 1},
+        {"retina", CGSizeMake(2, 1), 2},
+        {"retina.png", CGSizeMake(2, 1), 2},
+        {"retina@2x", CGSizeMake(2, 1), 2},
+        {"retina@2x.png", CGSizeMake(2, 1), 2},
+        {"vector", CGSizeMake(10, 20), 2},
+        {"vector.png", CGSizeMake(10, 20), 2},
+        {"vector.svg", CGSizeMake(10, 20), 2},
+        {"vector@2x", CGSizeMake(10, 20), 2},
+        {"vector@2x.png", CGSizeMake(10, 20), 2},
+        // An extension picks the format when both exist.
+        {"both", CGSizeMake(10, 20), 2},
+        {"both.svg", CGSizeMake(10, 20), 2},
+        {"both.png", CGSizeMake(4, 2), 1},
+        {"missing", std::nullopt, 0},
+        {"missing.png", std::nullopt, 0},
+        {"missing@2x", std::nullopt, 0},
+        {"vector.gif", std::nullopt, 0},
+        {"@2x", std::nullopt, 0},
+        {"../Images/vector.png", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = UIImage::imageNamed(c.name);
+        ASSERT_EQ(bool(image), c.size.has_value());
+        if (!image) continue;
+        EXPECT_EQ(image->size(), *c.size);
+        EXPECT_EQ(image->scale(), c.scale);
+        EXPECT_EQ(image->name(), c.name);
+    }
 }
 
 }  // namespace
