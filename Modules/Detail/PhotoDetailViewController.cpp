@@ -647,8 +647,8 @@ void PhotoDetailViewController::tapPreviewLivePhotoBtn() {
     if (!tapViewPreLivePhotoIV) {
         const CGRect bounds = view()->bounds();
         tapViewPreLivePhotoIV = std::make_shared<UIImageView>(bounds);
-        // By the resource's name alone: the picture is drawn as an SVG, which a ".png" name would miss.
-        auto image = UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX" : "livePhotoPreviewBg");
+        auto image =
+            UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX.png" : "livePhotoPreviewBg.png");
         if (image) tapViewPreLivePhotoIV->setImage(ToolMgr::changeImgSize(image, bounds.size));
         tapViewPreLivePhotoIV->setUserInteractionEnabled(true);
         auto weak = weakSelf();
