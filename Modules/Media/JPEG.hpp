@@ -1,6 +1,9 @@
 #pragma once
 // Writes the still half of a Live Photo pair: image 0 of a source still (JPEG or PNG) re-encoded as
-// JPEG with an Exif block whose Apple maker note holds the content identifier under key 17.
+// JPEG with an Exif block whose Apple maker note holds the content identifier under key 17. A JPEG
+// source's Exif, TIFF and GPS entries are carried over; the writer's own entries (orientation, pixel
+// size, Exif version, maker note) take the place of the source's, and the source's thumbnail is
+// left behind.
 
 #include <memory>
 #include <optional>
@@ -31,7 +34,8 @@ public:
     std::optional<nlohmann::json> metadata() const;
 
     // Writes the still at destination (atomically). False, with nothing written, when the source
-    // cannot be read or decoded or the destination cannot be written.
+    // cannot be read or decoded or the destination cannot be written. Source Exif that cannot be
+    // read, or that would not fit in one Exif segment, is left out and the still written without it.
     bool write(const std::string& destination, const std::string& assetIdentifier) const;
     // The text under key 17 of the source's Apple maker note, when there is one.
     std::optional<std::string> read() const;

@@ -115,8 +115,11 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
     if (!writer->canAddInput(videoInput)) return false;
     writer->addInput(videoInput);
 
-    // The sound, copied sample by sample from a second opening of the file. The fallback attempt
-    // writes no second track at all.
+    // The sound, copied sample by sample from a second opening of the file. A source of two tracks or
+    // more is taken to carry sound; when none of its tracks is sound the attempt fails here, before
+    // any work, and the fallback writes the movie without it. The fallback attempt writes no second
+    // track at all: copying the picture again in the sound's place would give a movie with two video
+    // tracks, one of them without the rotation, which a photo library cannot show as one picture.
     AVAssetWriterInputPtr secondInput;
     AVAssetReaderPtr secondReader;
     AVAssetReaderTrackOutputPtr secondOutput;
@@ -124,25 +127,23 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
         auto secondAsset = AVURLAsset::URLAssetWithURL(path);
         if (secondAsset->tracks().size() >= 2) {
             auto audioTracks = secondAsset->tracksWithMediaType(AVMediaTypeAudio);
-            if (!audioTracks.empty()) {
-                const auto& audioTrack = audioTracks.front();
-                secondInput = AVAssetWriterInput::assetWriterInputWithMediaType(
-                    AVMediaTypeAudio, std::nullopt,
-                    audioTrack->formatDescriptions.empty() ? nullptr
-                                                           : audioTrack->formatDescriptions.front());
-                secondInput->expectsMediaDataInRealTime = false;
-                if (writer->canAddInput(secondInput))
-                    writer->addInput(secondInput);
-                else
-                    secondInput = nullptr;
-                secondReader = AVAssetReader::assetReaderWithAsset(secondAsset);
-                secondOutput =
-                    AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(audioTrack, std::nullopt);
-                if (secondReader && secondReader->canAddOutput(secondOutput))
-                    secondReader->addOutput(secondOutput);
-                else
-                    secondReader = nullptr;
-            }
+            if (audioTracks.empty()) return false;
+            const auto& audioTrack = audioTracks.front();
+            secondInput = AVAssetWriterInput::assetWriterInputWithMediaType(
+                AVMediaTypeAudio, std::nullopt,
+                audioTrack->formatDescriptions.empty() ? nullptr : audioTrack->formatDescriptions.front());
+            secondInput->expectsMediaDataInRealTime = false;
+            if (writer->canAddInput(secondInput))
+                writer->addInput(secondInput);
+            else
+                secondInput = nullptr;
+            secondReader = AVAssetReader::assetReaderWithAsset(secondAsset);
+            secondOutput =
+                AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(audioTrack, std::nullopt);
+            if (secondReader && secondReader->canAddOutput(secondOutput))
+                secondReader->addOutput(secondOutput);
+            else
+                secondReader = nullptr;
         }
     }
 

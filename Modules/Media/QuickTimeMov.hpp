@@ -2,6 +2,9 @@
 // Writes the movie half of a Live Photo pair: the source's picture re-encoded as H.264, its audio
 // copied, a timed-metadata track marking the still-image time and the content identifier in the
 // movie's metadata, in the QuickTime layout that photo libraries read. Also reads both back.
+// When the sound cannot be copied (or a source of several tracks has none), the movie is written
+// again with no second track at all, never with an unconverted copy of the picture in its place:
+// two video tracks, one of them without the rotation, are not one Live Photo.
 
 #include <memory>
 #include <optional>
@@ -21,7 +24,8 @@ using AVURLAssetPtr = std::shared_ptr<AVURLAsset>;
 enum class QuickTimeMovResult {
     // The first attempt succeeded; the source's first audio track was copied when it has one.
     Written,
-    // The first attempt failed; the movie was written again without a second track.
+    // The first attempt failed (sound that cannot be copied, or several tracks and none of them
+    // sound); the movie was written again with the picture and the still-image time only.
     WrittenWithoutSecondTrack,
     // Neither attempt wrote a movie; nothing is left at the destination.
     Failed,
@@ -47,7 +51,7 @@ public:
 
     // Writes the movie at destination, blocking the caller until the file is complete (on the main
     // thread it keeps serving the run loop in half-second steps). Runs an attempt with the audio track
-    // and, when that fails, a second one without it.
+    // and, when that fails, a second one without any second track.
     QuickTimeMovResult quickTimeWrite(const std::string& destination, const std::string& assetIdentifier);
     // One attempt; true when a complete movie was written. A failed attempt leaves no file.
     bool packageWrite(const std::string& destination, const std::string& assetIdentifier,

@@ -39,6 +39,10 @@ struct ClipSettings {
     int audioRate = 44100;
     // The movie box before the media data, as servers keep files for streaming.
     bool faststart = false;
+    // Second streams that are not sound: a copy of the picture's packets, and a text (subtitle)
+    // stream with one cue over the whole clip (QuickTime and MP4 files only).
+    bool secondVideo = false;
+    bool text = false;
 };
 
 // The grey level of the corner square in frame i.
@@ -64,7 +68,9 @@ inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
     AVCodecContext* venc = nullptr;
     AVCodecContext* aenc = nullptr;
     AVStream* vs = nullptr;
+    AVStream* vs2 = nullptr;
     AVStream* as = nullptr;
+    AVStream* ts = nullptr;
     const int storedW = clip.rotate90 ? clip.height : clip.width;
     const int storedH = clip.rotate90 ? clip.width : clip.height;
     auto cleanup = [&] {
@@ -100,6 +106,17 @@ inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
             const std::int32_t matrix[9] = {0, 1 << 16, 0, -(1 << 16), 0, 0, storedH << 16, 0, 1 << 30};
             for (int i = 0; i < 9; ++i) m[i] = matrix[i];
         }
+        if (clip.secondVideo) {
+            vs2 = avformat_new_stream(oc, nullptr);
+            avcodec_parameters_from_context(vs2->codecpar, venc);
+            vs2->time_base = venc->time_base;
+        }
+    }
+    if (clip.text) {
+        ts = avformat_new_stream(oc, nullptr);
+        ts->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        ts->codecpar->codec_id = AV_CODEC_ID_MOV_TEXT;
+        ts->time_base = {1, 1000};
     }
     if (clip.audio) {
         const AVCodec* codec = avcodec_find_encoder_by_name(clip.audioEncoder);
@@ -124,9 +141,28 @@ inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
     if (headerStatus < 0) return cleanup(), "header";
 
     AVPacket* pkt = av_packet_alloc();
+    if (ts) {
+        // A text sample: the text's length (16 bits, big-endian), then the text.
+        const char cue[] = "\0\3cue";
+        av_new_packet(pkt, sizeof cue - 1);
+        std::copy(cue, cue + sizeof cue - 1, pkt->data);
+        pkt->pts = pkt->dts = 0;
+        pkt->duration = static_cast<std::int64_t>(clip.seconds * 1000);
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(pkt, AVRational{1, 1000}, ts->time_base);
+        pkt->stream_index = ts->index;
+        av_interleaved_write_frame(oc, pkt);
+    }
     auto drain = [&](AVCodecContext* enc, AVStream* st) {
         while (avcodec_receive_packet(enc, pkt) == 0) {
             if (enc->codec_type == AVMEDIA_TYPE_VIDEO) pkt->duration = 1;  // each frame lasts one step
+            if (vs2 && st == vs) {
+                AVPacket* copy = av_packet_clone(pkt);
+                av_packet_rescale_ts(copy, enc->time_base, vs2->time_base);
+                copy->stream_index = vs2->index;
+                av_interleaved_write_frame(oc, copy);
+                av_packet_free(&copy);
+            }
             av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
             av_interleaved_write_frame(oc, pkt);

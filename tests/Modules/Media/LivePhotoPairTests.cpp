@@ -156,6 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
                                112,
                                64,
                                112,
+                               0},
+                      // Several tracks, none of them sound: no copy of the picture stands in for it.
+                      PairCase{"TwoPicturesNoSound",
+                               "twice.mp4",
+                               ClipSettings{.secondVideo = true},
+                               QuickTimeMovResult::WrittenWithoutSecondTrack,
+                               {"vide", "meta"},
+                               64,
+                               112,
+                               64,
+                               112,
+                               0},
+                      PairCase{"PictureAndTextNoSound",
+                               "text.mov",
+                               ClipSettings{.text = true},
+                               QuickTimeMovResult::WrittenWithoutSecondTrack,
+                               {"vide", "meta"},
+                               64,
+                               112,
+                               64,
+                               112,
                                0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -246,6 +267,134 @@ TEST_F(JPEGStillTests, RewritingAStillReplacesItsIdentifier) {
     EXPECT_EQ(JPEG(path("second.jpg")).read(), "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
     EXPECT_EQ(media_fixtures::exiftool(path("second.jpg"), "MediaGroupUUID"),
               "BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
+}
+
+// A camera's still: Make, Model, Artist, the capture date, a GPS position, an interoperability IFD
+// and a thumbnail, written by exiftool in either byte order, turned a quarter by its orientation.
+TEST_F(JPEGStillTests, StillCarriesTheSourcesExifWithItsOwnOrientationSizeAndIdentifier) {
+    ClipSettings clip;
+    ASSERT_EQ(media_fixtures::makeClip(path("source.mp4"), clip), "");
+    const std::string identifier = NSUUID::UUIDString();
+    ASSERT_EQ(QuickTimeMov(path("source.mp4")).quickTimeWrite(path("IMG.MOV"), identifier),
+              QuickTimeMovResult::Written);
+    writeFile(dir_ / "thumb.jpg", *encodeJPEG(picture(), 50));
+
+    for (const std::string order : {"MM", "II"}) {
+        SCOPED_TRACE(order);
+        const std::string source = path("camera-" + order + ".jpg");
+        const std::string still = path("IMG-" + order + ".JPG");
+        writeFile(source, *encodeJPEG(picture(), 90));
+        media_fixtures::run("exiftool -q -overwrite_original -ExifByteOrder=" + order +
+                            " -Make=Maker -Model='Model 7' -Artist=Someone"
+                            " '-DateTimeOriginal=2021:05:06 07:08:09' -GPSLatitude=31.2304"
+                            " -GPSLatitudeRef=N -GPSLongitude=121.4737 -GPSLongitudeRef=E"
+                            " -GPSAltitude=12.5 -Orientation#=6 -ExifImageWidth=90 -ExifImageHeight=160"
+                            " -InteropIndex=R98 '-ThumbnailImage<=" +
+                            path("thumb.jpg") + "' " + media_fixtures::shellQuote(source));
+        ASSERT_EQ(media_fixtures::exiftool(source, "ThumbnailLength").empty(), false);
+        ASSERT_EQ(media_fixtures::exiftool(source, "ExifByteOrder"),
+                  order == "MM" ? "Big-endian (Motorola, MM)" : "Little-endian (Intel, II)");
+
+        ASSERT_TRUE(JPEG(source).write(still, identifier));
+
+        auto exif = media_fixtures::exiftoolJSON(
+            still,
+            {"Make", "Model", "Artist", "DateTimeOriginal", "GPSLatitude", "GPSLatitudeRef", "GPSLongitude",
+             "GPSAltitude", "InteropIndex", "Orientation", "ExifImageWidth", "ExifImageHeight", "ImageWidth",
+             "ImageHeight", "MediaGroupUUID", "ThumbnailLength", "Validate"});
+        EXPECT_EQ(exif.value("Make", ""), "Maker");
+        EXPECT_EQ(exif.value("Model", ""), "Model 7");
+        EXPECT_EQ(exif.value("Artist", ""), "Someone");
+        EXPECT_EQ(exif.value("DateTimeOriginal", ""), "2021:05:06 07:08:09");
+        EXPECT_NEAR(exif.value("GPSLatitude", 0.0), 31.2304, 1e-6);
+        EXPECT_EQ(exif.value("GPSLatitudeRef", ""), "N");
+        EXPECT_NEAR(exif.value("GPSLongitude", 0.0), 121.4737, 1e-6);
+        EXPECT_NEAR(exif.value("GPSAltitude", 0.0), 12.5, 1e-6);
+        EXPECT_EQ(exif.value("InteropIndex", ""), "R98");
+        // The writer's own entries win: the pixels are stored upright at their new size.
+        EXPECT_EQ(exif.value("Orientation", 0), 1);
+        EXPECT_EQ(exif.value("ImageWidth", 0), 160);
+        EXPECT_EQ(exif.value("ImageHeight", 0), 90);
+        EXPECT_EQ(exif.value("ExifImageWidth", 0), 160);
+        EXPECT_EQ(exif.value("ExifImageHeight", 0), 90);
+        // The source's thumbnail shows the source, not this still.
+        EXPECT_FALSE(exif.contains("ThumbnailLength"));
+        // exiftool's check of the Exif structure: no errors, warnings or minor warnings.
+        EXPECT_EQ(exif.value("Validate", ""), "0 0 0");
+        // The still pairs with the movie by the identifier, for exiftool and for our reader.
+        EXPECT_EQ(exif.value("MediaGroupUUID", ""), identifier);
+        EXPECT_EQ(exif.value("MediaGroupUUID", ""),
+                  media_fixtures::exiftool(path("IMG.MOV"), "ContentIdentifier"));
+        EXPECT_EQ(JPEG(still).read(), identifier);
+        // The red half, on top in the source, lies on the right once turned upright.
+        auto decoded = decodeImageData(readFile(still));
+        ASSERT_TRUE(decoded);
+        std::uint8_t rgba[4];
+        decoded->pixelRGBA(140, 45, rgba);
+        EXPECT_GT(rgba[0], 200);
+        decoded->pixelRGBA(20, 45, rgba);
+        EXPECT_GT(rgba[2], 200);
+    }
+}
+
+// A little-endian TIFF structure made by hand, with IFD0 at offset 8.
+struct HandMadeTiff {
+    std::string bytes = std::string("II*\0\x08\0\0\0", 8);
+    void u16(std::uint16_t v) {
+        bytes.push_back(static_cast<char>(v & 0xFF));
+        bytes.push_back(static_cast<char>(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(static_cast<std::uint16_t>(v & 0xFFFF));
+        u16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void entry(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    }
+};
+
+// Source Exif the still cannot carry: damaged (an Exif IFD that points back at IFD0, values past the
+// end, an entry count beyond the segment, a count beyond any file, a type no reader knows), or an
+// entry that fills the source's Exif segment, leaving no room for the writer's own entries.
+TEST_F(JPEGStillTests, SourceExifThatCannotBeCarriedIsLeftBehind) {
+    HandMadeTiff damaged;
+    damaged.u16(0x4000);
+    damaged.entry(0x010F, 2, 200, 0x7FFFFFF0);  // Make
+    damaged.entry(0x8769, 4, 1, 8);             // Exif IFD
+    damaged.entry(0x8825, 4, 1, 0xFFFFFFF0);    // GPS IFD
+    damaged.entry(0x0110, 2, 0xFFFFFFFF, 40);   // Model
+    damaged.entry(0x0131, 99, 1, 0);            // Software
+    HandMadeTiff full;
+    const std::uint32_t length = 65500;
+    full.u16(1);
+    full.entry(0x010F, 2, length, 8 + 2 + 12 + 4);  // Make
+    full.u32(0);
+    full.bytes += std::string(length - 1, 'M') + '\0';
+
+    for (const auto& [name, tiff] : {std::pair{"damaged", damaged}, std::pair{"full", full}}) {
+        SCOPED_TRACE(name);
+        const std::string payload = std::string("Exif\0\0", 6) + tiff.bytes;
+        ASSERT_LE(payload.size() + 2, 0xFFFFu);
+        const std::string jpeg = *encodeJPEG(picture(), 90);
+        std::string segment("\xFF\xE1", 2);
+        segment.push_back(static_cast<char>((payload.size() + 2) >> 8));
+        segment.push_back(static_cast<char>((payload.size() + 2) & 0xFF));
+        const std::string source = path(std::string(name) + ".jpg");
+        const std::string still = path(std::string("IMG-") + name + ".JPG");
+        writeFile(source, jpeg.substr(0, 2) + segment + payload + jpeg.substr(2));
+
+        const std::string identifier = NSUUID::UUIDString();
+        ASSERT_TRUE(JPEG(source).write(still, identifier));
+        EXPECT_EQ(JPEG(still).read(), identifier);
+        auto exif = media_fixtures::exiftoolJSON(
+            still, {"MediaGroupUUID", "Make", "Model", "Software", "Orientation", "Warning"});
+        EXPECT_EQ(exif.value("MediaGroupUUID", ""), identifier);
+        EXPECT_EQ(exif.value("Orientation", 0), 1);
+        EXPECT_FALSE(exif.contains("Make"));
+        EXPECT_FALSE(exif.contains("Model"));
+        EXPECT_FALSE(exif.contains("Software"));
+        EXPECT_FALSE(exif.contains("Warning")) << exif.dump();
+    }
 }
 
 TEST_F(JPEGStillTests, UnreadableSourcesWriteNothing) {
