@@ -10,6 +10,8 @@
 #include "Common/QVLottieMgr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
+#include "Common/UILabelCustomLabInit.hpp"
+#include "Detail/CollectSuccessView.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
@@ -76,6 +78,14 @@ DodoRadaduSuperModelPtr PhotoDetailViewController::currentItem() const {
     if (currentItemIndex < 0 || static_cast<std::size_t>(currentItemIndex) >= tagPhotoArr.size())
         return nullptr;
     return tagPhotoArr[static_cast<std::size_t>(currentItemIndex)];
+}
+
+const std::vector<std::string>& PhotoDetailViewController::photoDetailSelectTypeArr() {
+    if (photoDetailSelectTypeArr_.empty())
+        photoDetailSelectTypeArr_ = {
+            "首页最新", "首页最热", "发现直接点击", "搜索点击进入", "发现 ==> 分组==>分组详情",
+            "分类二级", "收藏"};
+    return photoDetailSelectTypeArr_;
 }
 
 NSInteger PhotoDetailViewController::snapIndex(NSInteger current, NSInteger count, CGFloat translationY) {
@@ -492,6 +502,50 @@ void PhotoDetailViewController::scrollViewDidEndDraggingWithTranslation(CGFloat 
     }
 }
 
+// MARK: - First-use hint
+
+void PhotoDetailViewController::firstCreateScroll() {
+    if (CoverView) CoverView->removeFromSuperview();
+    const CGRect bounds = view()->bounds();
+    CoverView = std::make_shared<UIView>(bounds);
+    CoverView->setBackgroundColor(UIColor::colorWithWhite(0, 0.6));
+
+    auto image = UIImage::imageNamed(kScrollHintImageName);
+    const CGSize imageSize = image ? image->size() : CGSizeZero;
+    IV = std::make_shared<UIImageView>(image);
+    IV->setFrame({{(bounds.size.width - imageSize.width) / 2, (bounds.size.height - imageSize.height) / 2},
+                  imageSize});
+    CoverView->addSubview(IV);
+
+    alertLab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 18, kScrollHintText,
+                                                        NSTextAlignment::Center);
+    const CGFloat textHeight = alertLab->sizeThatFits({bounds.size.width, 1e6}).height;
+    alertLab->setFrame(
+        {{0, CGRectGetMaxY(IV->frame()) + kScrollHintTextGap}, {bounds.size.width, textHeight}});
+    CoverView->addSubview(alertLab);
+
+    auto weak = weakSelf();
+    CoverView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
+        if (auto self = weak.lock()) self->tapGestureHidden();
+    }));
+    view()->addSubview(CoverView);
+    // Above the back button, which comes to the front 0.2 second after it is made.
+    DispatchQueue::main()->after(0.2, [weak] {
+        auto self = weak.lock();
+        if (self && self->CoverView && self->CoverView->superviewPtr() == self->view().get())
+            self->view()->bringSubviewToFront(self->CoverView);
+    });
+}
+
+void PhotoDetailViewController::tapGestureHidden() {
+    NSUserDefaults::standardUserDefaults().setBool(true, kFirstComingKey);
+    if (CoverView) CoverView->removeFromSuperview();
+    CoverView.reset();
+    IV.reset();
+    alertLab.reset();
+    settleCurrentPage();
+}
+
 // MARK: - Next pages
 
 void PhotoDetailViewController::requestNextPage() {
@@ -690,6 +744,27 @@ void PhotoDetailViewController::makeViewModelIfNeeded() {
     photoDetailVM->setVideoFlagBlock = [weak](bool requested) {
         if (auto self = weak.lock()) self->videoFlagChanged(requested);
     };
+    photoDetailVM->downloadSuccessBlock = [weak] {
+        if (auto self = weak.lock()) self->showFeedAdWithIsCollect(false);
+    };
+}
+
+void PhotoDetailViewController::makeLoadingViewIfNeeded() {
+    if (lottieLoadingView) return;
+    lottieLoadingView = std::make_shared<UIView>(view()->bounds());
+    if (backBtn && backBtn->superviewPtr() == view().get())
+        view()->insertSubviewBelow(lottieLoadingView, backBtn);
+    else
+        view()->addSubview(lottieLoadingView);
+    lottieLoadingView->setHidden(true);
+}
+
+void PhotoDetailViewController::showFeedAdWithIsCollect(bool isCollect) {
+    auto card = CollectSuccessView::initWithFrame(UIScreen::mainScreen().bounds());
+    view()->addSubview(card);
+    card->successViewWidth = kSuccessCardWidth;
+    card->isCollectSuccess = isCollect;
+    card->createCollectOrDownSuccessView();
 }
 
 void PhotoDetailViewController::tapDownloadBtnActionInDetail() {
@@ -722,14 +797,7 @@ void PhotoDetailViewController::tapDownloadBtnActionInDetail() {
     if (!item) return;
     makeViewModelIfNeeded();
     NetworkManager::livepaperActionWithModuleType(moduleType, "3", moduleCode, moduleTxt, item->imgId);
-    if (!lottieLoadingView) {
-        lottieLoadingView = std::make_shared<UIView>(view()->bounds());
-        if (backBtn && backBtn->superviewPtr() == view().get())
-            view()->insertSubviewBelow(lottieLoadingView, backBtn);
-        else
-            view()->addSubview(lottieLoadingView);
-        lottieLoadingView->setHidden(true);
-    }
+    makeLoadingViewIfNeeded();
     startDownloadWithQuota(item);
 }
 
@@ -759,6 +827,7 @@ void PhotoDetailViewController::tapSettingBtnAction() {
     if (!item) return;
     if (photoDetailVM && photoDetailVM->isDownloadRunning()) return;
     makeViewModelIfNeeded();
+    makeLoadingViewIfNeeded();
     photoDetailVM->tapDownloadBtnActionWithIsSetting(true, item->imgId, item->visitUrl, view(),
                                                      shared_from_this(), lottieLoadingView);
 }
@@ -812,6 +881,8 @@ void PhotoDetailViewController::QVBuadBannerDelegateRenderSuccessOrFail(bool suc
     buadBanner->qvShowBuadBannerView(bannerContentV);
     reloadPager();
 }
+
+void PhotoDetailViewController::loadAdInScrollNum() {}
 
 // MARK: - Pause and continue
 
