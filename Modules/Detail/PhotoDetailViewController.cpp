@@ -4,18 +4,18 @@
 
 #include "Backend/FirstTabBarViewModel.hpp"
 #include "Backend/NetworkManager.hpp"
-#include "Backend/PublicUserInfo.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
+#include "Common/UILabelCustomLabInit.hpp"
+#include "Detail/PhotoDetailViewControllerSupport.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/AVPlayerManager.hpp"
-#include "MineShare/ShareViewController.hpp"
 #include "UIKit/SVProgressHUD.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -28,15 +28,19 @@
 
 namespace {
 
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
 UIViewPtr keyWindowView() {
     if (UIWindow* key = UIApplication::sharedApplication().keyWindow())
         return std::static_pointer_cast<UIView>(key->shared_from_this());
     return nullptr;
+}
+
+}  // namespace
+
+namespace photo_detail_support {
+
+bool isTallScreen() {
+    const CGSize size = UIScreen::mainScreen().bounds().size;
+    return size.width >= 375 && size.height >= 812;
 }
 
 void showBlackHUD() {
@@ -47,17 +51,16 @@ void hideBlackHUD() {
     if (auto window = keyWindowView()) ToolMgr::hiddenHUDForView(window, true);
 }
 
-std::string numbered(const char* format, int number) {
-    std::string text = format;
-    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
-}
-
 NSIndexPath itemPath(NSInteger index) {
     return NSIndexPath::indexPathForItem(index, 0);
 }
 
-}  // namespace
+}  // namespace photo_detail_support
+
+using photo_detail_support::hideBlackHUD;
+using photo_detail_support::isTallScreen;
+using photo_detail_support::itemPath;
+using photo_detail_support::showBlackHUD;
 
 PhotoDetailViewController::PhotoDetailViewController() = default;
 
@@ -76,6 +79,14 @@ DodoRadaduSuperModelPtr PhotoDetailViewController::currentItem() const {
     if (currentItemIndex < 0 || static_cast<std::size_t>(currentItemIndex) >= tagPhotoArr.size())
         return nullptr;
     return tagPhotoArr[static_cast<std::size_t>(currentItemIndex)];
+}
+
+const std::vector<std::string>& PhotoDetailViewController::photoDetailSelectTypeArr() {
+    if (photoDetailSelectTypeArr_.empty())
+        photoDetailSelectTypeArr_ = {
+            "首页最新", "首页最热", "发现直接点击", "搜索点击进入", "发现 ==> 分组==>分组详情",
+            "分类二级", "收藏"};
+    return photoDetailSelectTypeArr_;
 }
 
 NSInteger PhotoDetailViewController::snapIndex(NSInteger current, NSInteger count, CGFloat translationY) {
@@ -492,6 +503,50 @@ void PhotoDetailViewController::scrollViewDidEndDraggingWithTranslation(CGFloat 
     }
 }
 
+// MARK: - First-use hint
+
+void PhotoDetailViewController::firstCreateScroll() {
+    if (CoverView) CoverView->removeFromSuperview();
+    const CGRect bounds = view()->bounds();
+    CoverView = std::make_shared<UIView>(bounds);
+    CoverView->setBackgroundColor(UIColor::colorWithWhite(0, 0.6));
+
+    auto image = UIImage::imageNamed(kScrollHintImageName);
+    const CGSize imageSize = image ? image->size() : CGSizeZero;
+    IV = std::make_shared<UIImageView>(image);
+    IV->setFrame({{(bounds.size.width - imageSize.width) / 2, (bounds.size.height - imageSize.height) / 2},
+                  imageSize});
+    CoverView->addSubview(IV);
+
+    alertLab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 18, kScrollHintText,
+                                                        NSTextAlignment::Center);
+    const CGFloat textHeight = alertLab->sizeThatFits({bounds.size.width, 1e6}).height;
+    alertLab->setFrame(
+        {{0, CGRectGetMaxY(IV->frame()) + kScrollHintTextGap}, {bounds.size.width, textHeight}});
+    CoverView->addSubview(alertLab);
+
+    auto weak = weakSelf();
+    CoverView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
+        if (auto self = weak.lock()) self->tapGestureHidden();
+    }));
+    view()->addSubview(CoverView);
+    // Above the back button, which comes to the front 0.2 second after it is made.
+    DispatchQueue::main()->after(0.2, [weak] {
+        auto self = weak.lock();
+        if (self && self->CoverView && self->CoverView->superviewPtr() == self->view().get())
+            self->view()->bringSubviewToFront(self->CoverView);
+    });
+}
+
+void PhotoDetailViewController::tapGestureHidden() {
+    NSUserDefaults::standardUserDefaults().setBool(true, kFirstComingKey);
+    if (CoverView) CoverView->removeFromSuperview();
+    CoverView.reset();
+    IV.reset();
+    alertLab.reset();
+    settleCurrentPage();
+}
+
 // MARK: - Next pages
 
 void PhotoDetailViewController::requestNextPage() {
@@ -573,246 +628,6 @@ void PhotoDetailViewController::tapBackBtnActionInDetail() {
     if (mainCollectionView) mainCollectionView->setHidden(true);
 }
 
-// MARK: - Favourite, preview, share
-
-void PhotoDetailViewController::tapCollectBtnAction(UIButton& sender) {
-    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击收藏的次数");
-    auto item = currentItem();
-    if (!item) return;
-    const bool selected = !sender.isSelected();
-    sender.setSelected(selected);
-    item->collectFlag = selected;
-    item->collectNumInt += selected ? 1 : -1;
-
-    const unsigned serial = ++collectSerial_;
-    std::erase_if(collectRequests_, [&](const auto& entry) {
-        auto model = entry.first.lock();
-        return !model || model == item;
-    });
-    collectRequests_.emplace_back(item, serial);
-
-    auto weak = weakSelf();
-    std::weak_ptr<DodoRadaduSuperModel> weakItem = item;
-    PhotoDetailViewModel::tapCollectWithCollected(
-        selected, item, moduleType, moduleCode, [weak, weakItem, selected, serial](bool succeeded) {
-            auto self = weak.lock();
-            auto model = weakItem.lock();
-            if (!self || !model) return;
-            self->collectAnswered(model, selected, succeeded, serial);
-        });
-}
-
-void PhotoDetailViewController::collectAnswered(const DodoRadaduSuperModelPtr& item, bool selected,
-                                                bool succeeded, unsigned serial) {
-    const auto latest = std::find_if(collectRequests_.begin(), collectRequests_.end(),
-                                     [&](const auto& entry) { return entry.first.lock() == item; });
-    // A later tap on the same item is under way; its own answer decides.
-    if (latest == collectRequests_.end() || latest->second != serial) return;
-    collectRequests_.erase(latest);
-
-    if (succeeded) {
-        if (!selected) return;
-        ToolMgr::SVPRectBoundShowWithMsg(kCollectSuccessText, view());
-        auto& defaults = NSUserDefaults::standardUserDefaults();
-        if (!defaults.boolForKey(kFirstCollectRateKey)) {
-            defaults.setBool(true, kFirstCollectRateKey);
-            ToolMgr::systemRateInAppWithIsManual(true);
-        }
-        return;
-    }
-    item->collectFlag = !selected;
-    item->collectNumInt += selected ? -1 : 1;
-    if (mainCollectionView) {
-        for (const auto& visible : mainCollectionView->visibleCells()) {
-            auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(visible);
-            if (!cell || !cell->operateView || !cell->operateView->collectBtn) continue;
-            const auto index = cell->operateView->cellIndex;
-            if (index >= 0 && static_cast<std::size_t>(index) < tagPhotoArr.size() &&
-                tagPhotoArr[static_cast<std::size_t>(index)] == item)
-                cell->operateView->collectBtn->setSelected(item->collectFlag);
-        }
-    }
-    ToolMgr::SVPRectBoundShowWithMsg(kCollectFailureText, view());
-}
-
-void PhotoDetailViewController::tapPreviewLivePhotoBtn() {
-    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击预览的次数");
-    if (backBtn) backBtn->setHidden(true);
-    if (bannerContentV) bannerContentV->setHidden(true);
-    if (mainCollectionView) {
-        auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(
-            mainCollectionView->cellForItemAtIndexPath(itemPath(currentItemIndex)));
-        if (cell && cell->operateView) cell->operateView->setHidden(true);
-    }
-    if (!tapViewPreLivePhotoIV) {
-        const CGRect bounds = view()->bounds();
-        tapViewPreLivePhotoIV = std::make_shared<UIImageView>(bounds);
-        auto image =
-            UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX.png" : "livePhotoPreviewBg.png");
-        if (image) tapViewPreLivePhotoIV->setImage(ToolMgr::changeImgSize(image, bounds.size));
-        tapViewPreLivePhotoIV->setUserInteractionEnabled(true);
-        auto weak = weakSelf();
-        tapViewPreLivePhotoIV->addGestureRecognizer(
-            std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
-                if (auto self = weak.lock()) self->tapPreviewLivePhotoIVInGR();
-            }));
-        view()->addSubview(tapViewPreLivePhotoIV);
-    }
-    tapViewPreLivePhotoIV->setHidden(false);
-    view()->bringSubviewToFront(tapViewPreLivePhotoIV);
-}
-
-void PhotoDetailViewController::tapPreviewLivePhotoIVInGR() {
-    if (tapViewPreLivePhotoIV) tapViewPreLivePhotoIV->setHidden(true);
-    if (backBtn) backBtn->setHidden(false);
-    if (bannerContentV) bannerContentV->setHidden(false);
-    if (mainCollectionView) {
-        auto cell = std::dynamic_pointer_cast<VideoPlayCollectionViewCell>(
-            mainCollectionView->cellForItemAtIndexPath(itemPath(currentItemIndex)));
-        if (cell && cell->operateView) cell->operateView->setHidden(false);
-    }
-}
-
-void PhotoDetailViewController::tapShareBtnAction() {
-    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击分享的次数");
-    auto share = std::make_shared<ShareViewController>();
-    auto item = currentItem();
-    share->setShareImgStr(item ? item->visitUrl : std::string());
-    presentViewController(share, true);
-}
-
-// MARK: - Download
-
-void PhotoDetailViewController::makeViewModelIfNeeded() {
-    if (photoDetailVM) return;
-    photoDetailVM = std::make_shared<PhotoDetailViewModel>();
-    auto weak = weakSelf();
-    photoDetailVM->setVideoFlagBlock = [weak](bool requested) {
-        if (auto self = weak.lock()) self->videoFlagChanged(requested);
-    };
-}
-
-void PhotoDetailViewController::tapDownloadBtnActionInDetail() {
-    // One download at a time: the Live Photo pair files are shared by every build.
-    if (photoDetailVM && photoDetailVM->isDownloadRunning()) return;
-    switch (comingType) {
-        case 0:
-            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
-            break;
-        case 1:
-            QVAnalysisMgr::qvUmengClickEvent("FindPageEvent", "下载动态壁纸次数");
-            QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "下载动态壁纸合辑内容的次数");
-            break;
-        case 2:
-            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
-            QVAnalysisMgr::qvUmengClickEvent("FindPageEvent", "下载动态壁纸次数");
-            break;
-        case 3:
-            QVAnalysisMgr::qvUmengClickEvent("HomepageDownNumEvent", "下载动态壁纸的次数");
-            QVAnalysisMgr::qvUmengClickEvent("HomepageDownEvent", "下载动态壁纸合辑内容的次数");
-            break;
-        case 4:
-            QVAnalysisMgr::qvUmengClickEvent("UmengLiveHotDownEvent", "首页壁纸广场下载次数");
-            break;
-        default:
-            break;
-    }
-    QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击下载按钮的次数");
-    auto item = currentItem();
-    if (!item) return;
-    makeViewModelIfNeeded();
-    NetworkManager::livepaperActionWithModuleType(moduleType, "3", moduleCode, moduleTxt, item->imgId);
-    if (!lottieLoadingView) {
-        lottieLoadingView = std::make_shared<UIView>(view()->bounds());
-        if (backBtn && backBtn->superviewPtr() == view().get())
-            view()->insertSubviewBelow(lottieLoadingView, backBtn);
-        else
-            view()->addSubview(lottieLoadingView);
-        lottieLoadingView->setHidden(true);
-    }
-    startDownloadWithQuota(item);
-}
-
-void PhotoDetailViewController::startDownloadWithQuota(const DodoRadaduSuperModelPtr& item) {
-    DownloadQuotaCounters counters{freeNum, isStartWatchVideoFlag, watchVideoNum, intervalNum};
-    const DownloadRoute route = PhotoDetailViewModel::passDownloadQuota(counters);
-    freeNum = counters.freeNum;
-    isStartWatchVideoFlag = counters.isStartWatchVideoFlag;
-    watchVideoNum = counters.watchVideoNum;
-    intervalNum = counters.intervalNum;
-    if (route == DownloadRoute::Gate) {
-        photoDetailVM->tapDownloadBtnActionWithIsSetting(false, item->imgId, item->visitUrl, view(),
-                                                         shared_from_this(), lottieLoadingView);
-        return;
-    }
-    photoDetailVM->lottieLoadingView = lottieLoadingView;
-    photoDetailVM->superView = view();
-    photoDetailVM->setImgId(item->imgId);
-    photoDetailVM->imgUrl = item->visitUrl;
-    photoDetailVM->sourceUrlStr = item->visitUrl;
-    photoDetailVM->rootVC = shared_from_this();
-    photoDetailVM->executeDownloadLivePhotoWithIsDirectly(true);
-}
-
-void PhotoDetailViewController::tapSettingBtnAction() {
-    auto item = currentItem();
-    if (!item) return;
-    if (photoDetailVM && photoDetailVM->isDownloadRunning()) return;
-    makeViewModelIfNeeded();
-    photoDetailVM->tapDownloadBtnActionWithIsSetting(true, item->imgId, item->visitUrl, view(),
-                                                     shared_from_this(), lottieLoadingView);
-}
-
-void PhotoDetailViewController::videoFlagChanged(bool requested) {
-    if (requested) {
-        isShowAd = true;
-        QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "请求成功的次数");
-        AVPlayerManager::shareManager().pauseAll();
-        DownloadQuotaCounters counters{freeNum, isStartWatchVideoFlag, watchVideoNum, intervalNum};
-        PhotoDetailViewModel::countRequestedVideo(counters);
-        watchVideoNum = counters.watchVideoNum;
-        return;
-    }
-    isShowAd = false;
-    AVPlayerManager::shareManager().avplayerAppearOrDis(true);
-    resumeCollectCell();
-}
-
-void PhotoDetailViewController::resumeCollectCell() {
-    if (!collectCell) return;
-    if (collectCell->isPlayerReady)
-        collectCell->replay();
-    else
-        collectCell->play();
-}
-
-// MARK: - Banner
-
-void PhotoDetailViewController::requestBannerAd() {
-    const auto& info = PublicUserInfo::getInfo();
-    if (!info.livepaperdetailbottombannerpear) return;
-    if (!buadBanner) {
-        buadBanner = std::make_shared<QVBuadBanner>();
-        buadBanner->setDelegate(std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
-        bannerContentV = std::make_shared<UIView>(CGRectZero);
-        view()->addSubview(bannerContentV);
-    }
-    bannerHeight = 0;
-    buadBanner->qvBuadRequestBannerAdWithBannerId(info.buald_paperdetailbottom_bannerid, shared_from_this(),
-                                                  CGSizeZero, bannerContentV);
-}
-
-void PhotoDetailViewController::QVBuadBannerDelegateRenderSuccessOrFail(bool success, float height) {
-    if (!success || isRequestBannerSuccess || !bannerContentV) return;
-    isRequestBannerSuccess = true;
-    bannerHeight = height;
-    const CGFloat H = UIScreen::mainScreen().bounds().size.height;
-    const CGFloat bottom = isTallScreen() ? 34 : 0;
-    bannerContentV->setFrame({{0, H - bottom - height}, {view()->bounds().size.width, height}});
-    buadBanner->qvShowBuadBannerView(bannerContentV);
-    reloadPager();
-}
-
 // MARK: - Pause and continue
 
 void PhotoDetailViewController::addStopPlayNotificationInDetail() {
@@ -828,121 +643,10 @@ void PhotoDetailViewController::contiuePlayNotificationInDetail() {
     if (mainCollectionView) settleCurrentPage();
 }
 
-// MARK: - Secret covers and their unlock
-
-void PhotoDetailViewController::showSecretCover(const VideoPlayCollectionViewCellPtr& cell) {
-    const int variant = static_cast<int>(((currentItemIndex % 3) + 3) % 3);
-    secretIndex = variant + 1;
-    translationVCSecretIndex = secretIndex;
-    translationVCIsSecret = true;
-    updateSecretFlag();
-    isShowSercretOrDrawFeedAdFlag = true;
-    hideBlackHUD();
-    AVPlayerManager::shareManager().pauseAll();
-
-    auto item = currentItem();
-    const bool alreadyShown =
-        secretV && secretV->superviewPtr() == cell->contentView().get() && secretCoverItem_.lock() == item;
-    if (!secretV) {
-        secretV = PhotoDetailCustomView::initWithFrame(cell->bounds());
-        secretV->createSecretViewWithIsShow(true, variant);
-        auto weak = weakSelf();
-        if (secretV->responseEventBtn) {
-            secretV->responseEventBtn->addTarget(
-                [weak](UIControl&) {
-                    if (auto self = weak.lock()) self->tapSecretViewBtnAction();
-                },
-                UIControlEventTouchUpInside);
-        }
-    } else if (!alreadyShown) {
-        secretV->createSecretViewWithIsShow(true, variant);
-    }
-    collectCell = nullptr;
-    if (alreadyShown) return;
-    secretV->removeFromSuperview();
-    secretV->setFrame(cell->bounds());
-    cell->contentView()->addSubview(secretV);
-    secretCoverItem_ = item;
-    QVAnalysisMgr::qvUmengClickEvent(kSecretEvent, numbered("动态壁纸详情页-神秘壁纸展示-%d", secretIndex));
-}
-
-void PhotoDetailViewController::tapSecretViewBtnAction() {
-    if (isShowAd) {
-        ToolMgr::showCompletionInSVProgresssWithHint(kPendingVideoText);
-        return;
-    }
-    auto item = currentItem();
-    if (!item || !item->slideAdType) return;
-    isShowAd = true;
-    pendingSecretItem_ = item;
-    secretFallbackTried_ = false;
-    const auto& info = PublicUserInfo::getInfo();
-    auto self = std::static_pointer_cast<PhotoDetailViewController>(shared_from_this());
-    switch (info.secretpaperaldtype) {
-        case 3:
-            if (!buadVideo) {
-                buadVideo = std::make_shared<QVBuadVideo>();
-                buadVideo->delegate = std::static_pointer_cast<QVBuadVideoDelegate>(self);
-            }
-            buadVideo->showQVBuadVideoIsSecret(true, info.buad_secret_videoId, self);
-            break;
-        case 0:
-            if (!abuvideoMgr) {
-                abuvideoMgr = std::make_shared<ABUVideoMgr>();
-                abuvideoMgr->delegate = std::static_pointer_cast<ABUVideoMgrDelegate>(self);
-            }
-            abuvideoMgr->abuVideoMgrShowIsSecret(true, info.abualdpaperdownvideoid, self);
-            break;
-        default:
-            // 1, and any value that names no network: AdMob always answers, so the cover never waits for
-            // good.
-            ensureAdmobVideo();
-            admobVideo->showAdmobRewardAdIsSecret(true, info.aldmobpaperdownvideoid);
-            break;
-    }
-    QVAnalysisMgr::qvUmengClickEvent(kSecretEvent, numbered("动态壁纸-点击解锁-%d", secretIndex));
-}
-
-void PhotoDetailViewController::ensureAdmobVideo() {
-    if (admobVideo) return;
-    admobVideo = std::make_shared<QVAdmobVideo>();
-    admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(
-        std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
-}
-
-void PhotoDetailViewController::buadVideoDelegateFailOrClose(bool isClose) {
-    if (isClose)
-        unlockPendingSecret();
+void PhotoDetailViewController::resumeCollectCell() {
+    if (!collectCell) return;
+    if (collectCell->isPlayerReady)
+        collectCell->replay();
     else
-        secretFallbackToAdmob();
-}
-
-void PhotoDetailViewController::ABUVideoMgrDelegateRewardVideoIsFail(bool, bool isCloseGetReward) {
-    if (isCloseGetReward)
-        unlockPendingSecret();
-    else
-        secretFallbackToAdmob();
-}
-
-void PhotoDetailViewController::admobVideoDelegateRewardVideoIsFail(bool, bool) {
-    unlockPendingSecret();
-}
-
-void PhotoDetailViewController::secretFallbackToAdmob() {
-    if (!pendingSecretItem_ || secretFallbackTried_) return;
-    secretFallbackTried_ = true;
-    ensureAdmobVideo();
-    admobVideo->showAdmobRewardAdWithAdId(PublicUserInfo::getInfo().aldmobVideoId);
-}
-
-void PhotoDetailViewController::unlockPendingSecret() {
-    auto item = std::move(pendingSecretItem_);
-    pendingSecretItem_.reset();
-    secretFallbackTried_ = false;
-    isShowAd = false;
-    if (buadVideo) buadVideo->showRootVC.reset();
-    if (abuvideoMgr) abuvideoMgr->rootVC.reset();
-    if (item) item->slideAdType = false;
-    // The page on screen is settled again whatever the answer: it plays when it is the unlocked one.
-    if (mainCollectionView) settleCurrentPage();
+        collectCell->play();
 }

@@ -20,6 +20,7 @@
 #include "Foundation/NSNotificationCenter.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIImageView.hpp"
+#include "UIKit/UILabel.hpp"
 
 class PhotoDetailViewModel;
 class PhotoDetailViewController;
@@ -46,6 +47,14 @@ public:
     static constexpr double kObserveDelay = 0.1;
     static constexpr double kReadyHUDDelay = 1.3;
     static constexpr const char* kSelfPageSize = "12";
+    // The first-use hint: its picture, its text, the text's distance below the picture, and the key a
+    // tap on it stores.
+    static constexpr const char* kScrollHintImageName = "photoDetailScroll";
+    static constexpr const char* kScrollHintText = "滑动查看更多动态壁纸";
+    static constexpr CGFloat kScrollHintTextGap = 43;
+    static constexpr const char* kFirstComingKey = "firstComing";
+    // Width of the favourite or download success card.
+    static constexpr float kSuccessCardWidth = 295;
 
     PhotoDetailViewController();
     ~PhotoDetailViewController() override;
@@ -102,6 +111,14 @@ public:
     int intervalNum = 0;
     bool isStartWatchVideoFlag = false;
 
+    // The first-use hint (firstCreateScroll); nothing in the application shows it.
+    UIViewPtr CoverView;
+    UIImageViewPtr IV;
+    UILabelPtr alertLab;
+
+    // The names of the lists that open the screen, filled on first use; nothing reads them.
+    const std::vector<std::string>& photoDetailSelectTypeArr();
+
     // Lifecycle.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -120,6 +137,16 @@ public:
     void getBackToRequestNextPageData();
     void browseImgWitIndex(int index);
     void requestBannerAd();
+    // Kept empty: the pager loads no ads between its pages.
+    void loadAdInScrollNum();
+
+    // The first-use hint over the whole screen: a swipe picture with its text. A tap on it stores
+    // "firstComing", removes it and settles the page on screen again.
+    void firstCreateScroll();
+    void tapGestureHidden();
+    // The favourite (YES) or download (NO) success card over the whole screen; the download object
+    // keeps this as its download-success block.
+    void showFeedAdWithIsCollect(bool isCollect);
 
     // Actions.
     void tapBackBtnActionInDetail();
@@ -162,6 +189,8 @@ private:
     void resumeCollectCell();
     void startDownloadWithQuota(const DodoRadaduSuperModelPtr& item);
     void makeViewModelIfNeeded();
+    // The download loader under the back button, made once and hidden until a download shows it.
+    void makeLoadingViewIfNeeded();
     // The rewarded-video answers of an unlock: the tapped item is unlocked, or the AdMob video tried.
     void unlockPendingSecret();
     void secretFallbackToAdmob();
@@ -186,4 +215,5 @@ private:
     // Favourite requests under way per item, so an answer of an earlier tap does not undo a later one.
     std::vector<std::pair<std::weak_ptr<DodoRadaduSuperModel>, unsigned>> collectRequests_;
     unsigned collectSerial_ = 0;
+    std::vector<std::string> photoDetailSelectTypeArr_;
 };

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "Advertising/AdmobMgr.hpp"
+#include "Advertising/QVAdmobVideo.hpp"
+#include "Advertising/QVBuadMgr.hpp"
+#include "Advertising/QVBuadVideo.hpp"
 #include "Backend/NetworkManager.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/NullCustomizeView.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/ToolMgr.hpp"
+#include "Detail/CollectSuccessView.hpp"
 #include "Detail/DetailOperateCustomizeView.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
@@ -323,6 +328,18 @@ void StaticPaperSubCollectionView::requestNetworkWithNextPage() {
         requestNextPageInStaticPaperSubV();
 }
 
+void StaticPaperSubCollectionView::requestNetworkWithNextPageWithSearchStr(const std::string& searchStr) {
+    if (requestingPage_ || searchStr.empty()) return;
+    if (page == 0) page = 1;
+    requestingPage_ = true;
+    std::weak_ptr<StaticPaperSubCollectionView> weak =
+        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    NetworkManager::requestStaticPaperSearchWithSearchKey(
+        searchStr, page, kPageSize, [weak](const nlohmann::json* responseObject, bool success) {
+            if (auto self = weak.lock()) self->handleResponseObject(responseObject, success);
+        });
+}
+
 void StaticPaperSubCollectionView::requestListData() {
     if (requestingPage_ || !canPageOwnSource()) {
         if (footer_ && footer_->isRefreshing()) footer_->endRefreshing();
@@ -568,6 +585,17 @@ void StaticPaperSubCollectionView::ensureDownloadModel() {
         QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "请求成功的次数");
         if (self->isStartWatchVideoFlag) self->watchVideoNum += 1;
     };
+    photoDetailVM->downloadSuccessBlock = [weak] {
+        if (auto self = weak.lock()) self->showFeedAdWithIsCollect(false);
+    };
+}
+
+void StaticPaperSubCollectionView::showFeedAdWithIsCollect(bool isCollect) {
+    auto card = CollectSuccessView::initWithFrame(UIScreen::mainScreen().bounds());
+    addSubview(card);
+    card->successViewWidth = kSuccessCardWidth;
+    card->isCollectSuccess = isCollect;
+    card->createCollectOrDownSuccessView();
 }
 
 void StaticPaperSubCollectionView::tapDownloadBtnActionInDetail() {
@@ -630,11 +658,76 @@ void StaticPaperSubCollectionView::directDownload(const StaticPapersSuperModelPt
     vm.executeDownloadLivePhotoWithIsDirectly(true);
 }
 
-void StaticPaperSubCollectionView::unlockDownload(const StaticPapersSuperModelPtr& item) {
+void StaticPaperSubCollectionView::unlockDownload(const StaticPapersSuperModelPtr& item, bool isSetting) {
     if (!item) return;
     photoDetailVM->isAvatar = staticpaperSubType == kSubTypeAvatarPager;
     photoDetailVM->tapStaticPaperDownloadBtnActionWithIsSetting(
-        false, item->imgId, shared_from_this(), superVC.lock(), lottieLoadingView, item->sourceUrl);
+        isSetting, item->imgId, shared_from_this(), superVC.lock(), lottieLoadingView, item->sourceUrl);
+}
+
+void StaticPaperSubCollectionView::tapSettingBtnAction() {
+    auto item = itemAt(scrollCurrentIndex);
+    if (!item) return;
+    if (photoDetailVM &&
+        (photoDetailVM->isDownloadRunning() || photoDetailVM->isStaticSaveRunning(item->sourceUrl))) {
+        ToolMgr::SVPRectBoundShowWithMsg(kDownloadBusyText, shared_from_this());
+        return;
+    }
+    ensureDownloadModel();
+    lottieLoadingView = std::make_shared<UIView>(bounds());
+    unlockDownload(item, /*isSetting=*/true);
+}
+
+// --- Secret cover ---
+
+void StaticPaperSubCollectionView::tapSecretViewBtnAction() {
+    auto item = itemAt(scrollCurrentIndex);
+    if (!item) return;
+    secretItem_ = item;
+    std::weak_ptr<StaticPaperSubCollectionView> weak =
+        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    // Observed before the video starts; a notice of an earlier tap's video is not waited for any more.
+    secretVideoToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
+        QVBuadVideo::kNotification, nullptr, nullptr, [weak](const NSNotification& notification) {
+            if (auto self = weak.lock()) self->secretVideoWatchVideoNotification(notification);
+        });
+    QVBuadMgr::qvShowVideoWithVideoId(PublicUserInfo::getInfo().staticpaper_secretpaper_buadvideoId,
+                                      superVC.lock());
+}
+
+void StaticPaperSubCollectionView::secretVideoWatchVideoNotification(const NSNotification& notification) {
+    secretVideoToken_.remove();
+    // The shared manager keeps the controller it showed from; a detail left later must not live on
+    // through it.
+    auto shared = QVBuadVideo::sharedInstance();
+    if (shared->showRootVC && shared->showRootVC == superVC.lock()) shared->showRootVC.reset();
+
+    const auto& info = notification.userInfo;
+    const bool closed = info.is_object() && info.contains(QVBuadVideo::kKeyCloseOrFail) &&
+                        info[QVBuadVideo::kKeyCloseOrFail] == QVBuadVideo::kValueClose;
+    if (closed) {
+        unlockSecretItem();
+        return;
+    }
+    std::weak_ptr<StaticPaperSubCollectionView> weak =
+        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    secretVideoToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
+        QVAdmobVideo::kNotificationCloseOrFail, nullptr, nullptr, [weak](const NSNotification&) {
+            if (auto self = weak.lock()) self->secretVideoShowAdmobVideoFailOrClose();
+        });
+    AdmobMgr::admobShowAdmobRewardIdWithRewardId(PublicUserInfo::getInfo().aldmobVideoId);
+}
+
+void StaticPaperSubCollectionView::secretVideoShowAdmobVideoFailOrClose() {
+    secretVideoToken_.remove();
+    unlockSecretItem();
+}
+
+void StaticPaperSubCollectionView::unlockSecretItem() {
+    auto item = secretItem_.lock();
+    secretItem_.reset();
+    if (item) item->secretFlag = true;
+    if (secretV) secretV->removeFromSuperview();
 }
 
 void StaticPaperSubCollectionView::tapNextDetailVCWithIndex(NSInteger index,

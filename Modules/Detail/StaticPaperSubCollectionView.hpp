@@ -11,6 +11,8 @@
 
 #include "Backend/StaticPapersSuperModel.hpp"
 #include "Common/SuperCollectionView.hpp"
+#include "Detail/PhotoDetailCustomView.hpp"
+#include "Foundation/NSNotificationCenter.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIView.hpp"
@@ -35,6 +37,8 @@ public:
     static constexpr const char* kDetailEvent = "TotalStaticpaperDetailEvent";
     static constexpr CGFloat kAvatarImageSide = 300;
     static constexpr CGFloat kGridTopOffset = 13;
+    // Width of the favourite or download success card.
+    static constexpr float kSuccessCardWidth = 295;
 
     // The next page of the presenter's own list: load `page`, append to the shared list and call
     // done(success, totalPageCount).
@@ -78,6 +82,10 @@ public:
     int listPageSize = 0;
     NextPageBlock nextPageBlock;
 
+    // A secret cover over a page, whose unlock is tapSecretViewBtnAction; nothing in the application
+    // places one on a pager.
+    PhotoDetailCustomViewPtr secretV;
+
     // Host sequence.
     void createUIInStaticPaperSubViewWithRefresh();
     void createOperateBackBtn();
@@ -94,10 +102,26 @@ public:
     void tapShareBtnAction();
     void tapDownloadBtnActionInDetail();
     void tapNextDetailVCWithIndex(NSInteger index, const std::string& previewImgStr);
+    // Set as wallpaper: the item on screen through the download gate with the setting flag, behind a
+    // new loading view.
+    void tapSettingBtnAction();
+    // Unlocks the item on screen under the secret cover with a Pangle rewarded video shown through
+    // the shared manager; its end comes only as "buadVideoCloseOrFailNotic" (observed from the tap to
+    // the first one). A close unlocks; a failure tries the AdMob video, whose failure notice
+    // ("AdmobVideoNoticCloseOrFail") unlocks as well.
+    void tapSecretViewBtnAction();
+    void secretVideoWatchVideoNotification(const NSNotification& notification);
+    void secretVideoShowAdmobVideoFailOrClose();
+    // The favourite (YES) or download (NO) success card over the whole screen, on the pager; the
+    // download object keeps this as its download-success block.
+    void showFeedAdWithIsCollect(bool isCollect);
 
     // Paging.
     void requestNextPageInStaticPaperSubV();
     void requestNetworkWithNextPage();
+    // The static search for a word: page `page` (the first while it is 0), 12 a page, appended to the
+    // list like any page. An empty word asks nothing.
+    void requestNetworkWithNextPageWithSearchStr(const std::string& searchStr);
     // answer is null when the request failed.
     void handleResponseObject(const nlohmann::json* responseObject, bool isRequestSuccess);
 
@@ -126,7 +150,9 @@ private:
     void runAvatarGate(const StaticPapersSuperModelPtr& item);
     void runFreeDownloadQuota(const StaticPapersSuperModelPtr& item);
     void directDownload(const StaticPapersSuperModelPtr& item);
-    void unlockDownload(const StaticPapersSuperModelPtr& item);
+    void unlockDownload(const StaticPapersSuperModelPtr& item, bool isSetting = false);
+    // The item the secret video was asked for gets its flag; the cover goes.
+    void unlockSecretItem();
     // The favourites grid loading a page for a detail it opened (the detail's next-page block).
     void loadFavouritesPageForDetail(int nextPage, std::function<void(bool, int)> done);
 
@@ -136,4 +162,7 @@ private:
     std::set<StaticPapersSuperModelPtr> collectPending_;
     bool requestingPage_ = false;
     unsigned pageRequestToken_ = 0;
+    // The item whose secret video is under way, and the one notification awaited for it.
+    std::weak_ptr<StaticPapersSuperModel> secretItem_;
+    NSNotificationCenter::Token secretVideoToken_;
 };

@@ -75,12 +75,22 @@ void ShareCustomizeView::createUIInShareView() {
         *shareIV, shareImgStr, nullptr,
         [weak](const UIImagePtr& image, const NSError*, WebImageCacheType, const std::string&) {
             auto self = std::static_pointer_cast<ShareCustomizeView>(weak.lock());
-            if (self && image) self->pictureDidLoad();
+            if (!self) return;
+            if (image)
+                self->pictureDidLoad();
+            else
+                self->pictureDidFail();
         });
 }
 
 void ShareCustomizeView::pictureDidLoad() {
     pictureLoaded_ = true;
+    setShareTargetsEnabled(true);
+}
+
+void ShareCustomizeView::pictureDidFail() {
+    // The picture will not come: the card is complete without it (border, cover, caption, QR code).
+    pictureFailed_ = true;
     setShareTargetsEnabled(true);
 }
 
@@ -215,8 +225,8 @@ UIImagePtr ShareCustomizeView::executeCombineShareImg() {
     if (combineImg) return combineImg;
     if (!shareIV) return nullptr;
     auto image = UIImageWaterImg::backImgFromView(*shareIV);
-    // A card without its picture must not be what every later send reuses.
-    if (pictureLoaded_) combineImg = image;
+    // A card whose picture is still on its way must not be what every later send reuses.
+    if (pictureLoaded_ || pictureFailed_) combineImg = image;
     return image;
 }
 

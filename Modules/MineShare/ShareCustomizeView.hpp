@@ -36,17 +36,20 @@ public:
     static constexpr CGFloat kLayoutMinimumWidth = 375;
 
     // initWithFrame:shareImgStr: builds the whole sheet and starts loading the picture; the share
-    // targets are enabled once it has arrived. The view covers frame on screen; bounds() is its layout.
+    // targets are enabled once it has arrived, or once its load has failed (the card then goes out
+    // without it). The view covers frame on screen; bounds() is its layout.
     static ShareCustomizeViewPtr initWithFrameShareImgStr(const CGRect& frame,
                                                           const std::string& shareImgStr);
     // initWithFrame: builds nothing; such a view only shows status cards.
     static ShareCustomizeViewPtr initWithFrame(const CGRect& frame);
     explicit ShareCustomizeView(const CGRect& frame);
 
-    // The card rendered at its size and the screen's scale. Kept once the picture has loaded, so every
-    // later send uses the same image; a card composed before that is returned but not kept.
+    // The card rendered at its size and the screen's scale. Kept once the picture has loaded or failed
+    // to load, so every later send uses the same image; a card composed while it loads is returned but
+    // not kept.
     UIImagePtr executeCombineShareImg();
     bool isPictureLoaded() const { return pictureLoaded_; }
+    bool isPictureLoadFailed() const { return pictureFailed_; }
 
     // YES: the save acknowledgement, NO: the feedback one.
     void createShareStatusWithIsSave(bool isSave);
@@ -83,7 +86,9 @@ private:
     void createShareImgView();
     void createBottomView();
     void pictureDidLoad();
+    void pictureDidFail();
     void setShareTargetsEnabled(bool enabled);
 
     bool pictureLoaded_ = false;
+    bool pictureFailed_ = false;
 };

@@ -1,5 +1,6 @@
 // The share screen: the sheet's layout, the composed card, what each target sends, the not-installed
-// alerts, the wait for the wallpaper picture, the status cards and the screen's own dismissal.
+// alerts, the wait for the wallpaper picture (and a picture that never comes), the status cards and
+// the screen's own dismissal.
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,40 @@ TEST_F(ShareScreenTest, TargetsWaitForThePicture) {
     EXPECT_NE(late, early);
     EXPECT_EQ(view->combineImg, late);
     EXPECT_GT(pixelAt(late, card.width * 0.25, card.height * 0.3).r, 180);
+}
+
+TEST_F(ShareScreenTest, APictureThatNeverLoadsLeavesTheCardWithoutItAndTheTargetsUsable) {
+    setApps(true, true, {{"photos", {{"access", "granted"}, {"asked", true}}}});
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/wallpaper/gone.jpg";
+    auto share = presentShareScreen(refused);
+    auto& view = *share->shareView;
+    waitUntil([&] { return view.isPictureLoadFailed(); });
+    EXPECT_FALSE(view.isPictureLoaded());
+    for (const auto& button :
+         {view.wechatBtn, view.wechatCircleFriendBtn, view.qqBtn, view.qqCircleFriendBtn, view.saveBtn})
+        EXPECT_TRUE(button->isEnabled());
+
+    tap(view.wechatBtn);
+    advance(0.1);
+    const auto records = ShareOutbox::recorded();
+    ASSERT_EQ(records.size(), 1u);
+    // What went out is the card without the wallpaper: white border, no red or blue picture.
+    const auto card = view.executeCombineShareImg();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(view.combineImg, card) << "kept: every later target sends the same card";
+    EXPECT_EQ(readFile(records[0].imagePath), *UIImagePNGRepresentation(card));
+    const CGSize size = card->size();
+    const Pixel border = pixelAt(card, 4, size.height / 2);
+    EXPECT_GT(border.r, 240);
+    EXPECT_GT(border.b, 240);
+    EXPECT_LT(pixelAt(card, size.width * 0.25, size.height * 0.3).r, 100);
+    EXPECT_LT(pixelAt(card, size.width * 0.75, size.height * 0.3).b, 100);
+
+    tap(view.saveBtn);
+    waitUntil([&] { return view.shareStatusLab != nullptr; });
+    EXPECT_EQ(view.shareStatusLab->text(), "已保存到相册");
+    advance(2.5);
+    EXPECT_FALSE(root->presentedViewController());
 }
 
 TEST_F(ShareScreenTest, FeedbackShowsItsCardBlocksTouchesAndDismisses) {

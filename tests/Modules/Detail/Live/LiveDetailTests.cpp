@@ -1,6 +1,7 @@
 // The live detail screen: its snap rule, next-page requests (its own and the presenter's), settling
 // and playback, the download quota as the screen applies it, favourites, secret covers and their
-// unlock, the pause and continue notifications, and the way back.
+// unlock, the pause and continue notifications, the way back, and the parts nothing in the
+// application reaches yet (first-use hint, set as wallpaper, success card).
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,14 @@
 #include "Advertising/AdvertisingSupport.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/FileToolMgr.hpp"
+#include "Detail/CollectSuccessView.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/Scenario.hpp"
+#include "Graphics/UIFont.hpp"
 #include "Media/AVPlayerManager.hpp"
 #include "Modules/Common/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
@@ -620,6 +623,92 @@ TEST_F(LiveDetailTest, BackZoomsToTheListCellAndLeavingReleasesTheScreen) {
     advance(1);
     EXPECT_TRUE(weak.expired()) << "nothing keeps a left detail alive";
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(LiveDetailTest, TheFirstUseHintCoversTheScreenUntilTappedAndThePageThenReplays) {
+    open(items(3), 1);
+    auto page = cellAt(1);
+    ASSERT_TRUE(page);
+    until([&] { return page->isPlayerReady && rate(page) == 1; });
+
+    detail->firstCreateScroll();
+    advance(0.3);
+    const UIViewPtr cover = detail->CoverView;
+    ASSERT_TRUE(cover);
+    const CGRect bounds = detail->view()->bounds();
+    EXPECT_EQ(cover->frame(), bounds);
+    EXPECT_EQ(detail->view()->subviews().back(), cover) << "above the back button and the pager";
+    ASSERT_TRUE(detail->IV && detail->IV->image()) << "the picture is found";
+    EXPECT_EQ(CGRectGetMidX(detail->IV->frame()), CGRectGetMidX(bounds));
+    EXPECT_EQ(CGRectGetMidY(detail->IV->frame()), CGRectGetMidY(bounds));
+    const UILabelPtr text = detail->alertLab;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), PhotoDetailViewController::kScrollHintText);
+    EXPECT_EQ(text->frame().origin.y, CGRectGetMaxY(detail->IV->frame()) + 43);
+    EXPECT_EQ(text->textAlignment(), NSTextAlignment::Center);
+    EXPECT_EQ(text->font()->pointSize(), 18);
+    EXPECT_TRUE(text->textColor()->isEqual(*UIColor::whiteColor()));
+    EXPECT_LE(CGRectGetMaxY(text->frame()), CGRectGetMaxY(bounds)) << "the text lies on screen";
+
+    // The tap lands on the hint, not on the page under it.
+    AVPlayerManager::shareManager().pauseAll();
+    ASSERT_EQ(rate(page), 0);
+    const CGPoint centre{CGRectGetMidX(bounds), CGRectGetMidY(bounds)};
+    window->handleTouch(UITouchPhase::Began, centre, now());
+    window->handleTouch(UITouchPhase::Ended, centre, now());
+    advance(0);
+    EXPECT_TRUE(
+        NSUserDefaults::standardUserDefaults().boolForKey(PhotoDetailViewController::kFirstComingKey));
+    EXPECT_FALSE(cover->superview());
+    EXPECT_FALSE(detail->CoverView);
+    EXPECT_FALSE(detail->tapViewPreLivePhotoIV) << "the preview did not open";
+    EXPECT_EQ(rate(page), 1) << "the page on screen replays";
+}
+
+TEST_F(LiveDetailTest, SetAsWallpaperGoesThroughTheGateWithTheSettingFlagBehindTheLoader) {
+    // The gate's switch is off: the download starts at once, still as a gated one.
+    open(items(2), 1);
+    detail->tapSettingBtnAction();
+    ASSERT_TRUE(detail->photoDetailVM);
+    EXPECT_TRUE(detail->photoDetailVM->isSetting);
+    EXPECT_EQ(detail->photoDetailVM->imgId(), "id1");
+    EXPECT_TRUE(PhotoDetailViewModel::getCurrentImgIsWatchedWithImgId("id1"));
+    EXPECT_TRUE(PhotoDetailViewModel::getSingleLaunchWithIsStaticpaper(false, /*isSetting=*/true));
+    EXPECT_EQ(detail->freeNum, 0) << "the free-download quota counts download taps only";
+    ASSERT_TRUE(detail->lottieLoadingView);
+    auto& subviews = detail->view()->subviews();
+    EXPECT_LT(std::find(subviews.begin(), subviews.end(), detail->lottieLoadingView),
+              std::find(subviews.begin(), subviews.end(), detail->backBtn));
+    // The backend has no address for the item.
+    until([&] { return !detail->photoDetailVM->isDownloadRunning(); });
+    until([&] { return onScreen(PhotoDetailViewModel::kDownloadFailedText); });
+}
+
+TEST_F(LiveDetailTest, TheSuccessCardIsTheDownloadObjectsSuccessBlockAndClosesItself) {
+    open(items(2), 0);
+    detail->tapSettingBtnAction();
+    ASSERT_TRUE(detail->photoDetailVM && detail->photoDetailVM->downloadSuccessBlock);
+    until([&] { return !detail->photoDetailVM->isDownloadRunning(); });
+    struct Case {
+        bool isCollect;
+        const char* text;
+    };
+    for (const Case& c : {Case{false, "下载成功"}, Case{true, "收藏成功"}}) {
+        SCOPED_TRACE(c.text);
+        if (c.isCollect)
+            detail->showFeedAdWithIsCollect(true);
+        else
+            detail->photoDetailVM->downloadSuccessBlock();
+        auto card = std::dynamic_pointer_cast<CollectSuccessView>(detail->view()->subviews().back());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->frame(), UIScreen::mainScreen().bounds());
+        EXPECT_EQ(card->isCollectSuccess, c.isCollect);
+        ASSERT_TRUE(card->contentView && card->alertLab);
+        EXPECT_EQ(card->contentView->frame().size.width, 295);
+        EXPECT_EQ(card->alertLab->text(), c.text);
+        advance(CollectSuccessView::kCloseDelay + 0.1);
+        EXPECT_FALSE(card->superview());
+    }
 }
 
 }  // namespace
