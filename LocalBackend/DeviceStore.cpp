@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/SQLiteStatement.hpp"
 
@@ -107,7 +108,7 @@ std::vector<nlohmann::json> DeviceStore::reports(const std::string& device, cons
     while (statement.step() == SQLITE_ROW) {
         found.push_back({{"kind", statement.text(0)},
                          {"itemId", statement.text(1)},
-                         {"fields", nlohmann::json::parse(statement.text(2), nullptr, false)},
+                         {"fields", parseJSON(statement.text(2))},
                          {"time", statement.real(3)}});
     }
     return found;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "LocalBackend/BackendCrypto.hpp"
 
@@ -90,7 +91,7 @@ EnvelopeCheck EnvelopeVerifier::openPublicService(const FormFields& fields, nloh
     auto cipher = base64Decode(*data);
     std::optional<std::string> plain = cipher ? settings_.keyB().decryptBlocks(*cipher) : std::nullopt;
     if (!plain) return EnvelopeCheck::failed(kBadPublicBody, "data does not open with key B");
-    auto json = nlohmann::json::parse(*plain, nullptr, false);
+    auto json = parseJSON(*plain);
     if (!json.is_object()) return EnvelopeCheck::failed(kBadPublicBody, "data is not a JSON object");
     const auto text = [&](const char* key) {
         auto it = json.find(key);
@@ -106,7 +107,7 @@ std::optional<nlohmann::json> EnvelopeVerifier::openJSONWithKeyA(const std::stri
     auto cipher = base64Decode(base64);
     std::optional<std::string> plain = cipher ? settings_.keyA().decryptBlocks(*cipher) : std::nullopt;
     if (!plain) return std::nullopt;
-    auto json = nlohmann::json::parse(*plain, nullptr, false);
+    auto json = parseJSON(*plain);
     if (!json.is_object()) return std::nullopt;
     return json;
 }

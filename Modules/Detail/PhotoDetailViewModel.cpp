@@ -347,7 +347,7 @@ void PhotoDetailViewModel::removeDownloadLeftovers() {
 }
 
 void PhotoDetailViewModel::fetchIntoFolder(
-    const std::string& url, const std::string& folder,
+    const std::string& url, const std::string& folder, NetDataMgr::DownloadKind kind,
     std::function<void(const std::string& filePath, const NSError* error)> done) {
     const std::string target = stringByAppendingPathComponent(folder, NetDataMgr::localFileNameForURL(url));
     const auto entry = downloadsUnderWay().insert(target);
@@ -356,7 +356,8 @@ void PhotoDetailViewModel::fetchIntoFolder(
         [entry, done = std::move(done)](const std::string& filePath, const NSError* error) {
             downloadsUnderWay().erase(entry);
             if (done) done(filePath, error);
-        });
+        },
+        kind);
 }
 
 // --- One download
@@ -450,7 +451,7 @@ void PhotoDetailViewModel::startStaticSave(const std::shared_ptr<StaticSave>& sa
         NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    fetchIntoFolder(save->sourceUrl, folder,
+    fetchIntoFolder(save->sourceUrl, folder, NetDataMgr::DownloadKind::Picture,
                     [weak, save, folder](const std::string& filePath, const NSError* error) {
                         auto self = weak.lock();
                         if (!self) return;
@@ -593,7 +594,7 @@ void PhotoDetailViewModel::executeWallpapersDownloadAndSave(const std::string& v
         removeFileInFolder(cached, folder);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    fetchIntoFolder(videoUrl, folder, [weak, job](const std::string& filePath, const NSError* error) {
+    fetchIntoFolder(videoUrl, folder, NetDataMgr::DownloadKind::Video, [weak, job](const std::string& filePath, const NSError* error) {
         auto self = weak.lock();
         if (!self) return;
         const bool ok = !error && !filePath.empty();

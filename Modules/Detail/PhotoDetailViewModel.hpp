@@ -15,6 +15,7 @@
 #include "Advertising/QVAdmobVideo.hpp"
 #include "Advertising/QVBuadVideo.hpp"
 #include "Backend/DodoRadaduSuperModel.hpp"
+#include "Backend/NetDataMgr.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIView.hpp"
@@ -187,7 +188,7 @@ private:
     struct LiveJob;
 
     // downloadSRC into folder, with the target noted as under way until the completion.
-    static void fetchIntoFolder(const std::string& url, const std::string& folder,
+    static void fetchIntoFolder(const std::string& url, const std::string& folder, NetDataMgr::DownloadKind kind,
                                 std::function<void(const std::string& filePath, const NSError* error)> done);
     void startStaticSave(const std::shared_ptr<StaticSave>& save);
     void staticSaveEnded(const std::shared_ptr<StaticSave>& save, bool saved);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Foundation/Scenario.hpp"
@@ -30,7 +31,7 @@ std::string deviceIdentifier() {
         return upper(it->get<std::string>());
     const std::string path = AppContainer::devicePath() + "/advertising.json";
     if (const auto bytes = NSFileManager::defaultManager().contentsAtPath(path)) {
-        const auto stored = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+        const auto stored = parseJSON(*bytes);
         if (stored.is_object() && stored.contains("advertisingIdentifier") &&
             stored["advertisingIdentifier"].is_string() &&
             NSUUID::isValidUUIDString(stored["advertisingIdentifier"].get<std::string>()))

@@ -10,6 +10,7 @@
 
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -42,7 +43,7 @@ Status scenarioAnswer() {
 Status keptAnswer() {
     const auto bytes = NSFileManager::defaultManager().contentsAtPath(answerPath());
     if (!bytes) return Status::NotDetermined;
-    const auto stored = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    const auto stored = parseJSON(*bytes);
     if (!stored.is_object() || !stored.contains("status") || !stored["status"].is_number_integer())
         return Status::NotDetermined;
     const long value = stored["status"].get<long>();

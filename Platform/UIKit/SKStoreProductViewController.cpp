@@ -6,6 +6,7 @@
 
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Network/HTTPClient.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UILabel.hpp"
@@ -58,7 +59,7 @@ void SKStoreProductViewController::loadProductWithParameters(
             if (completion) completion(false, error);
             return;
         }
-        const auto answer = nlohmann::json::parse(response->body, nullptr, false);
+        const auto answer = parseJSON(response->body);
         const nlohmann::json* product = nullptr;
         if (response->isSuccess() && answer.is_object()) {
             auto results = answer.find("results");

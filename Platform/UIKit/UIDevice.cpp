@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
 
@@ -25,7 +26,7 @@ std::string loadOrCreateIdentifier(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
         auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
-        json stored = bytes ? json::parse(*bytes, nullptr, /*allow_exceptions=*/false) : json();
+        json stored = bytes ? parseJSON(*bytes) : json();
         if (stored.is_object()) {
             auto it = stored.find("identifierForVendor");
             if (it != stored.end() && it->is_string() && NSUUID::isValidUUIDString(it->get<std::string>())) {
