@@ -129,7 +129,11 @@ TEST_P(StaticRoad, EndsInTheResultPopUpOrAFailureToast) {
     ASSERT_TRUE(startStatic(url));
     finish();
     advance(0.1);
-    EXPECT_EQ(hitsOf("/img/w.png"), c.fetches);
+    // A saved picture is shown again by the pop-up's share row, through the image cache: one more
+    // request, made when the pop-up appears, which may still be on its way.
+    const int expectedHits = c.fetches + (c.saved ? 1 : 0);
+    RunLoop::main().waitFor([&] { return hitsOf("/img/w.png") >= expectedHits; }, 10);
+    EXPECT_EQ(hitsOf("/img/w.png"), expectedHits);
     EXPECT_EQ(assets().size(), c.saved ? 1u : 0u);
     EXPECT_EQ(fs::exists(file), c.fileLeft);
     EXPECT_FALSE(loader->superview()) << "the loader is removed";
