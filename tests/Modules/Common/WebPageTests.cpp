@@ -118,9 +118,14 @@ TEST_F(WebScreenTest, AFailedLoadEarlyOrLateRemovesTheOverlayAndSaysSo) {
     };
     for (const auto& url : cases) {
         SVProgressHUD::reset();
-        auto page = openPage(url);
+        auto page = std::make_shared<Html5ViewController>();
+        page->setTitle("隐私政策");
+        page->requestUrl = url;
+        navigation->pushViewController(page, false);
+        // Taken before the run loop turns: a refused connection can fail the load at the first turn.
         auto overlay = page->lottieLoadingView;
         ASSERT_NE(overlay, nullptr);
+        advance(0);
         waitForLoad(page);
         EXPECT_EQ(overlay->superviewPtr(), nullptr) << url;
         EXPECT_TRUE(SVProgressHUD::isVisible()) << url;
