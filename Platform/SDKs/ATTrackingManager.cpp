@@ -198,6 +198,8 @@ std::shared_ptr<ATTrackingPromptView> ATTrackingManager::promptView() {
     return shownPrompt() ? shownPrompt()->view : nullptr;
 }
 
+void ATTrackingManager::waitUntilAnswersDelivered() { promptQueue()->sync([] {}); }
+
 void ATTrackingManager::reset() {
     closePrompt();
     std::lock_guard lock(gMutex);

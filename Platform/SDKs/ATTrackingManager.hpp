@@ -30,6 +30,9 @@ public:
     static int promptCount();
     static std::shared_ptr<ATTrackingPromptView> promptView();
     static void reset();
+    // Returns once every answer already handed to the prompt's queue has run its completion, so a test
+    // can tear down what those completions use (the user defaults, the application delegate).
+    static void waitUntilAnswersDelivered();
 
     static constexpr const char* kQueueLabel = "tracking.prompt";
 };

@@ -12,6 +12,7 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Network/Reachability.hpp"
+#include "SDKs/ATTrackingManager.hpp"
 #include "SDKs/SKStoreReviewController.hpp"
 #include "SDKs/UmengAnalytics.hpp"
 #include "Support/TestSupport.hpp"
@@ -36,6 +37,9 @@ protected:
         useProfile("x");
     }
     void TearDown() override {
+        // A tracking answer may still be on its way through the prompt's queue to the start-up gate,
+        // which writes the user defaults reset below.
+        ATTrackingManager::waitUntilAnswersDelivered();
         RunLoop::main().drain();
         window.reset();
         SVProgressHUD::reset();
