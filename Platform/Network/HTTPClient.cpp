@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kDefaultTimeout = 60;
+
+// Owning holders of curl's objects, each freed with curl's own function when it goes. An easy handle
+// must have left its multi handle before its holder frees it.
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// Adds line to list. curl returns the list's head, or null when it cannot add (out of memory), leaving
+// the list as it was.
+void appendHeader(HeaderList& list, const std::string& line) {
+    if (curl_slist* head = curl_slist_append(list.get(), line.c_str())) {
+        list.release();
+        list.reset(head);
+    }
+}
 
 long urlErrorCodeFor(CURLcode code) {
     switch (code) {
@@ -178,9 +203,9 @@ public:
     DispatchQueuePtr progressQueue;
     HTTPClient::Progress progress;  // then used on progressQueue only
 
-    // Network thread only.
-    CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
+    // Network thread only. The header list is declared first so that it outlives the handle using it.
+    HeaderList headerList;
+    EasyHandle easy;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool finished = false;
     bool haveStatus = false;
@@ -206,14 +231,12 @@ public:
     Engine() {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi_ = curl_multi_init();
+        multi_.reset(curl_multi_init());
         invalidated_ = multi_ == nullptr;
     }
 
-    ~Engine() {
-        invalidate();
-        if (multi_) curl_multi_cleanup(multi_);
-    }
+    // Every transfer has left the multi handle once the network thread is stopped.
+    ~Engine() { invalidate(); }
 
     long nextIdentifier() {
         static std::atomic<long> next{0};
@@ -227,7 +250,7 @@ public:
             if (!invalidated_) {
                 starting_.push_back(t);
                 if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-                curl_multi_wakeup(multi_);
+                curl_multi_wakeup(multi_.get());
                 return;
             }
         }
@@ -238,7 +261,7 @@ public:
         std::lock_guard lock(mutex_);
         if (invalidated_) return;  // the last pass of the network thread cancels it
         canceling_.push_back(t);
-        curl_multi_wakeup(multi_);
+        curl_multi_wakeup(multi_.get());
     }
 
     void invalidate() {
@@ -247,7 +270,7 @@ public:
             std::lock_guard lock(mutex_);
             invalidated_ = true;
             thread = std::move(thread_);
-            if (multi_) curl_multi_wakeup(multi_);
+            if (multi_) curl_multi_wakeup(multi_.get());
         }
         if (thread.joinable()) thread.join();
     }
@@ -269,7 +292,7 @@ private:
     std::vector<std::shared_ptr<Transfer>> canceling_;
     bool invalidated_ = false;
     std::thread thread_;
-    CURLM* multi_ = nullptr;
+    MultiHandle multi_;
 
     std::map<CURL*, std::shared_ptr<Transfer>> active_;  // network thread only
 
@@ -312,9 +335,9 @@ void HTTPClient::Engine::run() {
         }
 
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl_multi_perform(multi_.get(), &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             // The message dies with its handle: copy it out first.
             CURL* easy = msg->easy_handle;
@@ -322,13 +345,13 @@ void HTTPClient::Engine::run() {
             transferDone(easy, code);
         }
         const int waitMs = expireIdle();
-        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, waitMs, nullptr);
     }
 }
 
 void HTTPClient::Engine::begin(const std::shared_ptr<Transfer>& t) {
     t->started = t->lastActivity = Clock::now();
-    t->easy = curl_easy_init();
+    t->easy.reset(curl_easy_init());
     if (!t->easy) {
         finish(t, urlError(NSURLErrorUnknown, t->originalRequest().url));
         return;
@@ -357,16 +380,16 @@ void HTTPClient::Engine::begin(const std::shared_ptr<Transfer>& t) {
         t->fd = fd;
         t->tempPath = name;
     }
-    if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
+    if (curl_multi_add_handle(multi_.get(), t->easy.get()) != CURLM_OK) {
         finish(t, urlError(NSURLErrorUnknown, t->originalRequest().url));
         return;
     }
-    active_[t->easy] = t;
+    active_[t->easy.get()] = t;
 }
 
 bool HTTPClient::Engine::configure(Transfer& t) {
     const HTTPRequest& request = t.originalRequest();
-    CURL* easy = t.easy;
+    CURL* easy = t.easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
@@ -407,11 +430,11 @@ bool HTTPClient::Engine::configure(Transfer& t) {
         expectGiven = expectGiven || strcasecmp(name.c_str(), "Expect") == 0;
         // "Name;" is curl's way to send a field with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
+        appendHeader(t.headerList, line);
     }
     // A server that does not answer "100 Continue" would otherwise stall large bodies.
-    if (!expectGiven) t.headerList = curl_slist_append(t.headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+    if (!expectGiven) appendHeader(t.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList.get());
     return true;
 }
 
@@ -442,7 +465,7 @@ size_t HTTPClient::Engine::onBody(char* data, size_t size, size_t count, void* u
     const size_t n = size * count;
     t.lastActivity = Clock::now();
     curl_off_t announced = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (!t.isDownload) {
         if (t.exceedsLimit(static_cast<long long>(t.response.body.size() + n), announced))
             return CURL_WRITEFUNC_ERROR;
@@ -450,7 +473,7 @@ size_t HTTPClient::Engine::onBody(char* data, size_t size, size_t count, void* u
         return n;
     }
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300) {
         // Not the file that was asked for: stop reading it.
         t.rejectedStatus = true;
@@ -569,14 +592,10 @@ void HTTPClient::Engine::finish(const std::shared_ptr<Transfer>& t, std::optiona
     if (t->finished) return;
     t->finished = true;
     if (t->easy) {
-        if (active_.erase(t->easy)) curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
-        t->easy = nullptr;
+        if (active_.erase(t->easy.get())) curl_multi_remove_handle(multi_.get(), t->easy.get());
+        t->easy.reset();
     }
-    if (t->headerList) {
-        curl_slist_free_all(t->headerList);
-        t->headerList = nullptr;
-    }
+    t->headerList.reset();
     if (t->fd >= 0) close(std::exchange(t->fd, -1));
     if (!t->tempPath.empty()) {
         unlink(t->tempPath.c_str());

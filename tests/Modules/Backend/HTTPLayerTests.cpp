@@ -1,12 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "Backend/NetDataMgr.hpp"
 #include "Backend/NetworkManager.hpp"
 #include "BackendTestSupport.hpp"
+#include "Foundation/BuildSettings.hpp"
 #include "Foundation/RunLoop.hpp"
 
 namespace {
@@ -22,6 +31,87 @@ struct PostOutcome {
     json answer;
     NSError error;
     bool done() const { return successes + failures > 0; }
+};
+
+// A loopback listener that takes every connection and reads what arrives but never answers. It counts
+// the connections, the request heads received on them, and the connections the client closed.
+class SilentServer {
+public:
+    SilentServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool listening = listener_ >= 0 && ::pipe2(wake_, O_CLOEXEC) == 0 &&
+                               ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                               ::listen(listener_, 8) == 0 &&
+                               ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(listening);
+        if (!listening) return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentServer() {
+        if (thread_.joinable()) {
+            [[maybe_unused]] const auto written = ::write(wake_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {listener_, wake_[0], wake_[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int connections() const { return connections_; }
+    int requests() const { return requests_; }
+    int closed() const { return closed_; }
+
+private:
+    void run() {
+        std::map<int, std::string> received;  // open connection → bytes not yet counted
+        for (;;) {
+            std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const auto& [fd, bytes] : received) watched.push_back({fd, POLLIN, 0});
+            if (::poll(watched.data(), watched.size(), -1) < 0) continue;
+            if (watched[0].revents) break;
+            if (watched[1].revents & POLLIN) {
+                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    received[fd];
+                    ++connections_;
+                }
+            }
+            for (std::size_t i = 2; i < watched.size(); ++i) {
+                if (!watched[i].revents) continue;
+                const int fd = watched[i].fd;
+                char buffer[4096];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    ::close(fd);
+                    received.erase(fd);
+                    ++closed_;
+                    continue;
+                }
+                std::string& bytes = received[fd];
+                bytes.append(buffer, std::size_t(n));
+                for (auto end = bytes.find("\r\n\r\n"); end != std::string::npos;
+                     end = bytes.find("\r\n\r\n")) {
+                    ++requests_;
+                    bytes.erase(0, end + 4);
+                }
+            }
+        }
+        for (const auto& [fd, bytes] : received) ::close(fd);
+    }
+
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<int> connections_{0}, requests_{0}, closed_{0};
 };
 
 class HTTPLayerTest : public BackendTest {
@@ -87,6 +177,28 @@ TEST_F(HTTPLayerTest, AnswersThatAreNotUsableJSONFail) {
 }
 
 // Signed requests too: the start-up gate and the device report run on the tracking prompt's queue.
+// The deadline setting stands in for the 6-second silence here, so the test need not wait for it.
+TEST_F(HTTPLayerTest, AServerThatNeverAnswersGivesOneTimeOutAndNoSecondAttempt) {
+    SilentServer silent;
+    BuildSettings::setBackendOverride(silent.base());
+    BuildSettings::setOverride("requestDeadline", "0.3");
+    int successes = 0;
+    std::vector<NSError> failures;
+    NetworkManager::getHotTagsSuccess([&](const json&) { ++successes; },
+                                      [&](const NSError& error) { failures.push_back(error); });
+    waitUntil([&] { return successes + failures.size() > 0; });
+    EXPECT_EQ(successes, 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].domain, NSURLErrorDomain);
+    EXPECT_EQ(failures[0].code, NSURLErrorTimedOut);
+
+    // The client gave the connection up, and nothing came after the one request.
+    waitUntil([&] { return silent.closed() > 0; });
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_EQ(failures.size(), 1u);
+}
+
 TEST_F(HTTPLayerTest, RequestsMayStartOnAnyThreadAndAnswerOnTheMainQueue) {
     backend.answerJSON("/liveWallpaper/getHotSyn.do", {{"code", 0}, {"data", json::array()}});
     std::vector<PostOutcome> outcomes(4);
