@@ -4,6 +4,7 @@
 
 #include "Common/QVLottieMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Network/HTTPRequest.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -30,7 +31,7 @@ const WKWebViewPtr& Html5ViewController::webView() {
         WKWebViewConfiguration configuration;
         configuration.preferences = WKPreferences{};
         webView_ = std::make_shared<WKWebView>(view()->frame(), configuration);
-        webView_->navigationDelegate = std::static_pointer_cast<Html5ViewController>(shared_from_this());
+        webView_->navigationDelegate = sharedOf(this);
     }
     return webView_;
 }

@@ -7,6 +7,7 @@
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIScreen.hpp"
 
 namespace {
@@ -96,13 +97,13 @@ void NullCustomizeView::tapRefreshBtnAction(UIButton& button) {
     button.setEnabled(false);
     // Hidden before the host hears of it or the request answers, so either may show it again.
     setHidden(true);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     if (NSUserDefaults::standardUserDefaults().boolForKey("adConfigIsRequestUserDefault")) {
         if (tapRefreshBtnBlock) tapRefreshBtnBlock(true);
         enableRefreshLater();
     } else {
         auto finished = [weak](bool success) {
-            auto self = std::static_pointer_cast<NullCustomizeView>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             if (success) {
                 if (self->tapRefreshBtnBlock) self->tapRefreshBtnBlock(true);

@@ -5,6 +5,7 @@
 
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/NSAttributedString.hpp"
 #include "UIKit/UILabel.hpp"
@@ -93,8 +94,7 @@ void PageControlSuperView::createTitleButtons() {
     const CGFloat viewWidth = bounds().size.width;
     CGFloat x = isPill() ? 12 : 19;
     const CGFloat gap = isPill() ? 16 : 26;
-    std::weak_ptr<PageControlSuperView> weak =
-        std::static_pointer_cast<PageControlSuperView>(shared_from_this());
+    auto weak = weakOf(this);
 
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string& title = titles[i];

@@ -2,6 +2,7 @@
 
 #include "Common/PageControlSuperView.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/LayoutConstraints.hpp"
@@ -67,7 +68,7 @@ UIButtonPtr PageControlTwoView::makeTitleButton(const std::string& title, long t
                                UIControlStateSelected);
     button->tag = tag;
     featuredTopView_->addSubview(button);
-    std::weak_ptr<PageControlTwoView> weak = std::static_pointer_cast<PageControlTwoView>(shared_from_this());
+    auto weak = weakOf(this);
     button->addTarget(
         [weak](UIControl& sender) {
             if (auto self = weak.lock()) self->tapFeaturedBtnAction(static_cast<UIButton&>(sender));

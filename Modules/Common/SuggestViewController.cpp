@@ -5,6 +5,7 @@
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/UIAlertController.hpp"
 #include "UIKit/UINavigationController.hpp"
@@ -54,7 +55,7 @@ void SuggestViewController::createSuggestUI() {
     sugTV->layer()->setBorderColor(UIColor::colorWithWhite(0, 0.1));
     sugTV->layer()->setCornerRadius(3);
     sugTV->setClipsToBounds(true);
-    sugTV->delegate = std::static_pointer_cast<SuggestViewController>(shared_from_this());
+    sugTV->delegate = sharedOf(this);
     view()->addSubview(sugTV);
 
     commitBtn =
@@ -63,11 +64,11 @@ void SuggestViewController::createSuggestUI() {
     commitBtn->setFrame(CGRectMake((width - 169) / 2, CGRectGetMaxY(sugTV->frame()) + 15, 169, 41));
     commitBtn->layer()->setCornerRadius(22);
     commitBtn->setClipsToBounds(true);
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     commitBtn->addTarget(
         this,
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<SuggestViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->tapCommitBtnAction();
         },
         UIControlEventTouchUpInside);
@@ -82,9 +83,9 @@ void SuggestViewController::tapCommitBtnAction() {
     }
     // One request at a time: a second tap would send the same text again.
     commitBtn->setEnabled(false);
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     PublicServiceNetMgr::publicServiceSuggestionWithContent(text, [weak](bool success) {
-        auto self = std::static_pointer_cast<SuggestViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->commitBtn->setEnabled(true);
         if (success)

@@ -1,5 +1,6 @@
 #include "Common/TitledScreenViewController.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -12,11 +13,11 @@ void TitledScreenViewController::viewDidLoad() {
     view()->addSubview(navView);
     navView->createSuperNavView();
     navView->navSuperNavLab->setText(screenTitle());
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     navView->navSuperBackBtn->addTarget(
         navView.get(),
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<TitledScreenViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->tapBackBtnAction();
         },
         UIControlEventTouchUpInside);

@@ -1,9 +1,10 @@
 #include "Common/UIBaseNavigationController.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 void UIBaseNavigationController::viewDidLoad() {
     UINavigationController::viewDidLoad();
     if (const auto& pop = interactivePopGestureRecognizer()) {
-        pop->delegate = std::static_pointer_cast<UIBaseNavigationController>(shared_from_this());
+        pop->delegate = sharedOf(this);
     }
 }
 

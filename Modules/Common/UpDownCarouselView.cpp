@@ -3,6 +3,7 @@
 #include "Backend/NetworkManager.hpp"
 #include "Common/SafetyDic.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 UpDownCarouselView::UpDownCarouselView(const CGRect& frame) : UIView(frame) {}
 
@@ -32,7 +33,7 @@ void UpDownCarouselView::stopCarouselTimer() {
 }
 
 void UpDownCarouselView::requestHotWords() {
-    std::weak_ptr<UpDownCarouselView> weak = std::static_pointer_cast<UpDownCarouselView>(shared_from_this());
+    auto weak = weakOf(this);
     // A failed request leaves the line blank; no further request is made.
     NetworkManager::getHotSearchWithPage(
         "1", "9",
@@ -93,7 +94,7 @@ void UpDownCarouselView::timerExecuteAction() {
             second->setFrame(resting);
         },
         [weak = std::weak_ptr<UpDownCarouselView>(
-             std::static_pointer_cast<UpDownCarouselView>(shared_from_this())),
+             sharedOf(this)),
          resting, below](bool) {
             auto self = weak.lock();
             if (!self || self->hotSearchMuArr.empty()) return;

@@ -1,6 +1,7 @@
 #include "Common/WallpapersPlayVideoView.hpp"
 
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIColor.hpp"
 
 WallpapersPlayVideoView::WallpapersPlayVideoView(const CGRect& frame) : UIView(frame) {
@@ -32,10 +33,10 @@ void WallpapersPlayVideoView::configVideoPlay() {
                     self->statusToken_.invalidate();
             });
         });
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         endToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
             AVPlayerItemDidPlayToEndTimeNotification, playItem.get(), nullptr, [weak](const NSNotification&) {
-                if (auto self = std::static_pointer_cast<WallpapersPlayVideoView>(weak.lock()))
+                if (auto self = weak.lock())
                     self->avPlayFinishInWallpapers();
             });
     }

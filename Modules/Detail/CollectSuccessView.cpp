@@ -4,6 +4,7 @@
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Common/UIViewScreenFit.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/CAGradientLayer.hpp"
 
@@ -30,9 +31,9 @@ void CollectSuccessView::makeCover() {
 }
 
 void CollectSuccessView::closeAfter(double seconds) {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     closeTimers_.push_back(NSTimer::scheduledTimer(seconds, /*repeats=*/false, [weak](NSTimer&) {
-        if (auto self = std::static_pointer_cast<CollectSuccessView>(weak.lock())) self->tapCloseBtnAction();
+        if (auto self = weak.lock()) self->tapCloseBtnAction();
     }));
 }
 

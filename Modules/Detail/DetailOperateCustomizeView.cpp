@@ -1,6 +1,7 @@
 #include "Detail/DetailOperateCustomizeView.hpp"
 
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/NSAttributedString.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -227,9 +228,9 @@ void DetailOperateCustomizeView::createPreviewView() {
     tapPreviewLivePhotoIV->setClipsToBounds(true);
     tapPreviewLivePhotoIV->setUserInteractionEnabled(true);
     addSubview(tapPreviewLivePhotoIV);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     auto tap = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<DetailOperateCustomizeView>(weak.lock()))
+        if (auto self = weak.lock())
             self->tapPreviewLivePhotoIVInGR();
     });
     tapPreviewLivePhotoIV->addGestureRecognizer(tap);

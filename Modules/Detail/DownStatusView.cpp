@@ -5,6 +5,7 @@
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Common/UIViewScreenFit.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
 #include "MineShare/ShareMgr.hpp"
 #include "UIKit/CAGradientLayer.hpp"
@@ -84,9 +85,9 @@ void DownStatusView::createDownFinish() {
 }
 
 void DownStatusView::createScheduleTimer() {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     hideTimer_ = NSTimer::scheduledTimer(hiddenViewTime, /*repeats=*/false, [weak](NSTimer&) {
-        if (auto self = std::static_pointer_cast<DownStatusView>(weak.lock())) self->hidenView();
+        if (auto self = weak.lock()) self->hidenView();
     });
 }
 
@@ -236,9 +237,9 @@ void DownStatusView::bind(const UIButtonPtr& button, void (DownStatusView::*acti
 }
 
 void DownStatusView::actThenClose(void (DownStatusView::*action)()) {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     DispatchQueue::main()->after(kCloseDelay, [weak] {
-        if (auto self = std::static_pointer_cast<DownStatusView>(weak.lock())) self->hidenView();
+        if (auto self = weak.lock()) self->hidenView();
     });
     (this->*action)();
 }

@@ -1,4 +1,5 @@
 #include "Detail/InteractionTranslationViewController.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 void InteractionTranslationViewController::setUpZoom(const std::string& imgUrl, const CGRect& frame,
                                                      bool isSecret, int secretIndex) {
@@ -9,7 +10,7 @@ void InteractionTranslationViewController::setUpZoom(const std::string& imgUrl, 
     modalPresentationStyle = UIModalPresentationStyle::OverCurrentContext;
     // The presentation holds its delegate weakly; the screen is its own delegate.
     transitioningDelegate =
-        std::static_pointer_cast<InteractionTranslationViewController>(shared_from_this());
+        sharedOf(this);
 }
 
 const PaperTranslationMgrPtr& InteractionTranslationViewController::translationMgr() {

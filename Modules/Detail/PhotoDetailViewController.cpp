@@ -14,6 +14,7 @@
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/AVPlayerManager.hpp"
 #include "UIKit/SVProgressHUD.hpp"
@@ -72,7 +73,7 @@ PhotoDetailViewController::~PhotoDetailViewController() {
 }
 
 std::weak_ptr<PhotoDetailViewController> PhotoDetailViewController::weakSelf() {
-    return std::static_pointer_cast<PhotoDetailViewController>(shared_from_this());
+    return sharedOf(this);
 }
 
 DodoRadaduSuperModelPtr PhotoDetailViewController::currentItem() const {

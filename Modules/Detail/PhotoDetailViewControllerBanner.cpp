@@ -5,6 +5,7 @@
 
 #include "Backend/PublicUserInfo.hpp"
 #include "Detail/PhotoDetailViewControllerSupport.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIScreen.hpp"
 
 using photo_detail_support::isTallScreen;
@@ -16,7 +17,7 @@ void PhotoDetailViewController::requestBannerAd() {
     if (!info.livepaperdetailbottombannerpear) return;
     if (!buadBanner) {
         buadBanner = std::make_shared<QVBuadBanner>();
-        buadBanner->setDelegate(std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
+        buadBanner->setDelegate(sharedOf(this));
         bannerContentV = std::make_shared<UIView>(CGRectZero);
         view()->addSubview(bannerContentV);
     }

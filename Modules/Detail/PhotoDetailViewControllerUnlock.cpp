@@ -7,6 +7,7 @@
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Detail/PhotoDetailViewControllerSupport.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Media/AVPlayerManager.hpp"
 
 namespace {
@@ -70,7 +71,7 @@ void PhotoDetailViewController::tapSecretViewBtnAction() {
     pendingSecretItem_ = item;
     secretFallbackTried_ = false;
     const auto& info = PublicUserInfo::getInfo();
-    auto self = std::static_pointer_cast<PhotoDetailViewController>(shared_from_this());
+    auto self = sharedOf(this);
     switch (info.secretpaperaldtype) {
         case 3:
             if (!buadVideo) {
@@ -100,7 +101,7 @@ void PhotoDetailViewController::ensureAdmobVideo() {
     if (admobVideo) return;
     admobVideo = std::make_shared<QVAdmobVideo>();
     admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(
-        std::static_pointer_cast<PhotoDetailViewController>(shared_from_this()));
+        sharedOf(this));
 }
 
 void PhotoDetailViewController::buadVideoDelegateFailOrClose(bool isClose) {

@@ -1,5 +1,6 @@
 #include "Detail/PlayVideoView.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "Media/AVPlayerManager.hpp"
 #include "UIKit/UIScreen.hpp"
 
@@ -38,20 +39,20 @@ void PlayVideoView::setPlayerWithUrl(const std::string& url) {
     playerLayer->setVideoGravity(AVLayerVideoGravity::ResizeAspectFill);
     layer()->addSublayer(playerLayer);
 
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     statusObservation_ =
         playerItem->status.observe([weak](const AVPlayerItemStatus&, const AVPlayerItemStatus&) {
-            if (auto self = std::static_pointer_cast<PlayVideoView>(weak.lock())) self->itemStatusChanged();
+            if (auto self = weak.lock()) self->itemStatusChanged();
         });
     endObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
         AVPlayerItemDidPlayToEndTimeNotification, playerItem.get(), nullptr, [weak](const NSNotification&) {
-            if (auto self = std::static_pointer_cast<PlayVideoView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->avPlayFinishInPlayVideo();
         });
 }
 
 void PlayVideoView::itemStatusChanged() {
-    auto keep = std::static_pointer_cast<PlayVideoView>(shared_from_this());
+    auto keep = sharedOf(this);
     if (playerItem && playerItem->status.get() == AVPlayerItemStatus::Failed && !retried) retry();
     if (playerItem && playerItem->status.get() == AVPlayerItemStatus::ReadyToPlay && playerLayer)
         playerLayer->setHidden(false);

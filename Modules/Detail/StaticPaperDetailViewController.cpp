@@ -2,6 +2,7 @@
 
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/QVAnalysisMgr.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -50,10 +51,10 @@ void StaticPaperDetailViewController::createUIInStaticPaperDetailVC() {
     detailView->scrollToSpecifyPositionWithCurrentIndex(tapCurrentIndex);
     view()->addSubview(detailView);
 
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     detailView->backBtn->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<StaticPaperDetailViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->tapBackBtnActionInDetail();
         },
         UIControlEventTouchUpInside);
@@ -62,7 +63,7 @@ void StaticPaperDetailViewController::createUIInStaticPaperDetailVC() {
 void StaticPaperDetailViewController::requestBannerAd() {
     const auto& info = PublicUserInfo::getInfo();
     if (!info.staticpaperdetailbottombannerpear) return;
-    auto self = std::static_pointer_cast<StaticPaperDetailViewController>(shared_from_this());
+    auto self = sharedOf(this);
     if (!buadBanner) {
         buadBanner = std::make_shared<QVBuadBanner>();
         buadBanner->setDelegate(self);

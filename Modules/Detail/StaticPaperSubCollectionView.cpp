@@ -17,6 +17,7 @@
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "MineShare/ShareViewController.hpp"
 #include "UIKit/RefreshFooter.hpp"
 #include "UIKit/SVProgressHUD.hpp"
@@ -117,8 +118,7 @@ void StaticPaperSubCollectionView::buildCollectionView() {
     mainCollectV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
     if (!grid) mainCollectV->pagingEnabled = true;
 
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     mainCollectV->numberSectionsInCV = [](UICollectionView&) { return NSInteger{1}; };
     mainCollectV->numberItems = [weak](UICollectionView&, NSInteger) {
         auto self = weak.lock();
@@ -194,8 +194,7 @@ UICollectionViewCellPtr StaticPaperSubCollectionView::configureCell(UICollection
     content->addSubview(imageView);
     if (item) WebImage::setImage(*imageView, item->sourceUrl, UIImage::imageNamed("placeholder_img"));
 
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     const CGRect area = content->bounds();
     if (staticpaperSubType == kSubTypeAvatarPager) {
         imageView->setFrame(CGRectMake((area.size.width - kAvatarImageSide) / 2,
@@ -273,8 +272,7 @@ void StaticPaperSubCollectionView::createOperateBackBtn() {
 void StaticPaperSubCollectionView::scrollToSpecifyPositionWithCurrentIndex(NSInteger currentIndex) {
     scrollCurrentIndex = currentIndex;
     if (mainCollectV) mainCollectV->setHidden(true);
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     // The grid has laid out its pages by then, so the scroll lands on the item.
     DispatchQueue::main()->after(0.5, [weak, currentIndex] {
         auto self = weak.lock();
@@ -332,8 +330,7 @@ void StaticPaperSubCollectionView::requestNetworkWithNextPageWithSearchStr(const
     if (requestingPage_ || searchStr.empty()) return;
     if (page == 0) page = 1;
     requestingPage_ = true;
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     NetworkManager::requestStaticPaperSearchWithSearchKey(
         searchStr, page, kPageSize, [weak](const nlohmann::json* responseObject, bool success) {
             if (auto self = weak.lock()) self->handleResponseObject(responseObject, success);
@@ -347,8 +344,7 @@ void StaticPaperSubCollectionView::requestListData() {
     }
     if (page == 0) page = 1;
     requestingPage_ = true;
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     const auto answer = [weak](const nlohmann::json* responseObject, bool success) {
         if (auto self = weak.lock()) self->handleResponseObject(responseObject, success);
     };
@@ -438,8 +434,7 @@ void StaticPaperSubCollectionView::createNullViewWithIsShow(bool show) {
     if (!nullView_) {
         nullView_ =
             NullCustomizeView::initWithFrame(CGRectMake(0, -60, bounds().size.width, bounds().size.height));
-        std::weak_ptr<StaticPaperSubCollectionView> weak =
-            std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+        auto weak = weakOf(this);
         nullView_->setTapRefreshBtnBlock([weak](bool) {
             if (auto self = weak.lock()) self->requestNetworkWithNextPage();
         });
@@ -466,8 +461,7 @@ void StaticPaperSubCollectionView::tapCollectBtnAction(UIButton& sender) {
     item->collectNumInt += nowCollected ? 1 : -1;
     collectPending_.insert(item);
 
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     std::weak_ptr<UIView> weakButton = sender.weak_from_this();
     NetworkManager::requestStaticPaperUseActionWithActionType(
         "1", item->typeId, item->imgId, wasCollected, item->relationId, item->inTime, item->type,
@@ -509,8 +503,7 @@ void StaticPaperSubCollectionView::tapPreviewStaticPhotoAction() {
         previewIV->setUserInteractionEnabled(true);
         previewIV->setContentMode(UIViewContentMode::ScaleAspectFill);
         previewIV->setClipsToBounds(true);
-        std::weak_ptr<StaticPaperSubCollectionView> weak =
-            std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+        auto weak = weakOf(this);
         previewIV->addGestureRecognizer(
             std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
                 if (auto self = weak.lock()) self->tapPreviewGR();
@@ -577,8 +570,7 @@ void StaticPaperSubCollectionView::logDownloadEvents() {
 void StaticPaperSubCollectionView::ensureDownloadModel() {
     if (photoDetailVM) return;
     photoDetailVM = PhotoDetailViewModel::create();
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     photoDetailVM->setVideoFlagBlock = [weak](bool requested) {
         auto self = weak.lock();
         if (!self || !requested) return;
@@ -684,8 +676,7 @@ void StaticPaperSubCollectionView::tapSecretViewBtnAction() {
     auto item = itemAt(scrollCurrentIndex);
     if (!item) return;
     secretItem_ = item;
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     // Observed before the video starts; a notice of an earlier tap's video is not waited for any more.
     secretVideoToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
         QVBuadVideo::kNotification, nullptr, nullptr, [weak](const NSNotification& notification) {
@@ -709,8 +700,7 @@ void StaticPaperSubCollectionView::secretVideoWatchVideoNotification(const NSNot
         unlockSecretItem();
         return;
     }
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     secretVideoToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
         QVAdmobVideo::kNotificationCloseOrFail, nullptr, nullptr, [weak](const NSNotification&) {
             if (auto self = weak.lock()) self->secretVideoShowAdmobVideoFailOrClose();
@@ -744,8 +734,7 @@ void StaticPaperSubCollectionView::tapNextDetailVCWithIndex(NSInteger index,
     detail->collectPreviewImgStr = previewImgStr;
     if (staticpaperSubType == kSubTypeCollectGrid) {
         // The detail pages the favourites through this grid, so both keep one list and one page count.
-        std::weak_ptr<StaticPaperSubCollectionView> weak =
-            std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+        auto weak = weakOf(this);
         detail->nextPageBlock = [weak](int nextPage, std::function<void(bool, int)> done) {
             auto self = weak.lock();
             if (!self || self->requestingPage_) {
@@ -763,8 +752,7 @@ void StaticPaperSubCollectionView::loadFavouritesPageForDetail(int nextPage,
     requestingPage_ = true;
     const int previous = page;
     page = nextPage;
-    std::weak_ptr<StaticPaperSubCollectionView> weak =
-        std::static_pointer_cast<StaticPaperSubCollectionView>(shared_from_this());
+    auto weak = weakOf(this);
     NetworkManager::requestStaticPaperCollectListWithPage(
         nextPage, kPageSize, [weak, done, previous](const nlohmann::json* answer, bool success) {
             auto self = weak.lock();

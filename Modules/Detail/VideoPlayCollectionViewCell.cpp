@@ -1,6 +1,7 @@
 #include "Detail/VideoPlayCollectionViewCell.hpp"
 
 #include "Common/ToolMgr.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/SVProgressHUD.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIWindow.hpp"
@@ -22,7 +23,7 @@ void VideoPlayCollectionViewCell::createBgIV() {
 
 void VideoPlayCollectionViewCell::initSubViews() {
     playerView = std::make_shared<PlayVideoView>(frame() == CGRectZero ? contentView()->bounds() : bounds());
-    playerView->delegate = std::static_pointer_cast<VideoPlayCollectionViewCell>(shared_from_this());
+    playerView->delegate = sharedOf(this);
     contentView()->addSubview(playerView);
     if (frame() == CGRectZero) {
         std::weak_ptr<PlayVideoView> weakPlayer = playerView;

@@ -1,4 +1,5 @@
 #include "Detail/VideoPlayTableViewCell.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 VideoPlayTableViewCell::VideoPlayTableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
@@ -23,7 +24,7 @@ void VideoPlayTableViewCell::createBgIV() {
 
 void VideoPlayTableViewCell::initSubViews() {
     playerView = std::make_shared<PlayVideoView>(bounds());
-    playerView->delegate = std::static_pointer_cast<VideoPlayTableViewCell>(shared_from_this());
+    playerView->delegate = sharedOf(this);
     addSubview(playerView);
     pinToEdges(playerView);
 }

@@ -2,6 +2,7 @@
 
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 std::function<void()> VideoPlayView::showLoadingHUD;
 std::function<void()> VideoPlayView::hideLoadingHUD;
@@ -64,7 +65,7 @@ void VideoPlayView::layoutSubviews() {
 void VideoPlayView::addPlayItemObserver() {
     if (!avPlayerV || !avPlayerV->playItem) return;
     const AVPlayerItemPtr& item = avPlayerV->playItem;
-    std::weak_ptr<VideoPlayView> weak = std::static_pointer_cast<VideoPlayView>(shared_from_this());
+    auto weak = weakOf(this);
     statusObservation_ =
         item->status.observe([weak](const AVPlayerItemStatus& status, const AVPlayerItemStatus&) {
             if (auto self = weak.lock()) self->playItemStatusChanged(status);

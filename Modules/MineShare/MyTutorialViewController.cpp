@@ -1,6 +1,7 @@
 #include "MineShare/MyTutorialViewController.hpp"
 
 #include "Common/QVAnalysisMgr.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
 
@@ -26,10 +27,10 @@ void MyTutorialViewController::createMyMakeUI() {
     tutorialView = MyTutorialView::initWithFrame(
         CGRectMake(0, statusInset, bounds.size.width, bounds.size.height - statusInset));
     view()->addSubview(tutorialView);
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     tutorialView->backBtn->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<MyTutorialViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->tapBackBtnAction();
         },
         UIControlEventTouchUpInside);

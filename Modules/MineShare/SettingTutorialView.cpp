@@ -5,6 +5,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
 #include "UIKit/CAGradientLayer.hpp"
@@ -31,10 +32,10 @@ SettingTutorialViewPtr SettingTutorialView::initWithFrame(const CGRect& frame) {
 }
 
 void SettingTutorialView::bind(const UIButtonPtr& button, void (SettingTutorialView::*action)()) {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     button->addTarget(
         [weak, action](UIControl&) {
-            if (auto self = std::static_pointer_cast<SettingTutorialView>(weak.lock())) ((*self).*action)();
+            if (auto self = weak.lock()) ((*self).*action)();
         },
         UIControlEventTouchUpInside);
 }

@@ -5,6 +5,7 @@
 #include "Common/UIImageWaterImg.hpp"
 #include "Common/UIViewScreenFit.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -70,11 +71,11 @@ void ShareCustomizeView::createUIInShareView() {
     setShareTargetsEnabled(false);
 
     WebImage::setImage(*bgIV, shareImgStr);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     WebImage::setImage(
         *shareIV, shareImgStr, nullptr,
         [weak](const UIImagePtr& image, const NSError*, WebImageCacheType, const std::string&) {
-            auto self = std::static_pointer_cast<ShareCustomizeView>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             if (image)
                 self->pictureDidLoad();
@@ -266,10 +267,10 @@ void ShareCustomizeView::createShareStatus(ShareStatusKind kind) {
     shareContentV->addSubview(shareStatusLab);
 
     std::weak_ptr<UIView> weakCover = shareStatusCoverV;
-    std::weak_ptr<UIView> weakSelf = weak_from_this();
+    auto weakSelf = weakOf(this);
     DispatchQueue::main()->after(kStatusSeconds, [weakCover, weakSelf, isSave] {
         if (auto cover = weakCover.lock()) cover->setHidden(true);
-        auto self = std::static_pointer_cast<ShareCustomizeView>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && self->shareStatusViewHiddenBlock) self->shareStatusViewHiddenBlock(isSave);
     });
 }

@@ -3,6 +3,7 @@
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Media/ImgMgr.hpp"
 #include "MineShare/ShareMgr.hpp"
 
@@ -15,14 +16,14 @@ void ShareViewController::createUIInShareVC() {
     shareView = ShareCustomizeView::initWithFrameShareImgStr(view()->bounds(), shareImgStr);
     view()->addSubview(shareView);
 
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     shareView->shareStatusViewHiddenBlock = [weak](bool) {
         if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
     };
     auto bind = [weak](const UIButtonPtr& button, void (ShareViewController::*action)()) {
         button->addTarget(
             [weak, action](UIControl&) {
-                if (auto self = std::static_pointer_cast<ShareViewController>(weak.lock()))
+                if (auto self = weak.lock())
                     ((*self).*action)();
             },
             UIControlEventTouchUpInside);
@@ -66,12 +67,12 @@ void ShareViewController::tapQqCircleFriendBtnAction() {
 }
 
 void ShareViewController::tapSaveBtnAction() {
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     ImgMgr::saveImgToAlbumWithImg(
         shareView->executeCombineShareImg(),
         [weak](const UIImagePtr& image, const std::optional<NSError>& error) {
             DispatchQueue::main()->async([weak, image, error] {
-                if (auto self = std::static_pointer_cast<ShareViewController>(weak.lock()))
+                if (auto self = weak.lock())
                     self->imageDidFinishSavingWithError(image, error);
             });
         });

@@ -1,5 +1,6 @@
 #include "AVFoundation/AVPlayerLayer.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIWindow.hpp"
 
@@ -37,7 +38,7 @@ void AVPlayerLayer::setPlayer(const AVPlayerPtr& player) {
     player_ = player;
     showFrame(nullptr);
     if (player_) {
-        auto self = std::static_pointer_cast<AVPlayerLayer>(shared_from_this());
+        auto self = sharedOf(this);
         player_->attachLayer(self);
     }
 }

@@ -1,5 +1,6 @@
 #include "SDKs/Ads/ABUNativeAdsManager.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "SDKs/Ads/AdLoad.hpp"
 
 ABUNativeAdsManagerPtr ABUNativeAdsManager::initWithAdUnit(const ABUAdUnit& adUnit) {
@@ -38,7 +39,7 @@ void ABUNativeAdsManager::loadAdDataWithCount(long count) {
 void ABUNativeAdView::render() {
     AdSDKLog::record("ABUNativeAdView.render " + std::to_string(index_));
     adRenderCard<ABUNativeAdView>(
-        std::static_pointer_cast<ABUNativeAdView>(shared_from_this()), index_, outcome_.kind, "GroMore",
+        sharedOf(this), index_, outcome_.kind, "GroMore",
         unitID_,
         [](ABUNativeAdView& view) {
             if (auto d = view.delegate.lock()) d->nativeAdExpressViewRenderFail(view, adRenderError());

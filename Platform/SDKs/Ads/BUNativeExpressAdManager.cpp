@@ -1,5 +1,6 @@
 #include "SDKs/Ads/BUNativeExpressAdManager.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "SDKs/Ads/AdLoad.hpp"
 
 BUNativeExpressAdManagerPtr BUNativeExpressAdManager::initWithSlot(const BUAdSlot& slot,
@@ -44,7 +45,7 @@ void BUNativeExpressAdManager::loadAdDataWithCount(long count) {
 void BUNativeExpressAdView::render() {
     AdSDKLog::record("BUNativeExpressAdView.render " + std::to_string(index_));
     adRenderCard<BUNativeExpressAdView>(
-        std::static_pointer_cast<BUNativeExpressAdView>(shared_from_this()), index_, outcome_.kind, "Pangle",
+        sharedOf(this), index_, outcome_.kind, "Pangle",
         slotID_,
         [](BUNativeExpressAdView& view) {
             if (auto d = view.delegate_.lock()) d->nativeExpressAdViewRenderFail(view, adRenderError());

@@ -1,5 +1,6 @@
 #include "SDKs/Ads/BUNativeExpressBannerView.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "SDKs/Ads/AdPlaceholderView.hpp"
 #include "SDKs/Ads/AdPlayback.hpp"
 
@@ -17,9 +18,9 @@ void BUNativeExpressBannerView::loadAdData() {
     outcome_ = AdScenario::outcomeFor("pangle", slotID_);
     const unsigned long load = ++load_;
     if (outcome_.kind == AdOutcomeKind::Silent) return;
-    std::weak_ptr<UIView> weak = shared_from_this();
+    auto weak = weakOf(this);
     adAfter(outcome_.delay, [weak, load] {
-        auto self = std::static_pointer_cast<BUNativeExpressBannerView>(weak.lock());
+        auto self = weak.lock();
         if (!self || load != self->load_) return;
         auto d = self->delegate.lock();
         const auto kind = self->outcome_.kind;
@@ -31,7 +32,7 @@ void BUNativeExpressBannerView::loadAdData() {
         }
         if (d) d->nativeExpressBannerAdViewDidLoad(*self);
         adAfter(0, [weak, load] {
-            if (auto self = std::static_pointer_cast<BUNativeExpressBannerView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->render(load);
         });
     });
@@ -54,9 +55,9 @@ void BUNativeExpressBannerView::render(unsigned long load) {
     addSubview(AdPlaceholderView::make(bounds(), "Pangle", slotID_, false));
     if (d) d->nativeExpressBannerAdViewRenderSuccess(*this);
     if (interval_ > 0) {
-        std::weak_ptr<UIView> weak = shared_from_this();
+        auto weak = weakOf(this);
         adAfter(double(interval_), [weak, load] {
-            if (auto self = std::static_pointer_cast<BUNativeExpressBannerView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->render(load);
         });
     }

@@ -1,5 +1,6 @@
 #include "SDKs/Ads/BUSplashAdView.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "SDKs/Ads/AdLoad.hpp"
 
 BUSplashAdViewPtr BUSplashAdView::initWithSlotID(const std::string& slotID, const CGRect& frame) {
@@ -16,7 +17,7 @@ void BUSplashAdView::loadAdData() {
     AdSDKLog::record("BUSplashAdView.loadAdData " + slotID_);
     const auto outcome = AdScenario::outcomeFor("pangle", slotID_);
     auto answer = [outcome](BUSplashAdView& view) { view.loaded(outcome); };
-    adLoad<BUSplashAdView>(std::static_pointer_cast<BUSplashAdView>(shared_from_this()), outcome,
+    adLoad<BUSplashAdView>(sharedOf(this), outcome,
                            {.loadFailed = [answer](BUSplashAdView& view, AdOutcomeKind) { answer(view); },
                             .loaded =
                                 [answer](BUSplashAdView& view) {
@@ -44,7 +45,7 @@ void BUSplashAdView::loaded(const AdOutcome& outcome) {
 void BUSplashAdView::startShowing(const AdOutcome& outcome) {
     // Shown only where the application put the view: a splash nobody placed never becomes visible.
     if (!window()) return;
-    auto self = std::static_pointer_cast<BUSplashAdView>(shared_from_this());
+    auto self = sharedOf(this);
     auto sink = adDelegateSink(self, [](BUSplashAdView& view, BUSplashAdDelegate& d, AdEvent event) {
         switch (event) {
             case AdEvent::WillVisible:

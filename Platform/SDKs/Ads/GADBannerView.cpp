@@ -1,5 +1,6 @@
 #include "SDKs/Ads/GADBannerView.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "SDKs/Ads/AdPlaceholderView.hpp"
 #include "SDKs/Ads/AdPlayback.hpp"
 
@@ -7,9 +8,9 @@ void GADBannerView::loadRequest(const GADRequest&) {
     AdSDKLog::record("GADBannerView.loadRequest " + adUnitID);
     const auto outcome = AdScenario::outcomeFor("admob", adUnitID);
     if (outcome.kind == AdOutcomeKind::Silent) return;
-    std::weak_ptr<UIView> weak = shared_from_this();
+    auto weak = weakOf(this);
     adAfter(outcome.delay, [weak, outcome] {
-        auto self = std::static_pointer_cast<GADBannerView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         auto d = self->delegate.lock();
         if (outcome.kind != AdOutcomeKind::Fill) {
