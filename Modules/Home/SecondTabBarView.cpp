@@ -1,14 +1,13 @@
+// The home page view: its construction, the layout of its sections, the cells of its two lists
+// and the page's scrolling. Its carousel and its data live in the files beside it.
+
 #include "Home/SecondTabBarView.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Advertising/FeedAdSlotRule.hpp"
-#include "Backend/FirstTabBarViewModel.hpp"
 #include "Backend/NetworkManager.hpp"
-#include "Backend/PublicServiceNetMgr.hpp"
 #include "Backend/PublicUserInfo.hpp"
-#include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/LivePaperCollectionViewCell.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
@@ -17,8 +16,6 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Detail/PhotoDetailCustomView.hpp"
-#include "Foundation/NSUserDefaults.hpp"
-#include "Foundation/RunLoop.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -29,23 +26,10 @@ namespace {
 constexpr const char* kCellId = "CollectionViewCellId";
 constexpr const char* kPlaceholderImg = "placeholder_img";
 constexpr const char* kLiveFlagImg = "livepaper_flag_img";
-constexpr const char* kLiveRowFailedToast = "动态壁纸请求失败~";
 constexpr const char* kNoLivePaperToast = "当前没有动态壁纸哦~";
 
 UIColorPtr hex(const char* text) {
     return UIColorHex::colorWithHexString(text);
-}
-
-// The banner index a carousel page starts with: the page shown first (1) holds banner 0, the one
-// before it banner 2, every later one banner 1.
-NSInteger initialBannerIndex(NSInteger page) {
-    if (page == 0) return 2;
-    if (page == 1) return 0;
-    return 1;
-}
-
-std::string localBannerName(NSInteger bannerIndex) {
-    return "carousel_banner_img" + std::to_string(bannerIndex + 1);
 }
 
 CGSize imageSize(const UIImagePtr& image) {
@@ -86,7 +70,7 @@ void buildWallpaperContent(UIView& content, const DodoRadaduSuperModelPtr* item,
 
 }  // namespace
 
-// ---- Construction ---------------------------------------------------------------------------------
+// ---- Construction -----------------------------------------------------------------------------------
 
 SecondTabBarViewPtr SecondTabBarView::initWithFrame(const CGRect& frame, const UIViewControllerPtr& rootVC) {
     auto view = std::make_shared<SecondTabBarView>(frame, rootVC);
@@ -134,20 +118,6 @@ void SecondTabBarView::createControls() {
     couplesGroupBtn = UIButton::buttonWithType(UIButtonType::Custom);
     staticPaperBtn = UIButton::buttonWithType(UIButtonType::Custom);
     avatarBtn = UIButton::buttonWithType(UIButtonType::Custom);
-}
-
-void SecondTabBarView::checkNewVersion() {
-    if (!PublicUserInfo::getInfo().versionupdatepear) return;
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    if (defaults.boolForKey(kCheckNewVersionKey)) return;
-    defaults.setBool(true, kCheckNewVersionKey);
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    PublicServiceNetMgr::getTZOCheckVersionWithUpdateBlock([weak](bool hasUpdate) {
-        auto self = weak.lock();
-        if (!self || !hasUpdate) return;
-        self->versionUpdateV = VersionUpdateView::initWithFrame(self->bounds());
-        self->addSubview(self->versionUpdateV);
-    });
 }
 
 void SecondTabBarView::constructInitFrameView() {
@@ -200,146 +170,7 @@ void SecondTabBarView::createSearchBtnUIWithSuperview(const UIViewPtr& superview
     searchBarBtn->addSubview(searchIV);
 }
 
-// ---- Carousel ---------------------------------------------------------------------------------------
-
-void SecondTabBarView::createCarouselViewWithSuperview(const UIViewPtr& superview, NSInteger carouselCount,
-                                                       bool isFromNetwork) {
-    const CGFloat W = bounds().size.width;
-    if (superview && !carouselSV) {
-        carouselSV = std::make_shared<UIScrollView>(
-            CGRectMake(0, CGRectGetMaxY(searchBarBtn->frame()) + 15, W, W * 160 / 351));
-        carouselSV->pagingEnabled = true;
-        carouselSV->showsHorizontalScrollIndicator = false;
-        carouselSV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-        superview->addSubview(carouselSV);
-    } else if (carouselSV) {
-        for (const auto& page : carouselBtnMuArr) page->removeFromSuperview();
-    }
-    if (!carouselSV) return;
-    const CGFloat w = carouselSV->bounds().size.width;
-    const CGFloat h = carouselSV->bounds().size.height;
-    const NSInteger count = std::max<NSInteger>(carouselCount, 0);
-    carouselSV->setContentSize(CGSizeMake(CGFloat(count) * w, 0));
-    carouselFromNetwork_ = isFromNetwork;
-
-    carouselBtnMuArr.clear();
-    for (NSInteger i = 0; i < count; ++i) {
-        auto page = CarouselBtn::buttonWithType();
-        page->btnIndex = initialBannerIndex(i);
-        setCarouselPageImage(*page);
-        page->setContentMode(UIViewContentMode::ScaleAspectFill);
-        page->setClipsToBounds(true);
-        page->setFrame(CGRectMake(CGFloat(i) * w + 12, 0, w - 24, h));
-        page->tag = 100 + i;
-        std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-        page->addTarget(
-            [weak](UIControl& sender) {
-                if (auto self = weak.lock()) self->tapTopBannerBtnAction(static_cast<CarouselBtn&>(sender));
-            },
-            UIControlEventTouchUpInside);
-        carouselSV->addSubview(page);
-        carouselBtnMuArr.push_back(page);
-    }
-    // Page 1 first; with a single page there is no page 1, so that page itself.
-    carouselSV->setContentOffset(CGPointMake(std::min(w, std::max<CGFloat>(0, CGFloat(count - 1) * w)), 0));
-    createCarouselTimer();
-}
-
-// Banner pages show their banner's picture; before the banners arrive, and for a page whose banner
-// the answer does not hold, the page shows the local picture of its index.
-void SecondTabBarView::setCarouselPageImage(CarouselBtn& page) {
-    const auto* banner = carouselFromNetwork_
-                             ? qvSafetyMutableArrObjectAtIndex(carouselDataMuArr, std::size_t(page.btnIndex))
-                             : nullptr;
-    if (banner && *banner) {
-        page.setBackgroundImage(nullptr, UIControlStateNormal);
-        WebImage::setImage(page, (*banner)->smallUrl, UIControlStateNormal);
-    } else {
-        if (carouselFromNetwork_) {
-            WebImage::cancelImageLoad(page, UIControlStateNormal);
-            page.setImage(nullptr, UIControlStateNormal);
-        }
-        page.setBackgroundImage(UIImage::imageNamed(localBannerName(page.btnIndex)), UIControlStateNormal);
-    }
-}
-
-void SecondTabBarView::createCarouselTimer() {
-    if (carouselTimer) return;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    carouselTimer = NSTimer::scheduledTimer(kCarouselInterval, true, [weak](NSTimer&) {
-        if (auto self = weak.lock()) self->timerExecuteAction();
-    });
-    isStartTimer = true;
-}
-
-void SecondTabBarView::timerExecuteAction() {
-    if (!carouselSV) return;
-    const CGFloat x = carouselSV->contentOffset().x;
-    const CGFloat w = carouselSV->bounds().size.width;
-    const CGFloat c = carouselSV->contentSize().width;
-    CGFloat target = x + w;
-    bool rotate = true;
-    if (x + w >= c) {
-        target = x;
-    } else if (x == 0) {
-        target = w;
-        rotate = false;
-    }
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    auto carousel = carouselSV;
-    UIView::animateWithDuration(
-        kCarouselSlideDuration, [carousel, target] { carousel->setContentOffset(CGPointMake(target, 0)); },
-        [weak, rotate](bool) {
-            auto self = weak.lock();
-            if (!self || !rotate) return;
-            self->rotateCarouselPages();
-        });
-}
-
-void SecondTabBarView::rotateCarouselPages() {
-    for (const auto& page : carouselBtnMuArr) {
-        page->btnIndex = page->btnIndex < 2 ? page->btnIndex + 1 : 0;
-        if (carouselFromNetwork_) setCarouselPageImage(*page);
-    }
-    const CGFloat w = carouselSV->bounds().size.width;
-    const CGFloat c = carouselSV->contentSize().width;
-    carouselSV->setContentOffset(CGPointMake(std::min(w, std::max<CGFloat>(0, c - w)), 0));
-}
-
-void SecondTabBarView::setTimerContinuse() {
-    if (isStartTimer || !carouselTimer) return;
-    isStartTimer = true;
-    carouselTimer->setFireDate(RunLoop::main().now());
-}
-
-void SecondTabBarView::stopOrInvidateTimer() {
-    if (!isStartTimer || !carouselTimer) return;
-    isStartTimer = false;
-    carouselTimer->setFireDate(NSTimer::distantFuture());
-}
-
-void SecondTabBarView::tapTopBannerBtnAction(CarouselBtn& button) {
-    const auto* banner = qvSafetyMutableArrObjectAtIndex(carouselDataMuArr, std::size_t(button.btnIndex));
-    if (!banner || !*banner || !tapTopBannerBtnBlock) return;
-    tapTopBannerBtnBlock(button.btnIndex, (*banner)->name, (*banner)->imgId);
-}
-
-void SecondTabBarView::requestTopBannerNetData() {
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
-        0,
-        [weak](SecondTabBarViewModel::StaticModels models, SecondTabBarViewModel::Titles) {
-            auto self = weak.lock();
-            if (!self) return;
-            for (auto& model : models)
-                if (model) self->carouselDataMuArr.push_back(model);
-            self->createCarouselViewWithSuperview(nullptr, NSInteger(models.size()), true);
-        },
-        // A failed request leaves the local pages as they are; their taps find no banner.
-        [] {});
-}
-
-// ---- Entry buttons, header, live row, image buttons ----------------------------------------------
+// ---- Entry buttons, header, live row, image buttons -------------------------------------------------
 
 void SecondTabBarView::createOtherBtnUIWithSuperview(const UIViewPtr& superview) {
     const CGFloat W = bounds().size.width;
@@ -550,47 +381,13 @@ CGFloat SecondTabBarView::createStaticPaperBtnAndAvatarBtnUIWithSuperView(const 
     return b + 30;
 }
 
-void SecondTabBarView::requestLivePaperData() {
-    if (liveTotalPageCount < livePage) return;
-    livePage += 1;
-    const int page = livePage;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    FirstTabBarViewModel::getLivePaperDataListWithTypeId(
-        "1", page, kLiveRowPageSize, [weak, page](FirstTabBarViewModel::LiveModels models, int total) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (models.empty()) {
-                // A failed page is not the end of the row: the same page is asked next time.
-                if (self->livePage == page) self->livePage = page - 1;
-                SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kLiveRowFailedToast, nullptr);
-                return;
-            }
-            self->liveDataMuArr = std::move(models);
-            if (total > 0) self->liveTotalPageCount = total;
-            if (self->liveCollectionView) self->liveCollectionView->reloadData();
-            self->isRequestNextPageFlag = false;
-        });
-}
-
 void SecondTabBarView::tapLiveChangeBtnAction() {
     QVAnalysisMgr::qvUmengClickEvent("FirstTabTapChangeEvent", "点击动态壁纸查看更多");
     QVAnalysisMgr::qvUmengClickEvent("FirstTabTapChangeEvent", "点击动态壁纸查看更多");
     if (tapLiveCellLookMoreBlock) tapLiveCellLookMoreBlock(true);
 }
 
-// ---- Hot tags -----------------------------------------------------------------------------------------
-
-void SecondTabBarView::requestLivePaperListData() {
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    SecondTabBarViewModel::getHotSynNetDataWithCompleteBlock(
-        [weak](SecondTabBarViewModel::LiveModels models, SecondTabBarViewModel::Titles titles) {
-            auto self = weak.lock();
-            if (!self || models.empty() || !self->livepaperListBtnMuArr.empty()) return;
-            self->livepaperListDataMuArr = std::move(models);
-            self->livepaperListTitleMuArr = std::move(titles);
-            self->createLivePaperHotViewWithSuperView(nullptr);
-        });
-}
+// ---- Hot tags ---------------------------------------------------------------------------------------
 
 CGFloat SecondTabBarView::createLivePaperHotViewWithSuperView(const UIViewPtr& superview) {
     if (!livepaperListTopSV) {
@@ -690,65 +487,7 @@ void SecondTabBarView::tapLivepaperListBtnAction(UIButton& selected) {
     moduleTxt = (*tag)->tagTitle;
 }
 
-// ---- Hot live feed ------------------------------------------------------------------------------------
-
-void SecondTabBarView::requestLiveHotListDataWithListId(const std::string& listId) {
-    if (listId.empty()) return;
-    if (liveHotTotalPageCount < liveHotPage) return;
-    liveHotPage += 1;
-    const int page = liveHotPage;
-    const unsigned long generation = selectionGeneration_;
-    liveHotRequestInFlight_ = true;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    auto answer = [weak, generation, page](LiveItems models, int total) {
-        if (auto self = weak.lock()) self->liveHotPageArrived(generation, page, std::move(models), total);
-    };
-    if (listId == kHotListId)
-        FirstTabBarViewModel::getLivePaperDataListWithTypeId(kHotListId, page, kLiveHotPageSize, answer);
-    else
-        SecondTabBarViewModel::getSynImgsWithTagId(listId, std::to_string(page), kLiveHotPageSize, answer);
-}
-
-void SecondTabBarView::liveHotPageArrived(unsigned long generation, int page, LiveItems models, int total) {
-    if (generation != selectionGeneration_) return;
-    liveHotRequestInFlight_ = false;
-    const bool gotItems = !models.empty();
-    if (gotItems) {
-        for (auto& model : models)
-            if (model) liveHotDataMuArr.push_back(std::move(model));
-        if (total > 0) liveHotTotalPageCount = total;
-    } else {
-        // An empty answer past the known total is the end of the list; any other one is a failure, and
-        // the same page is asked again by the next load-more.
-        const bool pastEnd = liveHotTotalPageCount > 0 && page > liveHotTotalPageCount;
-        if (!pastEnd && liveHotPage == page) liveHotPage = page - 1;
-    }
-    if (liveHotCollectView) liveHotCollectView->reloadData();
-    isRequestNextPageFlag = false;
-    finishDetailWaiters(gotItems);
-}
-
-void SecondTabBarView::finishDetailWaiters(bool gotItems) {
-    auto waiters = std::move(detailPageWaiters_);
-    detailPageWaiters_.clear();
-    for (auto& waiter : waiters)
-        if (waiter) waiter(gotItems, gotItems ? liveHotDataMuArr : LiveItems{});
-}
-
-void SecondTabBarView::requestLiveHotNextPageForDetail(std::function<void(bool, LiveItems)> completion) {
-    if (!completion) completion = [](bool, LiveItems) {};
-    if (liveHotRequestInFlight_) {
-        detailPageWaiters_.push_back(std::move(completion));
-        return;
-    }
-    const int pageBefore = liveHotPage;
-    requestLiveHotListDataWithListId(livepaperListId);
-    if (liveHotPage == pageBefore) {  // nothing asked: no tag yet, or the end of the list
-        completion(false, {});
-        return;
-    }
-    detailPageWaiters_.push_back(std::move(completion));
-}
+// ---- Hot live feed ----------------------------------------------------------------------------------
 
 CGFloat SecondTabBarView::createLiveHotCollectViewAndRefreshWithSuperView(const UIViewPtr& superview) {
     if (liveHotCollectView) {
@@ -828,25 +567,6 @@ CGFloat SecondTabBarView::createLiveHotCollectViewAndRefreshWithSuperView(const 
     return 3 * h + 101;
 }
 
-CGSize SecondTabBarView::liveHotItemSizeAtIndex(NSInteger item) {
-    const CGFloat W = bounds().size.width;
-    if (isHaveBuadFeed && FeedAdSlotRule::isAdSlot(PublicUserInfo::getInfo().livepapermore_sholwintwerval,
-                                                   saveFeedIndexpathMuArr, item)) {
-        lastFeedIndex = item;
-        FeedAdSlotRule::remember(saveFeedIndexpathMuArr, item);
-        const CGFloat adHeight =
-            isAbuFeedFlag
-                ? (abuFeedMgr ? abuFeedMgr->getABUFeedAdViewHeight() : 0)
-                : (buadFeedMgr ? buadFeedMgr->getBuadNativeExpressViewsFirstObjectAdViewHeight() : 0);
-        return FeedAdSlotRule::adCellSize(W, adHeight);
-    }
-    return CGSizeMake((W - 36) / 3 - 1, liveItemHeight());
-}
-
-bool SecondTabBarView::isChosenFeedSlot(NSInteger item) const {
-    return isHaveBuadFeed && FeedAdSlotRule::isRemembered(saveFeedIndexpathMuArr, item);
-}
-
 void SecondTabBarView::configureLiveHotCell(UICollectionViewCell& cell, NSInteger item) {
     auto* liveCell = dynamic_cast<LivePaperCollectionViewCell*>(&cell);
     const UIViewPtr& content = cell.contentView();
@@ -898,41 +618,7 @@ UICollectionViewCellPtr SecondTabBarView::manualRefreshLiveHotCollectionViewWith
     return cell;
 }
 
-// ---- Feed ads -----------------------------------------------------------------------------------------
-
-void SecondTabBarView::requestBuadFeedAd() {
-    const auto& info = PublicUserInfo::getInfo();
-    if (!info.livepapermorefeedpear) return;
-    if (buadFeedMgr || abuFeedMgr) return;  // loaded at most once
-    auto root = rootVC.lock();
-    const float width = float(FeedAdSlotRule::adViewWidth(bounds().size.width));
-    auto self = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
-    if (info.livepapermorefeedtype != 0) {
-        isAbuFeedFlag = false;
-        buadFeedMgr = std::make_shared<BuadFeedMgr>();
-        buadFeedMgr->loadQVBuadFeedAdWithFeedId(info.buald_livepapermore_feedid, root, width, self);
-    } else {
-        isAbuFeedFlag = true;
-        abuFeedMgr = std::make_shared<ABUFeedMgr>();
-        abuFeedMgr->loadABUFeedMgrWithFeedId(info.abualdfeedid, root, width, self);
-    }
-}
-
-void SecondTabBarView::buadFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(
-    bool, const std::vector<NSIndexPath>&) {
-    isHaveBuadFeed = true;
-    if (liveHotCollectView) liveHotCollectView->reloadData();
-}
-
-void SecondTabBarView::buadFeedMgrDelegateDislikeCurrentIndexpath(const NSIndexPath&) {}
-
-void SecondTabBarView::ABUFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(
-    bool, const std::vector<NSIndexPath>*) {
-    isHaveBuadFeed = true;
-    if (liveHotCollectView) liveHotCollectView->reloadData();
-}
-
-// ---- Page scrolling -------------------------------------------------------------------------------------
+// ---- Page scrolling ---------------------------------------------------------------------------------
 
 void SecondTabBarView::scrollViewDidScroll(UIScrollView& scrollView) {
     if (&scrollView != contentSV.get()) return;

@@ -2,6 +2,8 @@
 // The home tab's whole page: search button, banner carousel, entry buttons, the live row, the image
 // buttons, the hot-tag strip and the hot live feed with its feed ads. It opens no screen itself: its
 // controller wires the buttons and sets the blocks.
+// Sources: SecondTabBarView.cpp builds and lays out the sections; SecondTabBarViewCarousel.cpp turns the
+// banners; SecondTabBarViewData.cpp asks for the data, pages the feed and places the feed ads.
 
 #include <functional>
 #include <memory>

@@ -209,7 +209,10 @@ TEST_F(HomeControllerTest, PageAndGoTopButtonLeaveRoomForTheTabBar) {
         CGFloat pageShortfall;  // tab bar, plus the home indicator on tall screens
         CGFloat goTopBottom;
     };
-    for (const Screen& screen : {Screen{"x", 49 + 34, 99}, Screen{"8", 49, 65}, Screen{"se", 49, 65}}) {
+    const Screen screens[] = {
+        {"x", 49 + 34, 99}, {"xr", 49 + 34, 99}, {"8", 49, 65}, {"8plus", 49, 65}, {"se", 49, 65},
+    };
+    for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.profile);
         useProfile(screen.profile);
         buildTab();

@@ -1,4 +1,4 @@
-// The home page's upper part: geometry on two device profiles, the banner carousel's ring and timer,
+// The home page's upper part: geometry on every device profile, the banner carousel's ring and timer,
 // the live row, the page's scroll rule, the network-lost start and the once-per-launch version check.
 
 #include <cmath>
@@ -7,82 +7,119 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/NSStringUtils.hpp"
 #include "HomeViewTestSupport.hpp"
 #include "SDKs/UmengAnalytics.hpp"
 
 namespace {
 
 void expectRect(const CGRect& actual, const CGRect& expected, const std::string& what) {
-    EXPECT_NEAR(actual.origin.x, expected.origin.x, 0.01) << what;
-    EXPECT_NEAR(actual.origin.y, expected.origin.y, 0.01) << what;
-    EXPECT_NEAR(actual.size.width, expected.size.width, 0.01) << what;
-    EXPECT_NEAR(actual.size.height, expected.size.height, 0.01) << what;
+    const std::string shown =
+        what + ": " + NSStringFromCGRect(actual) + ", expected " + NSStringFromCGRect(expected);
+    EXPECT_NEAR(actual.origin.x, expected.origin.x, 0.01) << shown;
+    EXPECT_NEAR(actual.origin.y, expected.origin.y, 0.01) << shown;
+    EXPECT_NEAR(actual.size.width, expected.size.width, 0.01) << shown;
+    EXPECT_NEAR(actual.size.height, expected.size.height, 0.01) << shown;
+}
+
+// The frame lies across the screen's width, from its left edge to its right.
+void expectInsideWidth(const CGRect& frame, CGFloat width, const std::string& what) {
+    EXPECT_GE(frame.origin.x, -0.01) << what << ": " << NSStringFromCGRect(frame);
+    EXPECT_LE(CGRectGetMaxX(frame), width + 0.01) << what << ": " << NSStringFromCGRect(frame);
 }
 
 TEST_F(HomeViewTest, PageGeometryFollowsTheDeviceProfile) {
+    // The screen-size rules: "tall" is at least 375 × 812. The controller makes the view 49 pt shorter
+    // than the screen (83 on tall screens); tall screens move the search button down to 56.5, add 35 to
+    // every live item's height and take T = 34 off the page; C is the page's per-screen extra.
     struct Case {
         const char* profile;
-        CGFloat viewHeight, searchTop, itemHeight, pageHeight;
+        CGFloat width, viewHeight, searchTop, itemExtra, T, C;
     };
-    // Item height t × 185 / 113 (+ 35 on tall screens) with t = 112; page height
-    // h + 400 + (82 + 30) + 46 + (3h + 101) − T − 49 + C.
-    const CGFloat shortItem = 112.0 * 185 / 113;
-    const CGFloat tallItem = shortItem + 35;
     const Case cases[] = {
-        {"375x812", 812 - 83, 56.5, tallItem, tallItem + 400 + 112 + 46 + 3 * tallItem + 101 - 34 - 49 + 115},
-        {"375x667", 667 - 49, 32.5, shortItem,
-         shortItem + 400 + 112 + 46 + 3 * shortItem + 101 - 0 - 49 + 45},
+        {"375x812", 375, 812 - 83, 56.5, 35, 34, 115},  // tall
+        {"375x667", 375, 667 - 49, 32.5, 0, 0, 45},     // C named for this size
+        {"414x736", 414, 736 - 49, 32.5, 0, 0, 70},     // and this one
+        {"414x896", 414, 896 - 83, 56.5, 35, 34, 150},  // tall, with its own C
+        {"320x568", 320, 568 - 49, 32.5, 0, 0, 0},      // neither tall nor named: no C
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         useProfile(c.profile);
         buildAndLoad();
-        expectRect(view->frame(), CGRectMake(0, 0, 375, c.viewHeight), "view");
-        expectRect(view->contentSV->frame(), CGRectMake(0, 0, 375, c.viewHeight), "page");
-        expectRect(view->searchBarBtn->frame(), CGRectMake(12, c.searchTop, 351, 35), "search");
+        const CGFloat W = c.width;
+        // Live items t × h, t = (W − 36) / 3 − 1 (112 on 375, 125 on 414), h = t × 185 / 113 (+ 35);
+        // image buttons v × b, v = (W − 33) / 2 (171 on 375, 190.5 on 414), b = v × 82 / 171.
+        const CGFloat t = (W - 36) / 3 - 1;
+        const CGFloat h = t * 185 / 113 + c.itemExtra;
+        const CGFloat v = (W - 33) / 2;
+        const CGFloat b = v * 82 / 171;
+        const CGFloat pageHeight = h + 400 + (b + 30) + 46 + (3 * h + 101) - c.T - 49 + c.C;
+
+        expectRect(view->frame(), CGRectMake(0, 0, W, c.viewHeight), "view");
+        expectRect(view->contentSV->frame(), CGRectMake(0, 0, W, c.viewHeight), "page");
+        expectRect(view->searchBarBtn->frame(), CGRectMake(12, c.searchTop, W - 24, 35), "search");
+        const CGFloat carouselHeight = W * 160 / 351;
         const CGFloat carouselTop = c.searchTop + 35 + 15;
-        expectRect(view->carouselSV->frame(), CGRectMake(0, carouselTop, 375, 375.0 * 160 / 351), "carousel");
+        expectRect(view->carouselSV->frame(), CGRectMake(0, carouselTop, W, carouselHeight), "carousel");
         EXPECT_EQ(view->carouselBtnMuArr.size(), 3u);
-        expectRect(view->carouselBtnMuArr[1]->frame(), CGRectMake(375 + 12, 0, 351, 375.0 * 160 / 351),
+        expectRect(view->carouselBtnMuArr[1]->frame(), CGRectMake(W + 12, 0, W - 24, carouselHeight),
                    "page 1");
 
-        const CGFloat entryTop = carouselTop + 375.0 * 160 / 351 + 20;
+        const CGFloat entryTop = carouselTop + carouselHeight + 20;
         const std::vector<UIButtonPtr> entries{view->paperSortBtn, view->themePaperBtn, view->widgetBtn,
                                                view->fontBtn, view->couplesGroupBtn};
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            expectRect(entries[i]->frame(), CGRectMake(75.0 * i, entryTop, 75, 54), "entry");
+        const std::vector<UILabelPtr> captions{view->paperSortLab, view->themePaperLab, view->widgetLab,
+                                               view->fontLab, view->couplesGroupLab};
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            expectRect(entries[i]->frame(), CGRectMake(W / 5 * CGFloat(i), entryTop, W / 5, 54), "entry");
+            EXPECT_NEAR(CGRectGetMaxY(captions[i]->frame()), entryTop + 54, 0.01) << captions[i]->text();
+            expectInsideWidth(captions[i]->frame(), W, captions[i]->text());
+        }
         EXPECT_EQ(view->paperSortLab->text(), "壁纸分类");
         EXPECT_EQ(view->couplesGroupLab->text(), "情侣套图");
-        EXPECT_NEAR(CGRectGetMaxY(view->fontLab->frame()), entryTop + 54, 0.01);
         EXPECT_FALSE(view->paperSortLab->isUserInteractionEnabled());
 
-        // The live row: three items of 112 × h, 12 from the sides, 6 apart.
+        // The header, its line and "查看更多" with its arrow at the right edge.
+        const CGRect top = view->topLab->frame();
+        EXPECT_NEAR(top.origin.y, CGRectGetMaxY(view->paperSortLab->frame()) + 20, 0.01);
+        EXPECT_NEAR(top.origin.x, 12, 0.01);
+        EXPECT_NEAR(CGRectGetMaxX(top), W, 0.01);
+        const CGRect des = view->liveDesLab->frame();
+        EXPECT_NEAR(des.origin.y, CGRectGetMaxY(top) + 8, 0.01);
+        const CGRect arrow = view->liveChangeIconBtn->frame();
+        EXPECT_NEAR(CGRectGetMaxX(arrow), W, 0.01);
+        EXPECT_NEAR(CGRectGetMidY(arrow), CGRectGetMidY(des), 0.01);
+        expectInsideWidth(view->liveChangeBtn->frame(), W, "查看更多");
+
+        // The live row: three items of t × h, 12 from the sides, 6 apart.
         auto& row = *view->liveCollectionView;
         row.layoutIfNeeded();
-        EXPECT_NEAR(row.frame().size.height, c.itemHeight + 6, 0.01);
+        expectRect(row.frame(), CGRectMake(0, CGRectGetMaxY(des) + 15, W, h + 6), "live row");
         EXPECT_EQ(row.numberOfItemsInSection(0), 3);
         // The flow layout spreads the line's spare 3 pt between the items.
         for (NSInteger i = 0; i < 3; ++i) {
             auto attributes = row.layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItem(i, 0));
             ASSERT_TRUE(attributes);
-            expectRect(attributes->frame, CGRectMake(12 + 119.5 * i, 0, 112, c.itemHeight), "row item");
+            expectRect(attributes->frame, CGRectMake(12 + (t + 7.5) * CGFloat(i), 0, t, h), "row item");
         }
 
         const CGFloat buttonsTop = CGRectGetMaxY(row.frame()) + 15;
-        expectRect(view->staticPaperBtn->frame(), CGRectMake(12, buttonsTop, 171, 82), "static button");
-        expectRect(view->avatarBtn->frame(), CGRectMake(192, buttonsTop, 171, 82), "avatar button");
-        expectRect(view->livepaperListTopSV->frame(), CGRectMake(0, buttonsTop + 82 + 31, 375, 30), "strip");
+        expectRect(view->staticPaperBtn->frame(), CGRectMake(12, buttonsTop, v, b), "static button");
+        expectRect(view->avatarBtn->frame(), CGRectMake(12 + v + 9, buttonsTop, v, b), "avatar button");
+        EXPECT_NEAR(CGRectGetMaxX(view->avatarBtn->frame()), W - 12, 0.01);
+        expectRect(view->livepaperListTopSV->frame(), CGRectMake(0, buttonsTop + b + 31, W, 30), "strip");
 
-        EXPECT_NEAR(view->contentSV->contentSize().height, c.pageHeight, 0.01);
-        EXPECT_NEAR(view->contentSVContentV->frame().size.height, c.pageHeight, 0.01);
+        EXPECT_NEAR(view->contentSV->contentSize().height, pageHeight, 0.01);
+        EXPECT_NEAR(view->contentSVContentV->frame().size.height, pageHeight, 0.01);
         const CGRect grid = view->liveHotCollectView->frame();
-        EXPECT_NEAR(grid.origin.y, buttonsTop + 82 + 31 + 30 + 11.5, 0.01);
-        EXPECT_NEAR(CGRectGetMaxY(grid), c.pageHeight, 0.01);
-        EXPECT_EQ(grid.size.width, 375);
+        EXPECT_NEAR(grid.origin.y, buttonsTop + b + 31 + 30 + 11.5, 0.01);
+        EXPECT_NEAR(CGRectGetMaxY(grid), pageHeight, 0.01);
+        EXPECT_EQ(grid.size.width, W);
         auto feedItem =
             view->liveHotCollectView->layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItem(4, 0));
         ASSERT_TRUE(feedItem);
-        expectRect(feedItem->frame, CGRectMake(131.5, c.itemHeight + 6, 112, c.itemHeight), "feed item 4");
+        expectRect(feedItem->frame, CGRectMake(12 + t + 7.5, h + 6, t, h), "feed item 4");
 
         view->removeFromSuperview();
         view.reset();
