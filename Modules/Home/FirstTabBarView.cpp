@@ -8,6 +8,7 @@
 #include "Common/UIColorHex.hpp"
 #include "Detail/InteractionTranslationViewController.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -42,9 +43,9 @@ void FirstTabBarView::buildContentOrPlaceholder() {
 void FirstTabBarView::showNullView() {
     if (!nullView) {
         nullView = NullCustomizeView::initWithFrame(bounds());
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         nullView->setTapRefreshBtnBlock([weak](bool) {
-            if (auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->constructInitFrameView();
         });
         addSubview(nullView);
@@ -58,9 +59,9 @@ void FirstTabBarView::checkNewVersion() {
     if (!PublicUserInfo::getInfo().versionupdatepear || defaults.boolForKey(kCheckNewVersionKey)) return;
     // Latched before the lookup, so the other browsing tab built meanwhile does not ask again.
     defaults.setBool(true, kCheckNewVersionKey);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     PublicServiceNetMgr::getTZOCheckVersionWithUpdateBlock([weak](bool hasNewVersion) {
-        auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock());
+        auto self = weak.lock();
         if (!self || !hasNewVersion) return;
         self->versionUpdateV = VersionUpdateView::initWithFrame(self->bounds());
         self->addSubview(self->versionUpdateV);
@@ -82,10 +83,10 @@ void FirstTabBarView::createSearchBtnUIWithSuperview(const UIViewPtr& superview)
     searchBarBtn->setClipsToBounds(true);
     searchBarBtn->setFrame(CGRectMake(12, isTallScreen() ? 56.5 : 32.5, buttonWidth, 35));
     superview->addSubview(searchBarBtn);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     searchBarBtn->addTarget(
         [weak](UIControl&) {
-            auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock());
+            auto self = weak.lock();
             if (self && self->tapSearchBtnBlock) self->tapSearchBtnBlock();
         },
         UIControlEventTouchUpInside);
@@ -109,11 +110,11 @@ void FirstTabBarView::createSearchBtnUIWithSuperview(const UIViewPtr& superview)
 void FirstTabBarView::requestSecondTabBarNetDataWithPaperType(NSInteger type) {
     if (type != kStaticCategoryType || requestingCategories_ || staticpaperPageView) return;
     requestingCategories_ = true;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
         kStaticCategoryType,
         [weak](std::vector<StaticPapersSuperModelPtr> models, std::vector<std::string> names) {
-            auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             self->requestingCategories_ = false;
             if (models.empty()) {
@@ -146,7 +147,7 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
     }
     const CGFloat containerHeight = paperGroupSV->frame().size.height;
 
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     std::vector<std::string> titles;
     std::vector<UIViewPtr> pages;
     staticpaperViewMuArr.clear();
@@ -162,14 +163,14 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
                                                       bool secret, NSInteger secretIndex,
                                                       const PaperList& items, int pageNumber, CGRect frame,
                                                       int total, const UICollectionViewCellPtr& cell) {
-            auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock());
+            auto self = weak.lock();
             if (!self || !self->tapCellSelectedBlock) return;
             const CGPoint origin = cell ? cell->convertPointToView(CGPointZero, self.get()) : CGPointZero;
             self->tapCellSelectedBlock(kStaticCategoryType, index, url, secret, secretIndex, items,
                                        pageNumber, CGRect{origin, frame.size}, total, weakPage.lock());
         };
         page->scrollToListEndBlock = [weak, weakPage](bool) {
-            auto self = std::static_pointer_cast<FirstTabBarView>(weak.lock());
+            auto self = weak.lock();
             // Only the page on show moves the pager on: a late signal from a page the user has left
             // must not skip the one now shown.
             if (!self || !self->staticpaperPageView || self->currentSubPageView != weakPage.lock()) return;
@@ -190,7 +191,7 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
         UIColorHex::colorWithHexString("161922"), CGSizeZero, 4);
     paperGroupSV->addSubview(staticpaperPageView);
     staticpaperPageView->delegate = std::static_pointer_cast<PageControlSuperViewDelegate>(
-        std::static_pointer_cast<FirstTabBarView>(shared_from_this()));
+        sharedOf(this));
 }
 
 void FirstTabBarView::selectedAtIndexDelegatePageView(NSInteger index, PageControlSuperView& pageView) {

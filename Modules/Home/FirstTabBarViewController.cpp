@@ -2,6 +2,7 @@
 
 #include "Common/QVAnalysisMgr.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Search/SearchViewController.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UINavigationController.hpp"
@@ -38,16 +39,16 @@ void FirstTabBarViewController::viewWillDisappear(bool animated) {
 void FirstTabBarViewController::createUIInFirstTabBarUI() {
     firstTabBarV = FirstTabBarView::initWithFrame(UIScreen::mainScreen().bounds(), shared_from_this());
     view()->addSubview(firstTabBarV);
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     firstTabBarV->tapSearchBtnBlock = [weak] {
-        if (auto self = std::static_pointer_cast<FirstTabBarViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->tapSearchBtnAction();
     };
     firstTabBarV->tapCellSelectedBlock =
         [weak](NSInteger paperType, NSInteger index, const std::string& url, bool secret,
                NSInteger secretIndex, const FirstTabBarView::PaperList& items, int page, CGRect frame,
                int total, const SecondTabBarSubPageViewPtr& subPage) {
-            auto self = std::static_pointer_cast<FirstTabBarViewController>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             self->tapPaperDetailWithIsLivePaper(paperType, index, url, frame, secret, secretIndex, items,
                                                 page, total, subPage);
@@ -88,9 +89,9 @@ void FirstTabBarViewController::tapPaperDetailWithIsLivePaper(
     }
     QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "点击静态壁纸合辑内容的次数");
 
-    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto weak = weakOf(this);
     detail->tapBackToScrollCurrentIndex = [weak](NSInteger index) {
-        auto self = std::static_pointer_cast<FirstTabBarViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self || !self->firstTabBarV) return InteractionTranslationViewController::kCellNotVisibleFrame;
         setTabBarHidden(*self, false);
         return self->firstTabBarV->backGetScrollListViewWithCurretnItemIndex(index);

@@ -6,6 +6,7 @@
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
 #include "UIKit/UIImageView.hpp"
@@ -47,11 +48,11 @@ void SecondTabBarSubPageView::requestNetData() {
     if (requesting_) return;
     const int askedPage = page + 1;
     requesting_ = true;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     SecondTabBarViewModel::getStaticPaperDataListWithTypeId(
         listId, askedPage, kPageSize,
         [weak, askedPage](std::vector<StaticPapersSuperModelPtr> models, int total) {
-            auto self = std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock());
+            auto self = weak.lock();
             if (self) self->pageAnswered(askedPage, std::move(models), total);
         });
 }
@@ -94,9 +95,9 @@ void SecondTabBarSubPageView::loadPageForDetail(int wantedPage,
     if (!done) return;
     if (requesting_) {
         // One request at a time: the detail's turn comes when the page's own answer is in.
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         afterRequest_.push_back([weak, wantedPage, done] {
-            auto self = std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock());
+            auto self = weak.lock();
             if (self) self->loadPageForDetail(wantedPage, done);
         });
         return;
@@ -112,9 +113,9 @@ void SecondTabBarSubPageView::loadPageForDetail(int wantedPage,
         return;
     }
     requestNetData();
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     afterRequest_.push_back([weak, wantedPage, done] {
-        auto self = std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         done(self->page >= wantedPage, self->totalPageCount);
     });
@@ -153,8 +154,8 @@ void SecondTabBarSubPageView::createSubPageViewUIWithRefresh() {
                                             kCellId);
     grid->alwaysBounceVertical = dataMuArr->empty();
 
-    std::weak_ptr<UIView> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock()); };
+    auto weak = weakOf(this);
+    auto self = [weak] { return weak.lock(); };
     grid->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
     grid->numberItems = [self](UICollectionView&, NSInteger) {
         auto page = self();
@@ -280,13 +281,13 @@ void SecondTabBarSubPageView::didScroll(UIScrollView& scrollView) {
 }
 
 void SecondTabBarSubPageView::jumpNextPageTitle() {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     DispatchQueue::main()->after(kAdvanceDelay, [weak] {
-        auto self = std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock());
+        auto self = weak.lock();
         if (self && self->scrollToListEndBlock) self->scrollToListEndBlock(true);
     });
     DispatchQueue::main()->after(kRearmDelay, [weak] {
-        auto self = std::static_pointer_cast<SecondTabBarSubPageView>(weak.lock());
+        auto self = weak.lock();
         if (self) self->isScrollToEnd = false;
     });
 }
@@ -333,7 +334,7 @@ void SecondTabBarSubPageView::requestBuadFeedAd() {
     if (!info.findlivepapergroupfeedpear || feedRequested_) return;
     feedRequested_ = true;
     const float width = float(FeedAdSlotRule::adViewWidth(bounds().size.width));
-    auto self = std::static_pointer_cast<SecondTabBarSubPageView>(shared_from_this());
+    auto self = sharedOf(this);
     if (info.findlivepapergroupfeedtype != 0) {
         feedState.isAbuFeedFlag = false;
         if (!buadFeedMgr) buadFeedMgr = std::make_shared<BuadFeedMgr>();

@@ -16,6 +16,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Detail/PhotoDetailCustomView.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -140,7 +141,7 @@ void SecondTabBarView::createUIInSecondTabBarView() {
 void SecondTabBarView::createContentSVUI() {
     const CGSize size = bounds().size;
     contentSV = std::make_shared<UIScrollView>(CGRectMake(0, 0, size.width, size.height));
-    contentSV->delegate = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    contentSV->delegate = sharedOf(this);
     contentSV->bounces = false;
     contentSV->showsVerticalScrollIndicator = false;
     contentSV->showsHorizontalScrollIndicator = false;
@@ -256,7 +257,7 @@ void SecondTabBarView::createHotCommondUIWtihWithSuperView(const UIViewPtr& supe
     contentSV->setContentSize(CGSizeMake(0, pageHeight));
     createLiveHotCollectViewAndRefreshWithSuperView(superview);
 
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     auto lookMore = [weak](UIControl&) {
         if (auto self = weak.lock()) self->tapLiveChangeBtnAction();
     };
@@ -319,7 +320,7 @@ CGFloat SecondTabBarView::createLiveCollectionViewAndRefreshWithSuperview(const 
         kCellId);
     liveCollectionView->setScrollEnabled(false);
     liveCollectionView->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     liveCollectionView->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
     liveCollectionView->numberItems = [](UICollectionView&, NSInteger) { return NSInteger(3); };
     liveCollectionView->sizeForItem = [t, h](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
@@ -400,7 +401,7 @@ CGFloat SecondTabBarView::createLivePaperHotViewWithSuperView(const UIViewPtr& s
         superview->addSubview(livepaperListTopSV);
         return 46;
     }
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     // Titles and tags pair by position; a title list shorter than the tags leaves the rest out.
     const std::size_t count = std::min(livepaperListTitleMuArr.size(), livepaperListDataMuArr.size());
     CGFloat x = 12;
@@ -508,7 +509,7 @@ CGFloat SecondTabBarView::createLiveHotCollectViewAndRefreshWithSuperView(const 
     liveHotCollectView->setScrollEnabled(false);
     liveHotCollectView->bounces = false;
 
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     liveHotCollectView->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
     liveHotCollectView->numberItems = [weak](UICollectionView&, NSInteger) {
         auto self = weak.lock();

@@ -6,6 +6,7 @@
 
 #include "Common/SafetyMuArr.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 
@@ -54,7 +55,7 @@ void SecondTabBarView::createCarouselViewWithSuperview(const UIViewPtr& supervie
         page->setClipsToBounds(true);
         page->setFrame(CGRectMake(CGFloat(i) * w + 12, 0, w - 24, h));
         page->tag = 100 + i;
-        std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+        auto weak = weakOf(this);
         page->addTarget(
             [weak](UIControl& sender) {
                 if (auto self = weak.lock()) self->tapTopBannerBtnAction(static_cast<CarouselBtn&>(sender));
@@ -88,7 +89,7 @@ void SecondTabBarView::setCarouselPageImage(CarouselBtn& page) {
 
 void SecondTabBarView::createCarouselTimer() {
     if (carouselTimer) return;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     carouselTimer = NSTimer::scheduledTimer(kCarouselInterval, true, [weak](NSTimer&) {
         if (auto self = weak.lock()) self->timerExecuteAction();
     });
@@ -108,7 +109,7 @@ void SecondTabBarView::timerExecuteAction() {
         target = w;
         rotate = false;
     }
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     auto carousel = carouselSV;
     UIView::animateWithDuration(
         kCarouselSlideDuration, [carousel, target] { carousel->setContentOffset(CGPointMake(target, 0)); },

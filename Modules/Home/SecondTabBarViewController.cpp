@@ -8,6 +8,7 @@
 #include "Common/QVAnalysisMgr.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Personalisation/DeskWidgetViewController.hpp"
 #include "Personalisation/FontViewController.hpp"
@@ -77,7 +78,7 @@ void SecondTabBarViewController::createUIInSecondTabBarVC() {
     view()->addSubview(secondTabBarV);
 
     auto weak = std::weak_ptr<SecondTabBarViewController>(
-        std::static_pointer_cast<SecondTabBarViewController>(shared_from_this()));
+        sharedOf(this));
     using Self = SecondTabBarViewController;
     route(secondTabBarV->searchBarBtn, weak, &Self::tapSearchBtnAction);
     route(secondTabBarV->paperSortBtn, weak, &Self::tapPaperSortBtnAction);
@@ -143,7 +144,7 @@ void SecondTabBarViewController::createGoTopBtnUI() {
         make.size().equalTo(CGSizeMake(imageSize.width + 24, imageSize.height));
     });
     view()->layoutIfNeeded();
-    route(goTopBtn, std::static_pointer_cast<SecondTabBarViewController>(shared_from_this()),
+    route(goTopBtn, sharedOf(this),
           &SecondTabBarViewController::tapGoTopBtnAction);
 }
 
@@ -244,7 +245,7 @@ void SecondTabBarViewController::tapLiveSelectedIndex(NSInteger index,
     // The detail holds its own copy of the feed's items, so it reaches further pages through the feed:
     // the feed asks its next page and the detail gets the grown list.
     auto weak = std::weak_ptr<SecondTabBarViewController>(
-        std::static_pointer_cast<SecondTabBarViewController>(shared_from_this()));
+        sharedOf(this));
     std::weak_ptr<PhotoDetailViewController> weakDetail = detail;
     detail->getNextDataArrBlock = [weak, weakDetail](bool, NSInteger) {
         auto self = weak.lock();
@@ -292,7 +293,7 @@ void SecondTabBarViewController::tapStaticSelectedIndex(NSInteger index,
     detail->umengComingType = kStaticDetailUmengComingType;
     // The page has no static grid to scroll back to: the detail zooms back to the cell it opened from.
     auto weak = std::weak_ptr<SecondTabBarViewController>(
-        std::static_pointer_cast<SecondTabBarViewController>(shared_from_this()));
+        sharedOf(this));
     detail->tapBackToScrollCurrentIndex = [weak](NSInteger) {
         if (auto self = weak.lock()) self->setTabBarHidden(false);
         return InteractionTranslationViewController::kCellNotVisibleFrame;

@@ -10,6 +10,7 @@
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ void SecondTabBarView::checkNewVersion() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     if (defaults.boolForKey(kCheckNewVersionKey)) return;
     defaults.setBool(true, kCheckNewVersionKey);
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     PublicServiceNetMgr::getTZOCheckVersionWithUpdateBlock([weak](bool hasUpdate) {
         auto self = weak.lock();
         if (!self || !hasUpdate) return;
@@ -36,7 +37,7 @@ void SecondTabBarView::checkNewVersion() {
 // ---- Banners ----------------------------------------------------------------------------------------
 
 void SecondTabBarView::requestTopBannerNetData() {
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     SecondTabBarViewModel::getStaticPaperSynNetDataWithCategoryType(
         0,
         [weak](SecondTabBarViewModel::StaticModels models, SecondTabBarViewModel::Titles) {
@@ -56,7 +57,7 @@ void SecondTabBarView::requestLivePaperData() {
     if (liveTotalPageCount < livePage) return;
     livePage += 1;
     const int page = livePage;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     FirstTabBarViewModel::getLivePaperDataListWithTypeId(
         "1", page, kLiveRowPageSize, [weak, page](FirstTabBarViewModel::LiveModels models, int total) {
             auto self = weak.lock();
@@ -77,7 +78,7 @@ void SecondTabBarView::requestLivePaperData() {
 // ---- Hot tags ---------------------------------------------------------------------------------------
 
 void SecondTabBarView::requestLivePaperListData() {
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     SecondTabBarViewModel::getHotSynNetDataWithCompleteBlock(
         [weak](SecondTabBarViewModel::LiveModels models, SecondTabBarViewModel::Titles titles) {
             auto self = weak.lock();
@@ -97,7 +98,7 @@ void SecondTabBarView::requestLiveHotListDataWithListId(const std::string& listI
     const int page = liveHotPage;
     const unsigned long generation = selectionGeneration_;
     liveHotRequestInFlight_ = true;
-    std::weak_ptr<SecondTabBarView> weak = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto weak = weakOf(this);
     auto answer = [weak, generation, page](LiveItems models, int total) {
         if (auto self = weak.lock()) self->liveHotPageArrived(generation, page, std::move(models), total);
     };
@@ -177,7 +178,7 @@ void SecondTabBarView::requestBuadFeedAd() {
     if (buadFeedMgr || abuFeedMgr) return;  // loaded at most once
     auto root = rootVC.lock();
     const float width = float(FeedAdSlotRule::adViewWidth(bounds().size.width));
-    auto self = std::static_pointer_cast<SecondTabBarView>(shared_from_this());
+    auto self = sharedOf(this);
     if (info.livepapermorefeedtype != 0) {
         isAbuFeedFlag = false;
         buadFeedMgr = std::make_shared<BuadFeedMgr>();
