@@ -15,16 +15,9 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-bool RunLoop::isMainThread() {
-    auto& loop = main();
-    std::lock_guard lock(loop.mutex_);
-    return loop.mainThread_ == std::this_thread::get_id();
-}
+bool RunLoop::isMainThread() { return main().mainThread_.load() == std::this_thread::get_id(); }
 
-void RunLoop::bindToCurrentThread() {
-    std::lock_guard lock(mutex_);
-    mainThread_ = std::this_thread::get_id();
-}
+void RunLoop::bindToCurrentThread() { mainThread_.store(std::this_thread::get_id()); }
 
 double RunLoop::realNow() const {
     using namespace std::chrono;

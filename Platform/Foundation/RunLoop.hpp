@@ -3,6 +3,7 @@
 // per-iteration hooks that animation steps and redraws use. The clock is real in the application and
 // manual in tests, where advance() runs everything that falls due, in time order, at no real cost.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,8 @@ public:
     static constexpr double kManualClockStart = 1767225600.0;
 
     // The process's main run loop. The thread that first asks for it is the main thread unless
-    // bindToCurrentThread() says otherwise.
+    // bindToCurrentThread() says otherwise. isMainThread() is one atomic compare: the UI layer's
+    // thread checks call it on every change.
     static RunLoop& main();
     static bool isMainThread();
     void bindToCurrentThread();
@@ -94,5 +96,5 @@ private:
     double realOffset_ = 0;
     bool stopRequested_ = false;
     bool woken_ = false;
-    std::thread::id mainThread_;
+    std::atomic<std::thread::id> mainThread_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/RunLoop.hpp"
+#include "UIKit/MainThreadCheck.hpp"
 
 namespace {
 CALayer::DisplayObserver& displayObserver() {
@@ -30,29 +31,35 @@ void CALayer::setDisplayObserver(DisplayObserver observer) { displayObserver() =
 void CALayer::setAnimationObserver(AnimationObserver observer) { animationObserver() = std::move(observer); }
 
 void CALayer::changed() {
+    // Every change reaches the display from here, subclasses' included.
+    UIKIT_ASSERT_MAIN_THREAD();
     ++changeCount_;
     if (auto& observer = displayObserver()) observer(*this);
 }
 
 void CALayer::setBounds(const CGRect& bounds) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.bounds == bounds) return;
     model_.bounds = bounds;
     changed();
 }
 
 void CALayer::setPosition(const CGPoint& position) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.position == position) return;
     model_.position = position;
     changed();
 }
 
 void CALayer::setAnchorPoint(const CGPoint& anchor) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.anchorPoint == anchor) return;
     model_.anchorPoint = anchor;
     changed();
 }
 
 void CALayer::setFrame(const CGRect& frame) {
+    UIKIT_ASSERT_MAIN_THREAD();
     CGSize size = frame.size;
     if (!CGAffineTransformIsIdentity(model_.transform)) {
         // The frame is the transformed bounds' box: undo the transform's scale on the size.
@@ -71,12 +78,14 @@ void CALayer::setFrame(const CGRect& frame) {
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& transform) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.transform == transform) return;
     model_.transform = transform;
     changed();
 }
 
 void CALayer::setOpacity(CGFloat opacity) {
+    UIKIT_ASSERT_MAIN_THREAD();
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (model_.opacity == opacity) return;
     model_.opacity = opacity;
@@ -84,82 +93,100 @@ void CALayer::setOpacity(CGFloat opacity) {
 }
 
 void CALayer::setHidden(bool hidden) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.hidden == hidden) return;
     model_.hidden = hidden;
     changed();
 }
 
 void CALayer::setBackgroundColor(UIColorPtr color) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.backgroundColor = std::move(color);
     changed();
 }
 
 void CALayer::setCornerRadius(CGFloat radius) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.cornerRadius == radius) return;
     model_.cornerRadius = radius;
     changed();
 }
 
 void CALayer::setMasksToBounds(bool masks) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (masksToBounds_ == masks) return;
     masksToBounds_ = masks;
     changed();
 }
 
 void CALayer::setBorderWidth(CGFloat width) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (model_.borderWidth == width) return;
     model_.borderWidth = width;
     changed();
 }
 
 void CALayer::setBorderColor(UIColorPtr color) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.borderColor = std::move(color);
     changed();
 }
 
 void CALayer::setShadowColor(UIColorPtr color) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.shadowColor = std::move(color);
     changed();
 }
 
 void CALayer::setShadowOpacity(CGFloat opacity) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.shadowOpacity = std::clamp(opacity, 0.0, 1.0);
     changed();
 }
 
 void CALayer::setShadowOffset(const CGSize& offset) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.shadowOffset = offset;
     changed();
 }
 
 void CALayer::setShadowRadius(CGFloat radius) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_.shadowRadius = radius;
     changed();
 }
 
 void CALayer::setModel(const CALayerState& state) {
+    UIKIT_ASSERT_MAIN_THREAD();
     model_ = state;
     changed();
 }
 
 void CALayer::setContents(CGImageRef image) {
+    UIKIT_ASSERT_MAIN_THREAD();
     contents_ = std::move(image);
     changed();
 }
 
 void CALayer::setContentsGravity(CAGravity gravity) {
+    UIKIT_ASSERT_MAIN_THREAD();
     contentsGravity_ = gravity;
     changed();
 }
 
 void CALayer::setContentsScale(CGFloat scale) {
+    UIKIT_ASSERT_MAIN_THREAD();
     contentsScale_ = scale > 0 ? scale : 1;
     changed();
 }
 
-void CALayer::addSublayer(const CALayerPtr& layer) { insertSublayerAtIndex(layer, sublayers_.size()); }
+void CALayer::addSublayer(const CALayerPtr& layer) {
+    UIKIT_ASSERT_MAIN_THREAD();
+    insertSublayerAtIndex(layer, sublayers_.size());
+}
 
 void CALayer::insertSublayerAtIndex(const CALayerPtr& layer, std::size_t index) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!layer || layer.get() == this) return;
     auto keep = layer;  // removing it from its old parent may drop the last other reference
     if (layer->superlayer_ == this) {
@@ -177,16 +204,19 @@ void CALayer::insertSublayerAtIndex(const CALayerPtr& layer, std::size_t index) 
 }
 
 void CALayer::insertSublayerBelow(const CALayerPtr& layer, const CALayer* sibling) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == sibling; });
     insertSublayerAtIndex(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
 }
 
 void CALayer::insertSublayerAbove(const CALayerPtr& layer, const CALayer* sibling) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == sibling; });
     insertSublayerAtIndex(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
 }
 
 void CALayer::removeFromSuperlayer() {
+    UIKIT_ASSERT_MAIN_THREAD();
     CALayer* parent = superlayer_;
     if (!parent) return;
     auto self = shared_from_this();
@@ -199,9 +229,13 @@ void CALayer::drawInContext(CGContext&) {}
 
 bool CALayer::hasCustomDrawing() const { return false; }
 
-void CALayer::setNeedsDisplay() { changed(); }
+void CALayer::setNeedsDisplay() {
+    UIKIT_ASSERT_MAIN_THREAD();
+    changed();
+}
 
 void CALayer::addAnimation(CAAnimationPtr animation, const std::string& key) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!animation) return;
     if (animation->beginTime == 0) animation->beginTime = RunLoop::main().now();
     if (!key.empty()) {
@@ -225,6 +259,7 @@ CAAnimationPtr CALayer::animationForKey(const std::string& key) const {
 }
 
 void CALayer::removeAnimationForKey(const std::string& key) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find_if(animations_.begin(), animations_.end(), [&](auto& a) { return a.key == key; });
     if (it == animations_.end()) return;
     auto old = it->animation;
@@ -234,6 +269,7 @@ void CALayer::removeAnimationForKey(const std::string& key) {
 }
 
 void CALayer::removeAllAnimations() {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto removed = std::move(animations_);
     animations_.clear();
     if (!removed.empty()) changed();
@@ -263,6 +299,7 @@ CALayerState CALayer::presentationAt(double now) const {
 }
 
 void CALayer::tickAnimations(double now) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (animations_.empty()) return;
     auto self = shared_from_this();  // a delegate may remove this layer from the tree
     std::vector<CAAnimationPtr> finished, started;

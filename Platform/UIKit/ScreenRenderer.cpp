@@ -7,6 +7,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "UIKit/CARenderer.hpp"
+#include "UIKit/MainThreadCheck.hpp"
 #include "UIKit/UIVisualEffectView.hpp"
 #include "UIKit/UIWindow.hpp"
 
@@ -106,6 +107,7 @@ std::vector<PixelRect> ScreenRenderer::toPixels(std::vector<CGRect> areas) const
 }
 
 std::vector<PixelRect> ScreenRenderer::update() {
+    UIKIT_ASSERT_MAIN_THREAD();
     std::vector<UIWindow*> windows;
     for (UIWindow* w : UIWindow::windows())
         if (!w->isHidden()) windows.push_back(w);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UIKit/MainThreadCheck.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITabBarController.hpp"
 
@@ -141,6 +142,7 @@ void UINavigationController::updateNavigationBar() {
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
     if (!isViewLoaded()) return;
@@ -165,6 +167,7 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
 // MARK: - Stack operations
 
 void UINavigationController::pushViewController(const UIViewControllerPtr& controller, bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!controller) return;
     if (transition_) {
         pending_.push_back([weak = weak_from_this(), controller, animated] {
@@ -180,6 +183,7 @@ void UINavigationController::pushViewController(const UIViewControllerPtr& contr
 }
 
 UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
         pending_.push_back([weak = weak_from_this(), animated] {
             if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
@@ -197,6 +201,7 @@ UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool anima
 
 std::vector<UIViewControllerPtr> UINavigationController::popToViewController(
     const UIViewControllerPtr& controller, bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
         pending_.push_back([weak = weak_from_this(), controller, animated] {
             if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
@@ -212,12 +217,14 @@ std::vector<UIViewControllerPtr> UINavigationController::popToViewController(
 }
 
 std::vector<UIViewControllerPtr> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);
 }
 
 void UINavigationController::setViewControllers(const std::vector<UIViewControllerPtr>& controllers,
                                                 bool animated) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
         pending_.push_back([weak = weak_from_this(), controllers, animated] {
             if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/RunLoop.hpp"
+#include "UIKit/MainThreadCheck.hpp"
 #include "UIKit/UIGestureRecognizer.hpp"
 #include "UIKit/UIWindow.hpp"
 
@@ -22,6 +23,7 @@ UIView::~UIView() {
 }
 
 void UIView::setFrame(const CGRect& frame) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     const CGSize before = bounds().size;
     layer_->setFrame(frame);
@@ -29,6 +31,7 @@ void UIView::setFrame(const CGRect& frame) {
 }
 
 void UIView::setBounds(const CGRect& bounds) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     const CGSize before = this->bounds().size;
     layer_->setBounds(bounds);
@@ -36,28 +39,38 @@ void UIView::setBounds(const CGRect& bounds) {
 }
 
 void UIView::setCenter(const CGPoint& center) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     layer_->setPosition(center);
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     layer_->setAffineTransform(transform);
 }
 
 void UIView::setAlpha(CGFloat alpha) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     layer_->setOpacity(alpha);
 }
 
-void UIView::setHidden(bool hidden) { layer_->setHidden(hidden); }
+void UIView::setHidden(bool hidden) {
+    UIKIT_ASSERT_MAIN_THREAD();
+    layer_->setHidden(hidden);
+}
 
 void UIView::setBackgroundColor(UIColorPtr color) {
+    UIKIT_ASSERT_MAIN_THREAD();
     willChangeAnimatableValue();
     layer_->setBackgroundColor(std::move(color));
 }
 
-void UIView::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+void UIView::setClipsToBounds(bool clips) {
+    UIKIT_ASSERT_MAIN_THREAD();
+    layer_->setMasksToBounds(clips);
+}
 
 void UIView::setContentMode(UIViewContentMode mode) {
     contentMode_ = mode;
@@ -91,6 +104,7 @@ UIWindow* UIView::window() const {
 }
 
 void UIView::addSubview(const UIViewPtr& view) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!view) return;
     std::size_t index = subviews_.size();
     if (view->superview_ == this) --index;  // moving to the front
@@ -98,11 +112,13 @@ void UIView::addSubview(const UIViewPtr& view) {
 }
 
 void UIView::insertSubviewAtIndex(const UIViewPtr& view, long index) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!view) return;
     attachSubview(view, std::size_t(std::max(0L, index)));
 }
 
 void UIView::insertSubviewBelow(const UIViewPtr& view, const UIViewPtr& sibling) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     long index = long(it - subviews_.begin());
@@ -114,6 +130,7 @@ void UIView::insertSubviewBelow(const UIViewPtr& view, const UIViewPtr& sibling)
 }
 
 void UIView::insertSubviewAbove(const UIViewPtr& view, const UIViewPtr& sibling) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     long index = long(it - subviews_.begin()) + 1;
@@ -168,6 +185,7 @@ void UIView::detachFromSuperview() {
 }
 
 void UIView::removeFromSuperview() {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!superview_) return;
     auto self = weak_from_this().lock();  // the parent's reference may be the last one
     UIWindow* oldWindow = window();
@@ -188,14 +206,17 @@ void UIView::notifyWindowChange(UIWindow* oldWindow, UIWindow* newWindow) {
 }
 
 void UIView::bringSubviewToFront(const UIViewPtr& view) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (view && view->superview_ == this) attachSubview(view, subviews_.size());
 }
 
 void UIView::sendSubviewToBack(const UIViewPtr& view) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (view && view->superview_ == this) attachSubview(view, 0);
 }
 
 void UIView::exchangeSubviewAtIndex(long index1, long index2) {
+    UIKIT_ASSERT_MAIN_THREAD();
     const long n = long(subviews_.size());
     if (index1 < 0 || index2 < 0 || index1 >= n || index2 >= n || index1 == index2) return;
     const long lo = std::min(index1, index2), hi = std::max(index1, index2);
@@ -218,12 +239,14 @@ UIViewPtr UIView::viewWithTag(long wanted) {
 }
 
 void UIView::setNeedsLayout() {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (needsLayout_) return;
     needsLayout_ = true;
     RunLoop::main().wake();
 }
 
 void UIView::layoutIfNeeded() {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -231,6 +254,11 @@ void UIView::layoutIfNeeded() {
         for (auto& hook : layoutHooks) hook(*this);
     }
     for (auto& s : std::vector<UIViewPtr>(subviews_)) s->layoutIfNeeded();
+}
+
+void UIView::setNeedsDisplay() {
+    UIKIT_ASSERT_MAIN_THREAD();
+    layer_->setNeedsDisplay();
 }
 
 void UIView::layoutSubviews() {}
@@ -331,6 +359,7 @@ UIView* UIView::hitTest(const CGPoint& point, UIEvent* event) {
 }
 
 void UIView::addGestureRecognizer(const UIGestureRecognizerPtr& recognizer) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!recognizer) return;
     if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) == gestureRecognizers_.end())
         gestureRecognizers_.push_back(recognizer);
@@ -338,6 +367,7 @@ void UIView::addGestureRecognizer(const UIGestureRecognizerPtr& recognizer) {
 }
 
 void UIView::removeGestureRecognizer(const UIGestureRecognizerPtr& recognizer) {
+    UIKIT_ASSERT_MAIN_THREAD();
     std::erase(gestureRecognizers_, recognizer);
     if (recognizer && recognizer->view() == this) recognizer->setView(nullptr);
 }

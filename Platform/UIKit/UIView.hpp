@@ -129,7 +129,7 @@ public:
     // hasCustomDrawing; drawRect draws into UIGraphicsGetCurrentContext(), in bounds coordinates.
     virtual void drawRect(const CGRect& rect) {}
     virtual bool hasCustomDrawing() const { return false; }
-    void setNeedsDisplay() { layer_->setNeedsDisplay(); }
+    void setNeedsDisplay();
     // Lays the subtree out and draws it, scaled to rect, into the current graphics context. Defined
     // with the renderer.
     bool drawViewHierarchyInRect(const CGRect& rect, bool afterScreenUpdates);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "UIKit/MainThreadCheck.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -81,6 +82,7 @@ UIViewController::~UIViewController() {
 
 const UIViewPtr& UIViewController::view() {
     if (!view_) {
+        UIKIT_ASSERT_MAIN_THREAD();
         loadView();
         if (!view_) setView(std::make_shared<ControllerRootView>(UIScreen::mainScreen().bounds()));
         containerViewDidLoad();
@@ -94,6 +96,7 @@ void UIViewController::loadView() {
 }
 
 void UIViewController::setView(UIViewPtr view) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (view_ && view_->viewController == this) view_->viewController = nullptr;
     view_ = std::move(view);
     if (!view_) return;
@@ -189,6 +192,7 @@ std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
 }
 
 void UIViewController::addChildViewController(const UIViewControllerPtr& child) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!child || child.get() == this) return;
     if (child->parent_.lock().get() == this) return;
     child->removeFromParentViewController();
@@ -198,6 +202,7 @@ void UIViewController::addChildViewController(const UIViewControllerPtr& child) 
 }
 
 void UIViewController::removeFromParentViewController() {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto parent = parent_.lock();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -253,6 +258,7 @@ UIModalPresentationStyle UIViewController::resolvedPresentationStyle() const {
 
 void UIViewController::presentViewController(const UIViewControllerPtr& controller, bool animated,
                                              std::function<void()> completion) {
+    UIKIT_ASSERT_MAIN_THREAD();
     if (!controller) return;
     auto host = outermostAncestor();
     if (host->presented_) {
@@ -407,6 +413,7 @@ void UIViewController::finishPresentation(bool completed, const UIViewController
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+    UIKIT_ASSERT_MAIN_THREAD();
     auto host = outermostAncestor();
     if (host->presented_) {
         host->dismissPresented(animated, std::move(completion));
