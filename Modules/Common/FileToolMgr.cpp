@@ -158,7 +158,9 @@ void FileToolMgr::imagesToGenerateMOVWith(const std::vector<UIImagePtr>& images,
     writer->createMovieFromImages(std::move(redrawn), std::move(writefinish));
 }
 
-UIImagePtr FileToolMgr::backImgFromView(const UIView& view) { return UIImageWaterImg::backImgFromView(view); }
+UIImagePtr FileToolMgr::backImgFromView(const UIView& view) {
+    return UIImageWaterImg::backImgFromView(view);
+}
 
 namespace {
 
@@ -190,8 +192,8 @@ void FileToolMgr::imageWithUrl(const std::optional<NSURL>& url, const std::strin
         const long long size = representation->size();
         if (size <= 0) return;
         std::string bytes(static_cast<size_t>(size), '\0');
-        const NSUInteger read = representation->getBytes(reinterpret_cast<std::uint8_t*>(bytes.data()), 0,
-                                                         bytes.size(), nullptr);
+        const NSUInteger read =
+            representation->getBytes(reinterpret_cast<std::uint8_t*>(bytes.data()), 0, bytes.size(), nullptr);
         bytes.resize(read);
         writeFileAtomically(target, bytes);
     });
@@ -200,7 +202,8 @@ void FileToolMgr::imageWithUrl(const std::optional<NSURL>& url, const std::strin
 void FileToolMgr::videoWithUrl(const std::optional<NSURL>& url, const std::string& filePath,
                                ImportFinish writeSuccess) {
     withAsset(url, [filePath, writeSuccess = std::move(writeSuccess)](const ALAssetPtr& asset) {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "ab"), &std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "ab"),
+                                                             &std::fclose);
         if (!file) return;
         const auto representation = asset->defaultRepresentation();
         std::vector<std::uint8_t> chunk(kImportChunkBytes);

@@ -81,7 +81,8 @@ public:
     // Appends the asset's bytes to filePath in chunks of 1 MiB until a read gives nothing, then calls
     // writeSuccess(true, file URL) on the global queue; no call when the file cannot be opened.
     using ImportFinish = std::function<void(bool success, const NSURL& fileURL)>;
-    static void videoWithUrl(const std::optional<NSURL>& url, const std::string& filePath, ImportFinish writeSuccess);
+    static void videoWithUrl(const std::optional<NSURL>& url, const std::string& filePath,
+                             ImportFinish writeSuccess);
     static constexpr std::size_t kImportChunkBytes = 1048576;
 
     static constexpr const char* kLiveDownloadFolder = "PhotoDetailDownload";

@@ -16,7 +16,9 @@ std::optional<NSDate> parseDay(const std::string& text) {
     return formatter.dateFromString(text);
 }
 
-std::string twoDigits(long value) { return value > 9 ? formatString("%ld", value) : formatString("0%ld", value); }
+std::string twoDigits(long value) {
+    return value > 9 ? formatString("%ld", value) : formatString("0%ld", value);
+}
 
 }  // namespace
 
@@ -29,16 +31,20 @@ long NSDateCategoryDate::monthIntFromConvertDate(const NSDate& date) {
 }
 
 std::string NSDateCategoryDate::monthStringFromConvertDate(const NSDate& date, bool isUseEnMonth) {
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar",  "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
     const long month = monthIntFromConvertDate(date);
     if (!isUseEnMonth) return formatString("%ld月", month);
     return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
 }
 
-std::string NSDateCategoryDate::hourStringFromConvertDate(const NSDate& date) { return format(date, "HH"); }
+std::string NSDateCategoryDate::hourStringFromConvertDate(const NSDate& date) {
+    return format(date, "HH");
+}
 
-std::string NSDateCategoryDate::minuteStringFromConvertDate(const NSDate& date) { return format(date, "mm"); }
+std::string NSDateCategoryDate::minuteStringFromConvertDate(const NSDate& date) {
+    return format(date, "mm");
+}
 
 std::string NSDateCategoryDate::hourMinuteSecondStringFromConvertDate(const NSDate& date) {
     return format(date, "HH:mm:ss");

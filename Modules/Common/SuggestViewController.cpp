@@ -68,8 +68,7 @@ void SuggestViewController::createSuggestUI() {
     commitBtn->addTarget(
         this,
         [weak](UIControl&) {
-            if (auto self = weak.lock())
-                self->tapCommitBtnAction();
+            if (auto self = weak.lock()) self->tapCommitBtnAction();
         },
         UIControlEventTouchUpInside);
     view()->addSubview(commitBtn);

@@ -17,8 +17,7 @@ void TitledScreenViewController::viewDidLoad() {
     navView->navSuperBackBtn->addTarget(
         navView.get(),
         [weak](UIControl&) {
-            if (auto self = weak.lock())
-                self->tapBackBtnAction();
+            if (auto self = weak.lock()) self->tapBackBtnAction();
         },
         UIControlEventTouchUpInside);
 }

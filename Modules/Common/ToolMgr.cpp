@@ -271,9 +271,9 @@ std::shared_ptr<CAGradientLayer> ToolMgr::setGradualChangingColor(const CGRect& 
     return layer;
 }
 
-std::shared_ptr<CAGradientLayer> ToolMgr::setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
-                                                                       UIColorPtr twoColor, UIColorPtr toColor,
-                                                                       CGPoint strartPoint, CGPoint endPoint) {
+std::shared_ptr<CAGradientLayer> ToolMgr::setGradualThreeChangingColor(
+    const CGRect& frame, UIColorPtr fromColor, UIColorPtr twoColor, UIColorPtr toColor, CGPoint strartPoint,
+    CGPoint endPoint) {
     auto layer = std::make_shared<CAGradientLayer>();
     layer->setFrame(frame);
     layer->setColors({std::move(fromColor), std::move(twoColor), std::move(toColor)});

@@ -110,9 +110,9 @@ public:
     static std::shared_ptr<CAGradientLayer> setGradualChangingColor(const CGRect& frame, UIColorPtr fromColor,
                                                                     UIColorPtr toColor, CGPoint strartPoint,
                                                                     CGPoint endPoint);
-    static std::shared_ptr<CAGradientLayer> setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
-                                                                         UIColorPtr twoColor, UIColorPtr toColor,
-                                                                         CGPoint strartPoint, CGPoint endPoint);
+    static std::shared_ptr<CAGradientLayer> setGradualThreeChangingColor(
+        const CGRect& frame, UIColorPtr fromColor, UIColorPtr twoColor, UIColorPtr toColor,
+        CGPoint strartPoint, CGPoint endPoint);
 
     // --- Shuffles --------------------------------------------------------------------------------------
     // A uniformly random permutation: every position occurs once, equal elements included.

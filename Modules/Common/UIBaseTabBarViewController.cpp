@@ -3,14 +3,14 @@
 #include <array>
 
 #include "Backend/PublicUserInfo.hpp"
-#include "Home/FirstTabBarViewController.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
-#include "Home/SecondTabBarViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
+#include "Home/FirstTabBarViewController.hpp"
+#include "Home/SecondTabBarViewController.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UITabBarItem.hpp"
 

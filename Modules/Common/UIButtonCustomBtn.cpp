@@ -5,8 +5,8 @@
 #include "UIKit/UILabel.hpp"
 
 UIButtonPtr UIButtonCustomBtn::BtnInitWithBGName(const std::string& bgName, const std::string& title,
-                                                 UIColorPtr titleColor, const std::string& fontName, double fontSize,
-                                                 UIColorPtr btnBGColor) {
+                                                 UIColorPtr titleColor, const std::string& fontName,
+                                                 double fontSize, UIColorPtr btnBGColor) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     if (!bgName.empty()) button->setBackgroundImage(UIImage::imageNamed(bgName), UIControlStateNormal);
     if (!title.empty()) {
@@ -22,10 +22,12 @@ UIButtonPtr UIButtonCustomBtn::BtnInitWithBGName(const std::string& bgName, cons
     return button;
 }
 
-UIButtonPtr UIButtonCustomBtn::BtnInitContainBoldWithBGName(const std::string& bgName, const std::string& title,
-                                                            UIColorPtr titleColor, const std::string& fontName,
-                                                            double fontSize, UIColorPtr btnBGColor, bool bold) {
-    auto button = BtnInitWithBGName(bgName, title, std::move(titleColor), fontName, fontSize, std::move(btnBGColor));
+UIButtonPtr UIButtonCustomBtn::BtnInitContainBoldWithBGName(const std::string& bgName,
+                                                            const std::string& title, UIColorPtr titleColor,
+                                                            const std::string& fontName, double fontSize,
+                                                            UIColorPtr btnBGColor, bool bold) {
+    auto button =
+        BtnInitWithBGName(bgName, title, std::move(titleColor), fontName, fontSize, std::move(btnBGColor));
     if (bold) button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(fontSize));
     return button;
 }

@@ -34,8 +34,10 @@ std::string UIColorHex::sixDigits(const std::string& text, bool dropLeadingFF) {
     if (hasPrefix(digits, "0X")) digits.erase(0, 2);
     if (hasPrefix(digits, "#")) digits.erase(0, 1);
     if (digits.size() > 6) {
-        if (hasSuffix(digits, "FF")) digits.resize(digits.size() - 2);
-        else if (dropLeadingFF && hasPrefix(digits, "FF")) digits.erase(0, 2);
+        if (hasSuffix(digits, "FF"))
+            digits.resize(digits.size() - 2);
+        else if (dropLeadingFF && hasPrefix(digits, "FF"))
+            digits.erase(0, 2);
     }
     return digits.size() == 6 ? digits : std::string();
 }
@@ -49,22 +51,23 @@ UIColorPtr UIColorHex::colorWithHexString(const std::string& text) {
     return UIColor::colorWithRed(r, g, b, 1);
 }
 
-std::shared_ptr<CAGradientLayer> UIColorHex::setGradualChangingColor(const CGRect& frame, const std::string& fromColor,
+std::shared_ptr<CAGradientLayer> UIColorHex::setGradualChangingColor(const CGRect& frame,
+                                                                     const std::string& fromColor,
                                                                      const std::string& toColor) {
-    return ToolMgr::setGradualChangingColor(frame, colorWithHexString(fromColor), colorWithHexString(toColor), {0, 0},
-                                            {1, 1});
+    return ToolMgr::setGradualChangingColor(frame, colorWithHexString(fromColor), colorWithHexString(toColor),
+                                            {0, 0}, {1, 1});
 }
 
-std::shared_ptr<CAGradientLayer> UIColorHex::setGradualChangingColor(const CGRect& frame, UIColorPtr fromColor,
-                                                                     UIColorPtr toColor, CGPoint strartPoint,
-                                                                     CGPoint endPoint) {
-    return ToolMgr::setGradualChangingColor(frame, std::move(fromColor), std::move(toColor), strartPoint, endPoint);
+std::shared_ptr<CAGradientLayer> UIColorHex::setGradualChangingColor(const CGRect& frame,
+                                                                     UIColorPtr fromColor, UIColorPtr toColor,
+                                                                     CGPoint strartPoint, CGPoint endPoint) {
+    return ToolMgr::setGradualChangingColor(frame, std::move(fromColor), std::move(toColor), strartPoint,
+                                            endPoint);
 }
 
-std::shared_ptr<CAGradientLayer> UIColorHex::setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
-                                                                          UIColorPtr twoColor, UIColorPtr toColor,
-                                                                          CGPoint strartPoint, CGPoint endPoint,
-                                                                          std::vector<CGFloat> locations) {
+std::shared_ptr<CAGradientLayer> UIColorHex::setGradualThreeChangingColor(
+    const CGRect& frame, UIColorPtr fromColor, UIColorPtr twoColor, UIColorPtr toColor, CGPoint strartPoint,
+    CGPoint endPoint, std::vector<CGFloat> locations) {
     auto layer = ToolMgr::setGradualThreeChangingColor(frame, std::move(fromColor), std::move(twoColor),
                                                        std::move(toColor), strartPoint, endPoint);
     layer->setLocations(std::move(locations));

@@ -16,15 +16,15 @@ public:
     // does not come down to six hex digits gives the clear colour. No alpha form is read.
     static UIColorPtr colorWithHexString(const std::string& text);
     // Top-left to bottom-right, colours from hex texts, locations 0 and 1.
-    static std::shared_ptr<CAGradientLayer> setGradualChangingColor(const CGRect& frame, const std::string& fromColor,
+    static std::shared_ptr<CAGradientLayer> setGradualChangingColor(const CGRect& frame,
+                                                                    const std::string& fromColor,
                                                                     const std::string& toColor);
     static std::shared_ptr<CAGradientLayer> setGradualChangingColor(const CGRect& frame, UIColorPtr fromColor,
                                                                     UIColorPtr toColor, CGPoint strartPoint,
                                                                     CGPoint endPoint);
-    static std::shared_ptr<CAGradientLayer> setGradualThreeChangingColor(const CGRect& frame, UIColorPtr fromColor,
-                                                                         UIColorPtr twoColor, UIColorPtr toColor,
-                                                                         CGPoint strartPoint, CGPoint endPoint,
-                                                                         std::vector<CGFloat> locations);
+    static std::shared_ptr<CAGradientLayer> setGradualThreeChangingColor(
+        const CGRect& frame, UIColorPtr fromColor, UIColorPtr twoColor, UIColorPtr toColor,
+        CGPoint strartPoint, CGPoint endPoint, std::vector<CGFloat> locations);
     // Red + green + blue (0...255 each) of a text that reads as a colour, else 0.
     static std::int32_t RGBSumWithHexString(const std::string& text);
     // A brightness (0.2989 R + 0.587 G + 0.114 B, truncated) after adding (operateType 1) or

@@ -17,7 +17,8 @@ UIImagePtr UIImageWaterImg::backImgFromView(const UIView& view) {
 }
 
 UIImagePtr UIImageWaterImg::AddWaterImageWithImage(const UIImagePtr& image, const UIImagePtr& waterImage,
-                                                   const CGRect& waterImageRect, UILabel* lab, const CGRect& labRect) {
+                                                   const CGRect& waterImageRect, UILabel* lab,
+                                                   const CGRect& labRect) {
     if (!image) return nullptr;
     const CGSize size = image->size();
     if (size.width <= 0 || size.height <= 0) return nullptr;

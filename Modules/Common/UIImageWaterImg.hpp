@@ -14,5 +14,6 @@ public:
     // The image at its size, the watermark in its rectangle, then the label's text drawn in its
     // rectangle, at the screen's scale; nullptr without an image.
     static UIImagePtr AddWaterImageWithImage(const UIImagePtr& image, const UIImagePtr& waterImage,
-                                             const CGRect& waterImageRect, UILabel* lab, const CGRect& labRect);
+                                             const CGRect& waterImageRect, UILabel* lab,
+                                             const CGRect& labRect);
 };

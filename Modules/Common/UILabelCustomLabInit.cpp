@@ -7,7 +7,8 @@ namespace {
 
 void applyFont(UILabel& label, const std::string& fontName, double fontSize) {
     if (fontSize == 0) return;
-    label.setFont(fontName.empty() ? UIFont::systemFontOfSize(fontSize) : UIFont::fontWithName(fontName, fontSize));
+    label.setFont(fontName.empty() ? UIFont::systemFontOfSize(fontSize)
+                                   : UIFont::fontWithName(fontName, fontSize));
 }
 
 }  // namespace
@@ -17,8 +18,9 @@ UILabelPtr UILabelCustomLabInit::InitLabWithBGColor(const std::string& bgColorHe
                                                     const std::string& labText, NSTextAlignment txAlignment) {
     auto label = std::make_shared<UILabel>();
     label->setNumberOfLines(0);
-    label->setBackgroundColor(bgColorHex.empty() || bgColorHex == "0" ? UIColor::clearColor()
-                                                                       : UIColorHex::colorWithHexString(bgColorHex));
+    label->setBackgroundColor(bgColorHex.empty() || bgColorHex == "0"
+                                  ? UIColor::clearColor()
+                                  : UIColorHex::colorWithHexString(bgColorHex));
     applyFont(*label, fontName, fontSize);
     label->setText(labText);
     if (textColor) label->setTextColor(std::move(textColor));

@@ -93,9 +93,7 @@ void UpDownCarouselView::timerExecuteAction() {
             first->setFrame(CGRectMake(0, -size.height, size.width, size.height));
             second->setFrame(resting);
         },
-        [weak = std::weak_ptr<UpDownCarouselView>(
-             sharedOf(this)),
-         resting, below](bool) {
+        [weak = std::weak_ptr<UpDownCarouselView>(sharedOf(this)), resting, below](bool) {
             auto self = weak.lock();
             if (!self || self->hotSearchMuArr.empty()) return;
             const auto count = static_cast<NSInteger>(self->hotSearchMuArr.size());

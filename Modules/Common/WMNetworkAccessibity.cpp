@@ -32,11 +32,17 @@ void WMNetworkAccessibity::resetSharedInstance() {
     slot.reset();
 }
 
-WMNetworkAccessibity::~WMNetworkAccessibity() { cleanNetworkAccessibity(); }
+WMNetworkAccessibity::~WMNetworkAccessibity() {
+    cleanNetworkAccessibity();
+}
 
-void WMNetworkAccessibity::start() { sharedInstance()->setupNetworkAccessibity(); }
+void WMNetworkAccessibity::start() {
+    sharedInstance()->setupNetworkAccessibity();
+}
 
-void WMNetworkAccessibity::stop() { sharedInstance()->cleanNetworkAccessibity(); }
+void WMNetworkAccessibity::stop() {
+    sharedInstance()->cleanNetworkAccessibity();
+}
 
 void WMNetworkAccessibity::setStateDidUpdateNotifier(StateBlock block) {
     sharedInstance()->monitorNetworkAccessibleStateWithCompletionBlock(std::move(block));
@@ -46,7 +52,9 @@ void WMNetworkAccessibity::setFirstCheckNotifier(std::function<void()> block) {
     sharedInstance()->firstCheckNotifier_ = std::move(block);
 }
 
-WMNetworkAccessibleState WMNetworkAccessibity::currentState() { return sharedInstance()->previousState_; }
+WMNetworkAccessibleState WMNetworkAccessibity::currentState() {
+    return sharedInstance()->previousState_;
+}
 
 void WMNetworkAccessibity::monitorNetworkAccessibleStateWithCompletionBlock(StateBlock block) {
     stateNotifier_ = std::move(block);
@@ -63,12 +71,14 @@ void WMNetworkAccessibity::setupNetworkAccessibity() {
     if (reachability_ || cellularData_) return;
     auto& center = NSNotificationCenter::defaultCenter();
     std::weak_ptr<WMNetworkAccessibity> weak = weak_from_this();
-    center.addObserver(this, UIApplicationWillResignActiveNotification, nullptr, [weak](const NSNotification&) {
-        if (auto self = weak.lock()) self->applicationWillResignActive();
-    });
-    center.addObserver(this, UIApplicationDidBecomeActiveNotification, nullptr, [weak](const NSNotification&) {
-        if (auto self = weak.lock()) self->applicationDidBecomeActive();
-    });
+    center.addObserver(this, UIApplicationWillResignActiveNotification, nullptr,
+                       [weak](const NSNotification&) {
+                           if (auto self = weak.lock()) self->applicationWillResignActive();
+                       });
+    center.addObserver(this, UIApplicationDidBecomeActiveNotification, nullptr,
+                       [weak](const NSNotification&) {
+                           if (auto self = weak.lock()) self->applicationDidBecomeActive();
+                       });
     observing_ = true;
     reachability_ = Reachability::reachabilityWithHostName(BuildSettings::string("reachabilityHost"));
     becomeActiveCallbacks_.clear();
@@ -198,23 +208,23 @@ void WMNetworkAccessibity::startCheck() {
         cellularData_ ? cellularData_->restrictedState() : kCTCellularDataRestrictedStateUnknown;
     std::weak_ptr<WMNetworkAccessibity> weak = weak_from_this();
     switch (state) {
-    case kCTCellularDataRestrictedStateUnknown:
-        DispatchQueue::main()->after(kRetryInterval, [weak] {
-            if (auto self = weak.lock(); self && self->cellularData_) self->startCheck();
-        });
-        break;
-    case kCTCellularDataNotRestricted:
-        notiWithAccessibleState(WMNetworkAccessible);
-        break;
-    case kCTCellularDataRestricted:
-        getCurrentNetworkType([weak](WMNetworkType type) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->notiWithAccessibleState(type == WMNetworkTypeWiFi || type == WMNetworkTypeCellularData
-                                              ? WMNetworkRestricted
-                                              : WMNetworkUnknown);
-        });
-        break;
+        case kCTCellularDataRestrictedStateUnknown:
+            DispatchQueue::main()->after(kRetryInterval, [weak] {
+                if (auto self = weak.lock(); self && self->cellularData_) self->startCheck();
+            });
+            break;
+        case kCTCellularDataNotRestricted:
+            notiWithAccessibleState(WMNetworkAccessible);
+            break;
+        case kCTCellularDataRestricted:
+            getCurrentNetworkType([weak](WMNetworkType type) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->notiWithAccessibleState(type == WMNetworkTypeWiFi || type == WMNetworkTypeCellularData
+                                                  ? WMNetworkRestricted
+                                                  : WMNetworkUnknown);
+            });
+            break;
     }
 }
 
@@ -228,7 +238,8 @@ void WMNetworkAccessibity::getCurrentNetworkType(std::function<void(WMNetworkTyp
         // The status bar still shows WiFi that is gone: ask again until the two agree.
         std::weak_ptr<WMNetworkAccessibity> weak = weak_from_this();
         DispatchQueue::main()->after(kRetryInterval, [weak, block = std::move(block)]() mutable {
-            if (auto self = weak.lock(); self && self->cellularData_) self->getCurrentNetworkType(std::move(block));
+            if (auto self = weak.lock(); self && self->cellularData_)
+                self->getCurrentNetworkType(std::move(block));
         });
         return;
     }
@@ -237,19 +248,21 @@ void WMNetworkAccessibity::getCurrentNetworkType(std::function<void(WMNetworkTyp
 
 WMNetworkType WMNetworkAccessibity::getNetworkTypeFromStatusBar() {
     switch (UIStatusBar::currentNetworkType()) {
-    case UIStatusBarNetworkType::WiFi:
-        return WMNetworkTypeWiFi;
-    case UIStatusBarNetworkType::Cellular:
-        return WMNetworkTypeCellularData;
-    case UIStatusBarNetworkType::None:
-        return WMNetworkTypeOffline;
-    case UIStatusBarNetworkType::Unreadable:
-        break;
+        case UIStatusBarNetworkType::WiFi:
+            return WMNetworkTypeWiFi;
+        case UIStatusBarNetworkType::Cellular:
+            return WMNetworkTypeCellularData;
+        case UIStatusBarNetworkType::None:
+            return WMNetworkTypeOffline;
+        case UIStatusBarNetworkType::Unreadable:
+            break;
     }
     return WMNetworkTypeUnknown;
 }
 
-bool WMNetworkAccessibity::isWiFiEnable() { return !NetworkInterfaces::wiFiIPAddress().empty(); }
+bool WMNetworkAccessibity::isWiFiEnable() {
+    return !NetworkInterfaces::wiFiIPAddress().empty();
+}
 
 void WMNetworkAccessibity::notiWithAccessibleState(WMNetworkAccessibleState state) {
     if (state == previousState_) return;

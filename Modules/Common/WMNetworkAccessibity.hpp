@@ -30,7 +30,8 @@ enum WMNetworkType : long {
     WMNetworkTypeCellularData = 3,
 };
 
-inline constexpr const char* WMNetworkAccessibityChangedNotification = "WMNetworkAccessibityChangedNotification";
+inline constexpr const char* WMNetworkAccessibityChangedNotification =
+    "WMNetworkAccessibityChangedNotification";
 
 class WMNetworkAccessibity : public std::enable_shared_from_this<WMNetworkAccessibity> {
 public:

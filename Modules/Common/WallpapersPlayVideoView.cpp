@@ -36,8 +36,7 @@ void WallpapersPlayVideoView::configVideoPlay() {
         auto weak = weakOf(this);
         endToken_ = NSNotificationCenter::defaultCenter().addObserverForName(
             AVPlayerItemDidPlayToEndTimeNotification, playItem.get(), nullptr, [weak](const NSNotification&) {
-                if (auto self = weak.lock())
-                    self->avPlayFinishInWallpapers();
+                if (auto self = weak.lock()) self->avPlayFinishInWallpapers();
             });
     }
 }

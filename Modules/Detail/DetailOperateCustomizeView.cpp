@@ -230,8 +230,7 @@ void DetailOperateCustomizeView::createPreviewView() {
     addSubview(tapPreviewLivePhotoIV);
     auto weak = weakOf(this);
     auto tap = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->tapPreviewLivePhotoIVInGR();
+        if (auto self = weak.lock()) self->tapPreviewLivePhotoIVInGR();
     });
     tapPreviewLivePhotoIV->addGestureRecognizer(tap);
 }

@@ -9,8 +9,7 @@ void InteractionTranslationViewController::setUpZoom(const std::string& imgUrl, 
     showImgUrl = imgUrl;
     modalPresentationStyle = UIModalPresentationStyle::OverCurrentContext;
     // The presentation holds its delegate weakly; the screen is its own delegate.
-    transitioningDelegate =
-        sharedOf(this);
+    transitioningDelegate = sharedOf(this);
 }
 
 const PaperTranslationMgrPtr& InteractionTranslationViewController::translationMgr() {

@@ -100,8 +100,7 @@ void PhotoDetailViewController::tapSecretViewBtnAction() {
 void PhotoDetailViewController::ensureAdmobVideo() {
     if (admobVideo) return;
     admobVideo = std::make_shared<QVAdmobVideo>();
-    admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(
-        sharedOf(this));
+    admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(sharedOf(this));
 }
 
 void PhotoDetailViewController::buadVideoDelegateFailOrClose(bool isClose) {

@@ -594,26 +594,28 @@ void PhotoDetailViewModel::executeWallpapersDownloadAndSave(const std::string& v
         removeFileInFolder(cached, folder);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    fetchIntoFolder(videoUrl, folder, NetDataMgr::DownloadKind::Video, [weak, job](const std::string& filePath, const NSError* error) {
-        auto self = weak.lock();
-        if (!self) return;
-        const bool ok = !error && !filePath.empty();
-        // A finished fetch is kept for the item even when the host has let the download go.
-        if (ok && self->imgId_ == job->imgId) {
-            self->isDownloadFinish_ = true;
-            self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
-        }
-        if (self->live_ != job) return;
-        if (!ok) {
-            self->liveFailed(job);
-            return;
-        }
-        job->videoFile = filePath;
-        DispatchQueue::main()->async([weak, job, filePath] {
-            auto self = weak.lock();
-            if (self && self->live_ == job) self->createLivePhoto(NSURL::fileURLWithPath(filePath));
-        });
-    });
+    fetchIntoFolder(videoUrl, folder, NetDataMgr::DownloadKind::Video,
+                    [weak, job](const std::string& filePath, const NSError* error) {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        const bool ok = !error && !filePath.empty();
+                        // A finished fetch is kept for the item even when the host has let the download go.
+                        if (ok && self->imgId_ == job->imgId) {
+                            self->isDownloadFinish_ = true;
+                            self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
+                        }
+                        if (self->live_ != job) return;
+                        if (!ok) {
+                            self->liveFailed(job);
+                            return;
+                        }
+                        job->videoFile = filePath;
+                        DispatchQueue::main()->async([weak, job, filePath] {
+                            auto self = weak.lock();
+                            if (self && self->live_ == job)
+                                self->createLivePhoto(NSURL::fileURLWithPath(filePath));
+                        });
+                    });
 }
 
 void PhotoDetailViewModel::createLivePhoto(const std::optional<NSURL>& videoFile) {

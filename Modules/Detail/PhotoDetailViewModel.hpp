@@ -188,7 +188,8 @@ private:
     struct LiveJob;
 
     // downloadSRC into folder, with the target noted as under way until the completion.
-    static void fetchIntoFolder(const std::string& url, const std::string& folder, NetDataMgr::DownloadKind kind,
+    static void fetchIntoFolder(const std::string& url, const std::string& folder,
+                                NetDataMgr::DownloadKind kind,
                                 std::function<void(const std::string& filePath, const NSError* error)> done);
     void startStaticSave(const std::shared_ptr<StaticSave>& save);
     void staticSaveEnded(const std::shared_ptr<StaticSave>& save, bool saved);

@@ -46,8 +46,7 @@ void PlayVideoView::setPlayerWithUrl(const std::string& url) {
         });
     endObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
         AVPlayerItemDidPlayToEndTimeNotification, playerItem.get(), nullptr, [weak](const NSNotification&) {
-            if (auto self = weak.lock())
-                self->avPlayFinishInPlayVideo();
+            if (auto self = weak.lock()) self->avPlayFinishInPlayVideo();
         });
 }
 

@@ -54,8 +54,7 @@ void StaticPaperDetailViewController::createUIInStaticPaperDetailVC() {
     auto weak = weakOf(this);
     detailView->backBtn->addTarget(
         [weak](UIControl&) {
-            if (auto self = weak.lock())
-                self->tapBackBtnActionInDetail();
+            if (auto self = weak.lock()) self->tapBackBtnActionInDetail();
         },
         UIControlEventTouchUpInside);
 }

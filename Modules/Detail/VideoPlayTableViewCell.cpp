@@ -10,7 +10,8 @@ void VideoPlayTableViewCell::pinToEdges(const UIViewPtr& view) {
     view->setFrame(bounds());
     std::weak_ptr<UIView> weakView = view;
     layoutHooks.push_back([weakView](UIView& cell) {
-        if (auto pinned = weakView.lock(); pinned && pinned->superviewPtr() == &cell) pinned->setFrame(cell.bounds());
+        if (auto pinned = weakView.lock(); pinned && pinned->superviewPtr() == &cell)
+            pinned->setFrame(cell.bounds());
     });
 }
 

@@ -45,8 +45,7 @@ void FirstTabBarView::showNullView() {
         nullView = NullCustomizeView::initWithFrame(bounds());
         auto weak = weakOf(this);
         nullView->setTapRefreshBtnBlock([weak](bool) {
-            if (auto self = weak.lock())
-                self->constructInitFrameView();
+            if (auto self = weak.lock()) self->constructInitFrameView();
         });
         addSubview(nullView);
     }
@@ -190,8 +189,7 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
         UIColorHex::colorWithHexString("FF004C"), 13, 13, pages, 30, titleTop, pageTop,
         UIColorHex::colorWithHexString("161922"), CGSizeZero, 4);
     paperGroupSV->addSubview(staticpaperPageView);
-    staticpaperPageView->delegate = std::static_pointer_cast<PageControlSuperViewDelegate>(
-        sharedOf(this));
+    staticpaperPageView->delegate = std::static_pointer_cast<PageControlSuperViewDelegate>(sharedOf(this));
 }
 
 void FirstTabBarView::selectedAtIndexDelegatePageView(NSInteger index, PageControlSuperView& pageView) {

@@ -41,8 +41,7 @@ void FirstTabBarViewController::createUIInFirstTabBarUI() {
     view()->addSubview(firstTabBarV);
     auto weak = weakOf(this);
     firstTabBarV->tapSearchBtnBlock = [weak] {
-        if (auto self = weak.lock())
-            self->tapSearchBtnAction();
+        if (auto self = weak.lock()) self->tapSearchBtnAction();
     };
     firstTabBarV->tapCellSelectedBlock =
         [weak](NSInteger paperType, NSInteger index, const std::string& url, bool secret,

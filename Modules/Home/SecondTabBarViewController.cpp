@@ -77,8 +77,7 @@ void SecondTabBarViewController::createUIInSecondTabBarVC() {
         CGRectMake(0, 0, size.width, pageHeightForViewHeight(size.height)), shared_from_this());
     view()->addSubview(secondTabBarV);
 
-    auto weak = std::weak_ptr<SecondTabBarViewController>(
-        sharedOf(this));
+    auto weak = std::weak_ptr<SecondTabBarViewController>(sharedOf(this));
     using Self = SecondTabBarViewController;
     route(secondTabBarV->searchBarBtn, weak, &Self::tapSearchBtnAction);
     route(secondTabBarV->paperSortBtn, weak, &Self::tapPaperSortBtnAction);
@@ -144,8 +143,7 @@ void SecondTabBarViewController::createGoTopBtnUI() {
         make.size().equalTo(CGSizeMake(imageSize.width + 24, imageSize.height));
     });
     view()->layoutIfNeeded();
-    route(goTopBtn, sharedOf(this),
-          &SecondTabBarViewController::tapGoTopBtnAction);
+    route(goTopBtn, sharedOf(this), &SecondTabBarViewController::tapGoTopBtnAction);
 }
 
 // ---- Routes ------------------------------------------------------------------------------------------
@@ -244,8 +242,7 @@ void SecondTabBarViewController::tapLiveSelectedIndex(NSInteger index,
 
     // The detail holds its own copy of the feed's items, so it reaches further pages through the feed:
     // the feed asks its next page and the detail gets the grown list.
-    auto weak = std::weak_ptr<SecondTabBarViewController>(
-        sharedOf(this));
+    auto weak = std::weak_ptr<SecondTabBarViewController>(sharedOf(this));
     std::weak_ptr<PhotoDetailViewController> weakDetail = detail;
     detail->getNextDataArrBlock = [weak, weakDetail](bool, NSInteger) {
         auto self = weak.lock();
@@ -292,8 +289,7 @@ void SecondTabBarViewController::tapStaticSelectedIndex(NSInteger index,
     detail->comingType = kStaticDetailComingType;
     detail->umengComingType = kStaticDetailUmengComingType;
     // The page has no static grid to scroll back to: the detail zooms back to the cell it opened from.
-    auto weak = std::weak_ptr<SecondTabBarViewController>(
-        sharedOf(this));
+    auto weak = std::weak_ptr<SecondTabBarViewController>(sharedOf(this));
     detail->tapBackToScrollCurrentIndex = [weak](NSInteger) {
         if (auto self = weak.lock()) self->setTabBarHidden(false);
         return InteractionTranslationViewController::kCellNotVisibleFrame;

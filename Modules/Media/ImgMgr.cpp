@@ -67,10 +67,11 @@ void presentFromTopController(const ImgMgr::AlbumPermissionAlert& alert) {
     if (!top) return;
     auto controller = UIAlertController::alertControllerWithTitle(alert.title, alert.message,
                                                                   UIAlertControllerStyle::Alert);
-    controller->addAction(UIAlertAction::actionWithTitle(alert.settingsActionTitle, UIAlertActionStyle::Default,
-                                                         [open = alert.openSettings](const UIAlertActionPtr&) {
-                                                             if (open) open();
-                                                         }));
+    controller->addAction(
+        UIAlertAction::actionWithTitle(alert.settingsActionTitle, UIAlertActionStyle::Default,
+                                       [open = alert.openSettings](const UIAlertActionPtr&) {
+                                           if (open) open();
+                                       }));
     controller->addAction(UIAlertAction::actionWithTitle(alert.cancelActionTitle, UIAlertActionStyle::Cancel,
                                                          [cancel = alert.cancel](const UIAlertActionPtr&) {
                                                              if (cancel) cancel();
@@ -332,7 +333,9 @@ UIImagePtr ImgMgr::getQVThumbnailImageFromVideo(const std::optional<std::string>
     return UIImage::imageWithCGImage(frame);
 }
 
-UIImagePtr ImgMgr::backImgFromView(const UIView& view) { return UIImageWaterImg::backImgFromView(view); }
+UIImagePtr ImgMgr::backImgFromView(const UIView& view) {
+    return UIImageWaterImg::backImgFromView(view);
+}
 
 UIImagePtr ImgMgr::backImgAndChangeSizeFromView(const UIView& view) {
     return changeImgSize(backImgFromView(view), UIScreen::mainScreen().bounds().size);

@@ -184,11 +184,12 @@ void VideoMergeVideo::loadVideoByUrl(const std::string& url, const std::string& 
 }
 
 void VideoMergeVideo::avPlayerLayerMethodByUrl(const std::string& url, const AVAssetPtr& videoAsset,
-                                               const AVPlayerPtr& avLayer, const AVCompositionLayerPtr& parentLayer,
+                                               const AVPlayerPtr& avLayer,
+                                               const AVCompositionLayerPtr& parentLayer,
                                                const AVCompositionLayerPtr& layerOne,
                                                const AVCompositionLayerPtr& layerTwo,
-                                               const AVCompositionLayerPtr& layerThree, const std::string& outputUrl,
-                                               BlockHandler blockHandler) {
+                                               const AVCompositionLayerPtr& layerThree,
+                                               const std::string& outputUrl, BlockHandler blockHandler) {
     AVAssetPtr source = url.empty() ? videoAsset : AVAssetPtr(AVURLAsset::URLAssetWithURL(url));
     auto videos = source ? source->tracksWithMediaType(AVMediaTypeVideo) : std::vector<AVAssetTrackPtr>{};
     if (videos.empty() || !parentLayer || !layerOne || !layerTwo || !layerThree) {
@@ -208,8 +209,9 @@ void VideoMergeVideo::avPlayerLayerMethodByUrl(const std::string& url, const AVA
     auto audios = source->tracksWithMediaType(AVMediaTypeAudio);
     if (!audios.empty()) {
         auto audio = composition->addMutableTrackWithMediaType(AVMediaTypeAudio);
-        audio->insertTimeRange({kCMTimeZero, CMTimeMinimum(duration, CMTimeRangeGetEnd(audios.front()->timeRange))},
-                               audios.front(), kCMTimeZero);
+        audio->insertTimeRange(
+            {kCMTimeZero, CMTimeMinimum(duration, CMTimeRangeGetEnd(audios.front()->timeRange))},
+            audios.front(), kCMTimeZero);
     }
 
     // The player's own layer, made as the export's companion; nothing of it goes into the movie.
@@ -235,7 +237,8 @@ void VideoMergeVideo::avPlayerLayerMethodByUrl(const std::string& url, const AVA
     video->animationTool =
         AVVideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayers(
             {layerOne, layerTwo, layerThree}, parentLayer);
-    exportComposition(composition, video, AVAssetExportPresetHighestQuality, outputUrl, std::move(blockHandler));
+    exportComposition(composition, video, AVAssetExportPresetHighestQuality, outputUrl,
+                      std::move(blockHandler));
 }
 
 void VideoMergeVideo::monitorExportProgress(const AVAssetExportSessionPtr& session) {

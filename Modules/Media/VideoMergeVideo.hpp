@@ -36,8 +36,8 @@ public:
                                          const AVPlayerPtr& avLayer, const AVCompositionLayerPtr& parentLayer,
                                          const AVCompositionLayerPtr& layerOne,
                                          const AVCompositionLayerPtr& layerTwo,
-                                         const AVCompositionLayerPtr& layerThree, const std::string& outputUrl,
-                                         BlockHandler blockHandler);
+                                         const AVCompositionLayerPtr& layerThree,
+                                         const std::string& outputUrl, BlockHandler blockHandler);
     // Looks at the session on the main queue as long as it is waiting or exporting; reports nothing.
     static void monitorExportProgress(const AVAssetExportSessionPtr& session);
 

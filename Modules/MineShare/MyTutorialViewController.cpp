@@ -30,8 +30,7 @@ void MyTutorialViewController::createMyMakeUI() {
     auto weak = weakOf(this);
     tutorialView->backBtn->addTarget(
         [weak](UIControl&) {
-            if (auto self = weak.lock())
-                self->tapBackBtnAction();
+            if (auto self = weak.lock()) self->tapBackBtnAction();
         },
         UIControlEventTouchUpInside);
 }

@@ -23,8 +23,7 @@ void ShareViewController::createUIInShareVC() {
     auto bind = [weak](const UIButtonPtr& button, void (ShareViewController::*action)()) {
         button->addTarget(
             [weak, action](UIControl&) {
-                if (auto self = weak.lock())
-                    ((*self).*action)();
+                if (auto self = weak.lock()) ((*self).*action)();
             },
             UIControlEventTouchUpInside);
     };
@@ -68,14 +67,13 @@ void ShareViewController::tapQqCircleFriendBtnAction() {
 
 void ShareViewController::tapSaveBtnAction() {
     auto weak = weakOf(this);
-    ImgMgr::saveImgToAlbumWithImg(
-        shareView->executeCombineShareImg(),
-        [weak](const UIImagePtr& image, const std::optional<NSError>& error) {
-            DispatchQueue::main()->async([weak, image, error] {
-                if (auto self = weak.lock())
-                    self->imageDidFinishSavingWithError(image, error);
-            });
-        });
+    ImgMgr::saveImgToAlbumWithImg(shareView->executeCombineShareImg(),
+                                  [weak](const UIImagePtr& image, const std::optional<NSError>& error) {
+                                      DispatchQueue::main()->async([weak, image, error] {
+                                          if (auto self = weak.lock())
+                                              self->imageDidFinishSavingWithError(image, error);
+                                      });
+                                  });
 }
 
 void ShareViewController::imageDidFinishSavingWithError(const UIImagePtr&,

@@ -20,7 +20,7 @@ struct AVAssetReaderTrackOutput::Impl {
     // passthrough: the packet read ahead, which tells the current one's duration
     avf::PacketPtr ahead;
     bool aheadRead = false;
-    bool aheadFailed = false;  // the look-ahead read failed: the next call reports it
+    bool aheadFailed = false;                // the look-ahead read failed: the next call reports it
     std::int64_t trackEnd = AV_NOPTS_VALUE;  // presentation end, in the stream's time base
     std::int64_t maxPts = AV_NOPTS_VALUE;
     std::int64_t lastInterval = 0;

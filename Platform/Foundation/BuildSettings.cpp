@@ -54,7 +54,9 @@ std::optional<std::string> BuildSettings::find(const std::string& key) {
     return expand(*raw, 0);
 }
 
-std::string BuildSettings::string(const std::string& key) { return find(key).value_or(std::string()); }
+std::string BuildSettings::string(const std::string& key) {
+    return find(key).value_or(std::string());
+}
 
 std::vector<std::string> BuildSettings::list(const std::string& key) {
     std::vector<std::string> items;
@@ -62,7 +64,8 @@ std::vector<std::string> BuildSettings::list(const std::string& key) {
     std::size_t start = 0;
     while (start <= value.size() && !value.empty()) {
         auto comma = value.find(',', start);
-        std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string item =
+            value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         auto b = item.find_first_not_of(" \t");
         auto e = item.find_last_not_of(" \t");
         items.push_back(b == std::string::npos ? std::string() : item.substr(b, e - b + 1));

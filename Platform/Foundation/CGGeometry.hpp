@@ -33,19 +33,43 @@ inline constexpr CGSize CGSizeZero{};
 inline constexpr CGRect CGRectZero{};
 inline constexpr UIEdgeInsets UIEdgeInsetsZero{};
 
-inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
-inline CGSize CGSizeMake(CGFloat w, CGFloat h) { return {w, h}; }
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
-inline UIEdgeInsets UIEdgeInsetsMake(CGFloat t, CGFloat l, CGFloat b, CGFloat r) { return {t, l, b, r}; }
+inline CGPoint CGPointMake(CGFloat x, CGFloat y) {
+    return {x, y};
+}
+inline CGSize CGSizeMake(CGFloat w, CGFloat h) {
+    return {w, h};
+}
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+    return {{x, y}, {w, h}};
+}
+inline UIEdgeInsets UIEdgeInsetsMake(CGFloat t, CGFloat l, CGFloat b, CGFloat r) {
+    return {t, l, b, r};
+}
 
-inline CGFloat CGRectGetMinX(const CGRect& r) { return std::fmin(r.origin.x, r.origin.x + r.size.width); }
-inline CGFloat CGRectGetMinY(const CGRect& r) { return std::fmin(r.origin.y, r.origin.y + r.size.height); }
-inline CGFloat CGRectGetMaxX(const CGRect& r) { return std::fmax(r.origin.x, r.origin.x + r.size.width); }
-inline CGFloat CGRectGetMaxY(const CGRect& r) { return std::fmax(r.origin.y, r.origin.y + r.size.height); }
-inline CGFloat CGRectGetMidX(const CGRect& r) { return r.origin.x + r.size.width / 2; }
-inline CGFloat CGRectGetMidY(const CGRect& r) { return r.origin.y + r.size.height / 2; }
-inline CGFloat CGRectGetWidth(const CGRect& r) { return std::fabs(r.size.width); }
-inline CGFloat CGRectGetHeight(const CGRect& r) { return std::fabs(r.size.height); }
+inline CGFloat CGRectGetMinX(const CGRect& r) {
+    return std::fmin(r.origin.x, r.origin.x + r.size.width);
+}
+inline CGFloat CGRectGetMinY(const CGRect& r) {
+    return std::fmin(r.origin.y, r.origin.y + r.size.height);
+}
+inline CGFloat CGRectGetMaxX(const CGRect& r) {
+    return std::fmax(r.origin.x, r.origin.x + r.size.width);
+}
+inline CGFloat CGRectGetMaxY(const CGRect& r) {
+    return std::fmax(r.origin.y, r.origin.y + r.size.height);
+}
+inline CGFloat CGRectGetMidX(const CGRect& r) {
+    return r.origin.x + r.size.width / 2;
+}
+inline CGFloat CGRectGetMidY(const CGRect& r) {
+    return r.origin.y + r.size.height / 2;
+}
+inline CGFloat CGRectGetWidth(const CGRect& r) {
+    return std::fabs(r.size.width);
+}
+inline CGFloat CGRectGetHeight(const CGRect& r) {
+    return std::fabs(r.size.height);
+}
 
 // Affine transforms with the platform's matrix layout: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct CGAffineTransform {
@@ -55,19 +79,24 @@ struct CGAffineTransform {
 
 inline constexpr CGAffineTransform CGAffineTransformIdentity{};
 
-inline CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx, CGFloat ty) {
+inline CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx,
+                                               CGFloat ty) {
     return {a, b, c, d, tx, ty};
 }
-inline CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy) { return {sx, 0, 0, sy, 0, 0}; }
-inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) { return {1, 0, 0, 1, tx, ty}; }
+inline CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy) {
+    return {sx, 0, 0, sy, 0, 0};
+}
+inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) {
+    return {1, 0, 0, 1, tx, ty};
+}
 inline CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle) {
     const CGFloat c = std::cos(angle), s = std::sin(angle);
     return {c, s, -s, c, 0, 0};
 }
 // t1 then t2.
 inline CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return {t1.a * t2.a + t1.b * t2.c,       t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,       t1.c * t2.b + t1.d * t2.d,
+    return {t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+            t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
             t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 inline CGAffineTransform CGAffineTransformScale(const CGAffineTransform& t, CGFloat sx, CGFloat sy) {
@@ -79,11 +108,17 @@ inline CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, 
 inline CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, CGFloat angle) {
     return CGAffineTransformConcat(CGAffineTransformMakeRotation(angle), t);
 }
-inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) { return t == CGAffineTransformIdentity; }
+inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) {
+    return t == CGAffineTransformIdentity;
+}
 inline CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
     const CGFloat det = t.a * t.d - t.b * t.c;
     if (det == 0) return t;  // the platform returns a non-invertible transform unchanged
-    return {t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det,
+    return {t.d / det,
+            -t.b / det,
+            -t.c / det,
+            t.a / det,
+            (t.c * t.ty - t.d * t.tx) / det,
             (t.b * t.tx - t.a * t.ty) / det};
 }
 inline CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTransform& t) {
@@ -108,25 +143,33 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransfor
     return {{minX, minY}, {maxX - minX, maxY - minY}};
 }
 
-inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width == 0 || r.size.height == 0; }
+inline bool CGRectIsEmpty(const CGRect& r) {
+    return r.size.width == 0 || r.size.height == 0;
+}
 inline bool CGRectContainsPoint(const CGRect& r, const CGPoint& p) {
-    return p.x >= CGRectGetMinX(r) && p.x < CGRectGetMaxX(r) && p.y >= CGRectGetMinY(r) && p.y < CGRectGetMaxY(r);
+    return p.x >= CGRectGetMinX(r) && p.x < CGRectGetMaxX(r) && p.y >= CGRectGetMinY(r) &&
+           p.y < CGRectGetMaxY(r);
 }
 inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) {
     return CGRectGetMinX(a) < CGRectGetMaxX(b) && CGRectGetMinX(b) < CGRectGetMaxX(a) &&
            CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
 }
 inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
-    const CGFloat x0 = std::fmax(CGRectGetMinX(a), CGRectGetMinX(b)), y0 = std::fmax(CGRectGetMinY(a), CGRectGetMinY(b));
-    const CGFloat x1 = std::fmin(CGRectGetMaxX(a), CGRectGetMaxX(b)), y1 = std::fmin(CGRectGetMaxY(a), CGRectGetMaxY(b));
-    if (x1 <= x0 || y1 <= y0) return CGRectZero;  // the platform gives CGRectNull; callers here test emptiness
+    const CGFloat x0 = std::fmax(CGRectGetMinX(a), CGRectGetMinX(b)),
+                  y0 = std::fmax(CGRectGetMinY(a), CGRectGetMinY(b));
+    const CGFloat x1 = std::fmin(CGRectGetMaxX(a), CGRectGetMaxX(b)),
+                  y1 = std::fmin(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    if (x1 <= x0 || y1 <= y0)
+        return CGRectZero;  // the platform gives CGRectNull; callers here test emptiness
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 inline CGRect CGRectUnion(const CGRect& a, const CGRect& b) {
     if (CGRectIsEmpty(a)) return b;
     if (CGRectIsEmpty(b)) return a;
-    const CGFloat x0 = std::fmin(CGRectGetMinX(a), CGRectGetMinX(b)), y0 = std::fmin(CGRectGetMinY(a), CGRectGetMinY(b));
-    const CGFloat x1 = std::fmax(CGRectGetMaxX(a), CGRectGetMaxX(b)), y1 = std::fmax(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    const CGFloat x0 = std::fmin(CGRectGetMinX(a), CGRectGetMinX(b)),
+                  y0 = std::fmin(CGRectGetMinY(a), CGRectGetMinY(b));
+    const CGFloat x1 = std::fmax(CGRectGetMaxX(a), CGRectGetMaxX(b)),
+                  y1 = std::fmax(CGRectGetMaxY(a), CGRectGetMaxY(b));
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 inline CGRect CGRectInset(const CGRect& r, CGFloat dx, CGFloat dy) {

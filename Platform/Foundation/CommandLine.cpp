@@ -66,8 +66,10 @@ std::string CommandLine::helpText() const {
     for (const auto& s : declared_) {
         std::string left = "  --" + s.name + (s.isFlag ? "" : " " + s.valueName);
         out << left;
-        if (left.size() < 26) out << std::string(26 - left.size(), ' ');
-        else out << "\n" << std::string(26, ' ');
+        if (left.size() < 26)
+            out << std::string(26 - left.size(), ' ');
+        else
+            out << "\n" << std::string(26, ' ');
         out << s.help;
         if (s.defaultValue) out << " (default: " << *s.defaultValue << ")";
         out << "\n";
@@ -75,7 +77,9 @@ std::string CommandLine::helpText() const {
     return out.str();
 }
 
-bool CommandLine::has(const std::string& name) const { return values_.count(name) != 0; }
+bool CommandLine::has(const std::string& name) const {
+    return values_.count(name) != 0;
+}
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {
     if (auto it = values_.find(name); it != values_.end()) return it->second;

@@ -44,7 +44,8 @@ private:
         for (;;) {
             if (jobs_.empty()) {
                 ++idle_;
-                const bool got = available_.wait_for(lock, std::chrono::seconds(5), [&] { return !jobs_.empty(); });
+                const bool got =
+                    available_.wait_for(lock, std::chrono::seconds(5), [&] { return !jobs_.empty(); });
                 --idle_;
                 if (!got && workers_ > keep) {
                     --workers_;
@@ -156,8 +157,10 @@ void DispatchQueue::drainSerial() {
 void DispatchQueue::after(double delay, std::function<void()> task) {
     auto self = shared_from_this();
     RunLoop::main().scheduleAfter(delay, [self, task = std::move(task)]() mutable {
-        if (self->isMain()) task();
-        else self->async(std::move(task));
+        if (self->isMain())
+            task();
+        else
+            self->async(std::move(task));
     });
 }
 

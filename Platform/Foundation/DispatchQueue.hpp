@@ -81,7 +81,10 @@ private:
 // dispatch_once.
 class DispatchOnce {
 public:
-    template <class F> void operator()(F&& f) { std::call_once(flag_, std::forward<F>(f)); }
+    template <class F>
+    void operator()(F&& f) {
+        std::call_once(flag_, std::forward<F>(f));
+    }
 
 private:
     std::once_flag flag_;

@@ -33,7 +33,8 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter() {
     return *center;
 }
 
-NSNotificationCenter::Token NSNotificationCenter::addObserverForName(const std::string& name, const void* object,
+NSNotificationCenter::Token NSNotificationCenter::addObserverForName(const std::string& name,
+                                                                     const void* object,
                                                                      DispatchQueuePtr queue, Block block) {
     std::lock_guard lock(mutex_);
     auto id = nextId_++;
@@ -77,7 +78,8 @@ void NSNotificationCenter::postNotification(const NSNotification& notification) 
     {
         std::lock_guard lock(mutex_);
         for (const auto& o : observers_) {
-            if ((o.name.empty() || o.name == notification.name) && (!o.object || o.object == notification.object))
+            if ((o.name.empty() || o.name == notification.name) &&
+                (!o.object || o.object == notification.object))
                 matching.push_back(o);
         }
     }
@@ -85,7 +87,8 @@ void NSNotificationCenter::postNotification(const NSNotification& notification) 
         {
             // An observer removed by an earlier one during this post is not called.
             std::lock_guard lock(mutex_);
-            if (std::none_of(observers_.begin(), observers_.end(), [&](const Observer& x) { return x.id == o.id; }))
+            if (std::none_of(observers_.begin(), observers_.end(),
+                             [&](const Observer& x) { return x.id == o.id; }))
                 continue;
         }
         if (o.queue && !(o.queue->isMain() && RunLoop::isMainThread())) {

@@ -16,7 +16,7 @@
 
 struct NSNotification {
     std::string name;
-    const void* object = nullptr;                       // the sender, or none
+    const void* object = nullptr;                        // the sender, or none
     nlohmann::json userInfo = nlohmann::json::object();  // string keys, string or number values
 };
 

@@ -5,7 +5,9 @@
 NSTimer::NSTimer(NSTimeInterval interval, bool repeats, Block block)
     : interval_(interval <= 0 ? 0.0001 : interval), repeats_(repeats), block_(std::move(block)) {}
 
-NSTimer::~NSTimer() { disarm(); }
+NSTimer::~NSTimer() {
+    disarm();
+}
 
 NSTimerPtr NSTimer::timerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block) {
     auto timer = std::make_shared<NSTimer>(interval, repeats, std::move(block));

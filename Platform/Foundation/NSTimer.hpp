@@ -24,7 +24,8 @@ public:
     // A date later than any the application reaches: a timer set to it does not fire.
     static double distantFuture() { return 64092211200.0; }
 
-    void fire();  // runs the block now; a one-shot timer is then invalidated, a repeating one keeps its schedule
+    void
+    fire();  // runs the block now; a one-shot timer is then invalidated, a repeating one keeps its schedule
     void invalidate();
     bool isValid() const { return valid_; }
     double fireDate() const { return fireDate_; }

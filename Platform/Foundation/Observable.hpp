@@ -14,7 +14,9 @@ class ObservationToken {
 public:
     ObservationToken() = default;
     explicit ObservationToken(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    ObservationToken(ObservationToken&& other) noexcept : cancel_(std::move(other.cancel_)) { other.cancel_ = nullptr; }
+    ObservationToken(ObservationToken&& other) noexcept : cancel_(std::move(other.cancel_)) {
+        other.cancel_ = nullptr;
+    }
     ObservationToken& operator=(ObservationToken&& other) noexcept {
         if (this != &other) {
             invalidate();
@@ -70,7 +72,8 @@ public:
         return *this;
     }
 
-    [[nodiscard]] ObservationToken observe(Observer observer, ObservingOptions options = ObservingOptions::New) {
+    [[nodiscard]] ObservationToken observe(Observer observer,
+                                           ObservingOptions options = ObservingOptions::New) {
         auto shared = std::make_shared<Observer>(std::move(observer));
         std::uint64_t id;
         {

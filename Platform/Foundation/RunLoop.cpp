@@ -15,9 +15,13 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-bool RunLoop::isMainThread() { return main().mainThread_.load() == std::this_thread::get_id(); }
+bool RunLoop::isMainThread() {
+    return main().mainThread_.load() == std::this_thread::get_id();
+}
 
-void RunLoop::bindToCurrentThread() { mainThread_.store(std::this_thread::get_id()); }
+void RunLoop::bindToCurrentThread() {
+    mainThread_.store(std::this_thread::get_id());
+}
 
 double RunLoop::realNow() const {
     using namespace std::chrono;
@@ -200,13 +204,13 @@ void RunLoop::run() {
             continue;
         }
         if (timerOrder_.empty()) {
-            wakeup_.wait(lock, [&] { return !tasks_.empty() || stopRequested_ || woken_ || !timerOrder_.empty(); });
+            wakeup_.wait(lock,
+                         [&] { return !tasks_.empty() || stopRequested_ || woken_ || !timerOrder_.empty(); });
         } else {
             const double wait = timerOrder_.begin()->first.first - realNow();
             if (wait > 0) {
-                wakeup_.wait_for(lock, std::chrono::duration<double>(wait), [&] {
-                    return !tasks_.empty() || stopRequested_ || woken_;
-                });
+                wakeup_.wait_for(lock, std::chrono::duration<double>(wait),
+                                 [&] { return !tasks_.empty() || stopRequested_ || woken_; });
             }
         }
     }
@@ -226,11 +230,12 @@ void RunLoop::runUntil(double date) {
         bool anything;
         {
             std::lock_guard lock(mutex_);
-            anything = !tasks_.empty() ||
-                       (!timerOrder_.empty() && timerOrder_.begin()->first.first <= date);
+            anything = !tasks_.empty() || (!timerOrder_.empty() && timerOrder_.begin()->first.first <= date);
         }
-        if (date > before) advance(date - before);
-        else drain();
+        if (date > before)
+            advance(date - before);
+        else
+            drain();
         if (!anything) {
             std::unique_lock lock(mutex_);
             wakeup_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !tasks_.empty(); });
@@ -257,8 +262,10 @@ bool RunLoop::waitFor(const std::function<bool()>& condition, double realTimeout
     const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
                                              std::chrono::duration<double>(realTimeout));
     for (;;) {
-        if (isManual()) drain();
-        else runUntil(now());
+        if (isManual())
+            drain();
+        else
+            runUntil(now());
         if (condition()) return true;
         std::unique_lock lock(mutex_);
         if (clock::now() >= deadline) return false;

@@ -11,7 +11,9 @@ CGImage::CGImage(cairo_surface_t* surface)
       height_(cairo_image_surface_get_height(surface)),
       stride_(cairo_image_surface_get_stride(surface)) {}
 
-CGImage::~CGImage() { cairo_surface_destroy(surface_); }
+CGImage::~CGImage() {
+    cairo_surface_destroy(surface_);
+}
 
 CGImageRef CGImage::create(int width, int height) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
@@ -41,7 +43,9 @@ const std::uint8_t* CGImage::data() const {
     return cairo_image_surface_get_data(surface_);
 }
 
-void CGImage::markDirty() { cairo_surface_mark_dirty(surface_); }
+void CGImage::markDirty() {
+    cairo_surface_mark_dirty(surface_);
+}
 
 bool CGImage::isOpaque() const {
     const std::uint8_t* base = data();
@@ -60,7 +64,9 @@ void CGImage::pixelRGBA(int x, int y, std::uint8_t rgba[4]) const {
     }
     const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data() + y * stride_)[x];
     const std::uint32_t a = p >> 24;
-    auto un = [a](std::uint32_t c) { return std::uint8_t(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+    auto un = [a](std::uint32_t c) {
+        return std::uint8_t(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0);
+    };
     rgba[0] = un((p >> 16) & 0xFF);
     rgba[1] = un((p >> 8) & 0xFF);
     rgba[2] = un(p & 0xFF);
@@ -72,7 +78,8 @@ CGImageRef CGImage::copy() const {
     if (!out) return nullptr;
     const std::uint8_t* src = data();
     std::uint8_t* dst = out->data();
-    for (int y = 0; y < height_; ++y) std::memcpy(dst + y * out->stride_, src + y * stride_, size_t(width_) * 4);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(dst + y * out->stride_, src + y * stride_, size_t(width_) * 4);
     out->markDirty();
     return out;
 }

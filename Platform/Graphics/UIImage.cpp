@@ -53,7 +53,8 @@ int jpegExifOrientation(const std::string& b) {
             };
             auto u32 = [&](std::size_t p) -> std::uint32_t {
                 if (p + 4 > end) return 0;
-                return le ? (u16(p) | (std::uint32_t(u16(p + 2)) << 16)) : ((std::uint32_t(u16(p)) << 16) | u16(p + 2));
+                return le ? (u16(p) | (std::uint32_t(u16(p + 2)) << 16))
+                          : ((std::uint32_t(u16(p)) << 16) | u16(p + 2));
             };
             const std::size_t ifd = t + u32(t + 4);
             const unsigned count = u16(ifd);
@@ -81,13 +82,27 @@ CGImageRef applyOrientation(const CGImageRef& src, int orientation) {
     cairo_t* cr = cairo_create(out->surface());
     cairo_matrix_t m;
     switch (orientation) {
-        case 2: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
-        case 3: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
-        case 4: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
-        case 5: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
-        case 6: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
-        case 7: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
-        default: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
+        case 2:
+            cairo_matrix_init(&m, -1, 0, 0, 1, w, 0);
+            break;
+        case 3:
+            cairo_matrix_init(&m, -1, 0, 0, -1, w, h);
+            break;
+        case 4:
+            cairo_matrix_init(&m, 1, 0, 0, -1, 0, h);
+            break;
+        case 5:
+            cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+            break;
+        case 6:
+            cairo_matrix_init(&m, 0, 1, -1, 0, h, 0);
+            break;
+        case 7:
+            cairo_matrix_init(&m, 0, -1, -1, 0, h, w);
+            break;
+        default:
+            cairo_matrix_init(&m, 0, -1, 1, 0, 0, w);
+            break;
     }
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, src->surface(), 0, 0);
@@ -223,7 +238,8 @@ CGImageRef decodePNG(const std::string& bytes) {
 }  // namespace
 
 CGImageRef decodeImageData(const std::string& bytes) {
-    if (bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8) return decodeJPEG(bytes);
+    if (bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8)
+        return decodeJPEG(bytes);
     if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return decodePNG(bytes);
     return nullptr;
 }
@@ -256,8 +272,8 @@ std::optional<std::string> encodeJPEG(const CGImageRef& image, int quality) {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     std::optional<std::string> out;
-    if (tjCompress2(tj, reinterpret_cast<const unsigned char*>(rgb.data()), w, w * 3, h, TJPF_RGB, &jpeg, &size,
-                    TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT) == 0) {
+    if (tjCompress2(tj, reinterpret_cast<const unsigned char*>(rgb.data()), w, w * 3, h, TJPF_RGB, &jpeg,
+                    &size, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT) == 0) {
         out = std::string(reinterpret_cast<char*>(jpeg), size);
     }
     tjFree(jpeg);
@@ -331,12 +347,15 @@ UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
     CGFloat scale = 1;
     auto dot = path.rfind('.');
     auto stem = path.substr(0, dot == std::string::npos ? path.size() : dot);
-    if (stem.ends_with("@2x")) scale = 2;
-    else if (stem.ends_with("@3x")) scale = 3;
+    if (stem.ends_with("@2x"))
+        scale = 2;
+    else if (stem.ends_with("@3x"))
+        scale = 3;
     if (path.ends_with(".svg")) {
         CGSize size;
         auto image = renderSVG(*bytes, preferredScale(), &size);
-        return image ? std::make_shared<UIImage>(image, preferredScale(), UIImageRenderingMode::Automatic) : nullptr;
+        return image ? std::make_shared<UIImage>(image, preferredScale(), UIImageRenderingMode::Automatic)
+                     : nullptr;
     }
     return imageWithData(*bytes, scale);
 }

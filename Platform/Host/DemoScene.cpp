@@ -9,20 +9,20 @@
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIGraphics.hpp"
 #include "Graphics/UIImage.hpp"
+#include "UIKit/CAGradientLayer.hpp"
 #include "UIKit/SVProgressHUD.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UICollectionView.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UILabel.hpp"
 #include "UIKit/UINavigationController.hpp"
+#include "UIKit/UIScreen.hpp"
 #include "UIKit/UITabBarController.hpp"
 #include "UIKit/UITabBarItem.hpp"
 #include "UIKit/UITableView.hpp"
 #include "UIKit/UITableViewCell.hpp"
 #include "UIKit/UIViewController.hpp"
-#include "UIKit/CAGradientLayer.hpp"
-#include "UIKit/UIImageView.hpp"
-#include "UIKit/UILabel.hpp"
-#include "UIKit/UIScreen.hpp"
 #include "UIKit/UIVisualEffectView.hpp"
 
 namespace {
@@ -135,8 +135,10 @@ UIImagePtr gridPicture(long index) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
     const CGFloat hue = double(key) / 24;
-    auto from = UIColor::colorWithHue(hue, 0.55, 0.95, 1), to = UIColor::colorWithHue(hue + 0.12, 0.75, 0.6, 1);
-    context->drawLinearGradient(CGGradient::create({from->cgColor(), to->cgColor()}), {0, 0}, {size.width, size.height},
+    auto from = UIColor::colorWithHue(hue, 0.55, 0.95, 1),
+         to = UIColor::colorWithHue(hue + 0.12, 0.75, 0.6, 1);
+    context->drawLinearGradient(CGGradient::create({from->cgColor(), to->cgColor()}), {0, 0},
+                                {size.width, size.height},
                                 kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
     UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
@@ -216,7 +218,8 @@ public:
                                                                NSInteger) override {
         return kSpacing;
     }
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAtIndex(UICollectionView&, UICollectionViewLayout&,
+    std::optional<CGFloat> minimumInteritemSpacingForSectionAtIndex(UICollectionView&,
+                                                                    UICollectionViewLayout&,
                                                                     NSInteger) override {
         return kSpacing;
     }
@@ -246,8 +249,7 @@ public:
         fillDrawingDemo(*view(), [weak] {
             auto self = weak.lock();
             if (!self) return;
-            if (auto nav = self->navigationController())
-            {
+            if (auto nav = self->navigationController()) {
                 auto grid = std::make_shared<DemoGridController>();
                 grid->hidesBottomBarWhenPushed = true;
                 nav->pushViewController(grid, true);
@@ -289,8 +291,10 @@ UIImagePtr tabIcon(bool square) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
     context->setFillColor({0, 0, 0, 1});
-    if (square) context->fillRect(CGRectMake(3, 3, 18, 18));
-    else context->fillEllipseInRect(CGRectMake(3, 3, 18, 18));
+    if (square)
+        context->fillRect(CGRectMake(3, 3, 18, 18));
+    else
+        context->fillEllipseInRect(CGRectMake(3, 3, 18, 18));
     UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image ? image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate) : nullptr;

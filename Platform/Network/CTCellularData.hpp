@@ -21,7 +21,8 @@ public:
 
     CTCellularDataRestrictedState restrictedState() const;
     // Setting a notifier schedules a first report of the current state; null stops the reports.
-    void setCellularDataRestrictionDidUpdateNotifier(std::function<void(CTCellularDataRestrictedState)> notifier);
+    void setCellularDataRestrictionDidUpdateNotifier(
+        std::function<void(CTCellularDataRestrictedState)> notifier);
 
     // Tests: replaces the state for every object (none: back to the scenario) and reports the change
     // to the notifiers.

@@ -23,7 +23,8 @@ std::string NetworkInterfaces::wiFiIPAddress() {
         if (gOverride) return *gOverride;
     }
     const auto section = Scenario::section("network");
-    if (auto it = section.find("wifiAddress"); it != section.end() && it->is_string()) return it->get<std::string>();
+    if (auto it = section.find("wifiAddress"); it != section.end() && it->is_string())
+        return it->get<std::string>();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return {};
     std::string address;

@@ -36,7 +36,9 @@ long long ALAssetRepresentation::size() const {
     return ec ? 0 : static_cast<long long>(bytes);
 }
 
-std::string ALAssetRepresentation::filename() const { return lastPathComponent(filePath_); }
+std::string ALAssetRepresentation::filename() const {
+    return lastPathComponent(filePath_);
+}
 
 NSUInteger ALAssetRepresentation::getBytes(std::uint8_t* buffer, long long offset, NSUInteger length,
                                            std::optional<NSError>* error) const {
@@ -48,7 +50,8 @@ NSUInteger ALAssetRepresentation::getBytes(std::uint8_t* buffer, long long offse
     std::FILE* file = std::fopen(filePath_.c_str(), "rb");
     if (!file) return fail("the asset's file cannot be read");
     NSUInteger copied = 0;
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) copied = std::fread(buffer, 1, length, file);
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
+        copied = std::fread(buffer, 1, length, file);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return fail("the asset's file cannot be read");
@@ -63,17 +66,21 @@ ALAssetRepresentationPtr ALAsset::defaultRepresentation() const {
     return std::make_shared<ALAssetRepresentation>(path);
 }
 
-NSURL ALAsset::assetURL() const { return ALAssetsLibrary::assetURLForAsset(*asset_); }
+NSURL ALAsset::assetURL() const {
+    return ALAssetsLibrary::assetURLForAsset(*asset_);
+}
 
 NSURL ALAssetsLibrary::assetURLForAsset(const PHAsset& asset) {
-    const std::string file = asset.record().photoFile.empty() ? asset.record().videoFile : asset.record().photoFile;
+    const std::string file =
+        asset.record().photoFile.empty() ? asset.record().videoFile : asset.record().photoFile;
     std::string ext = pathExtension(file);
     for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string id = identifierStem(asset.localIdentifier());
     return *NSURL::URLWithString("assets-library://asset/asset." + ext + "?id=" + id + "&ext=" + ext);
 }
 
-void ALAssetsLibrary::assetForURL(const NSURL& assetURL, std::function<void(const ALAssetPtr& asset)> resultBlock,
+void ALAssetsLibrary::assetForURL(const NSURL& assetURL,
+                                  std::function<void(const ALAssetPtr& asset)> resultBlock,
                                   std::function<void(const NSError& error)> failureBlock) {
     auto library = PHPhotoLibrary::sharedPhotoLibrary();
     if (!library->canRead()) {
@@ -88,7 +95,8 @@ void ALAssetsLibrary::assetForURL(const NSURL& assetURL, std::function<void(cons
     if (assetURL.scheme() == "assets-library" && !id.empty()) {
         for (auto& record : library->fetchAssetRecords({})) {
             if (identifierStem(record.localIdentifier) != id) continue;
-            found = std::make_shared<ALAsset>(std::make_shared<PHAsset>(std::move(record), library->folder()));
+            found =
+                std::make_shared<ALAsset>(std::make_shared<PHAsset>(std::move(record), library->folder()));
             break;
         }
     }

@@ -40,7 +40,8 @@ std::string deviceIdentifier() {
     const std::string identifier = NSUUID::UUIDString();
     NSError error;
     NSFileManager::defaultManager().createDirectoryAtPath(AppContainer::devicePath(), true, nullptr);
-    if (!writeFileAtomically(path, nlohmann::json{{"advertisingIdentifier", identifier}}.dump() + "\n", &error))
+    if (!writeFileAtomically(path, nlohmann::json{{"advertisingIdentifier", identifier}}.dump() + "\n",
+                             &error))
         std::fprintf(stderr, "ASIdentifierManager: cannot keep the identifier: %s\n",
                      error.localizedDescription.c_str());
     return identifier;
@@ -55,7 +56,8 @@ ASIdentifierManager& ASIdentifierManager::sharedManager() {
 }
 
 bool ASIdentifierManager::isAdvertisingTrackingEnabled() {
-    return ATTrackingManager::trackingAuthorizationStatus() == ATTrackingManagerAuthorizationStatus::Authorized;
+    return ATTrackingManager::trackingAuthorizationStatus() ==
+           ATTrackingManagerAuthorizationStatus::Authorized;
 }
 
 std::string ASIdentifierManager::advertisingIdentifier() {

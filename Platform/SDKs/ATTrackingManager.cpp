@@ -27,7 +27,9 @@ namespace {
 std::mutex gMutex;
 std::atomic<int> gPrompts{0};
 
-std::string answerPath() { return AppContainer::libraryPath() + "/Tracking/authorization.json"; }
+std::string answerPath() {
+    return AppContainer::libraryPath() + "/Tracking/authorization.json";
+}
 
 Status scenarioAnswer() {
     const auto section = Scenario::section("tracking");
@@ -53,9 +55,11 @@ Status keptAnswer() {
 
 void keepAnswer(Status status) {
     NSError error;
-    NSFileManager::defaultManager().createDirectoryAtPath(AppContainer::libraryPath() + "/Tracking", true, nullptr);
+    NSFileManager::defaultManager().createDirectoryAtPath(AppContainer::libraryPath() + "/Tracking", true,
+                                                          nullptr);
     if (!writeFileAtomically(answerPath(), nlohmann::json{{"status", long(status)}}.dump() + "\n", &error))
-        std::fprintf(stderr, "ATTrackingManager: cannot keep the answer: %s\n", error.localizedDescription.c_str());
+        std::fprintf(stderr, "ATTrackingManager: cannot keep the answer: %s\n",
+                     error.localizedDescription.c_str());
 }
 
 DispatchQueuePtr promptQueue() {
@@ -192,13 +196,17 @@ void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
             [completion = std::move(completion)]() mutable { showPrompt(std::move(completion)); });
 }
 
-int ATTrackingManager::promptCount() { return gPrompts.load(); }
+int ATTrackingManager::promptCount() {
+    return gPrompts.load();
+}
 
 std::shared_ptr<ATTrackingPromptView> ATTrackingManager::promptView() {
     return shownPrompt() ? shownPrompt()->view : nullptr;
 }
 
-void ATTrackingManager::waitUntilAnswersDelivered() { promptQueue()->sync([] {}); }
+void ATTrackingManager::waitUntilAnswersDelivered() {
+    promptQueue()->sync([] {});
+}
 
 void ATTrackingManager::reset() {
     closePrompt();

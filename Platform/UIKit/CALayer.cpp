@@ -18,7 +18,8 @@ CALayer::AnimationObserver& animationObserver() {
 }  // namespace
 
 CGRect CALayerState::frame() const {
-    const CGRect local = {{-anchorPoint.x * bounds.size.width, -anchorPoint.y * bounds.size.height}, bounds.size};
+    const CGRect local = {{-anchorPoint.x * bounds.size.width, -anchorPoint.y * bounds.size.height},
+                          bounds.size};
     if (CGAffineTransformIsIdentity(transform)) return CGRectOffset(local, position.x, position.y);
     return CGRectOffset(CGRectApplyAffineTransform(local, transform), position.x, position.y);
 }
@@ -27,8 +28,12 @@ CALayer::~CALayer() {
     for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
 }
 
-void CALayer::setDisplayObserver(DisplayObserver observer) { displayObserver() = std::move(observer); }
-void CALayer::setAnimationObserver(AnimationObserver observer) { animationObserver() = std::move(observer); }
+void CALayer::setDisplayObserver(DisplayObserver observer) {
+    displayObserver() = std::move(observer);
+}
+void CALayer::setAnimationObserver(AnimationObserver observer) {
+    animationObserver() = std::move(observer);
+}
 
 void CALayer::changed() {
     // Every change reaches the display from here, subclasses' included.
@@ -212,7 +217,8 @@ void CALayer::insertSublayerBelow(const CALayerPtr& layer, const CALayer* siblin
 void CALayer::insertSublayerAbove(const CALayerPtr& layer, const CALayer* sibling) {
     UIKIT_ASSERT_MAIN_THREAD();
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == sibling; });
-    insertSublayerAtIndex(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
+    insertSublayerAtIndex(
+        layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
 }
 
 void CALayer::removeFromSuperlayer() {
@@ -227,7 +233,9 @@ void CALayer::removeFromSuperlayer() {
 
 void CALayer::drawInContext(CGContext&) {}
 
-bool CALayer::hasCustomDrawing() const { return false; }
+bool CALayer::hasCustomDrawing() const {
+    return false;
+}
 
 void CALayer::setNeedsDisplay() {
     UIKIT_ASSERT_MAIN_THREAD();
@@ -290,7 +298,9 @@ std::vector<CAAnimationPtr> CALayer::animations() const {
     return list;
 }
 
-CALayerState CALayer::presentation() const { return presentationAt(RunLoop::main().now()); }
+CALayerState CALayer::presentation() const {
+    return presentationAt(RunLoop::main().now());
+}
 
 CALayerState CALayer::presentationAt(double now) const {
     CALayerState state = model_;

@@ -43,7 +43,20 @@ struct CALayerState {
 };
 
 // Contents placement, the platform's kCAGravity values.
-enum class CAGravity { Resize, ResizeAspect, ResizeAspectFill, Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class CAGravity {
+    Resize,
+    ResizeAspect,
+    ResizeAspectFill,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 // An animation attached to a layer under a key. Subclasses (basic, keyframe, spring, group) say how
 // they change the layer's values at a time; the animation clock removes finished ones and tells their

@@ -24,7 +24,9 @@ constexpr double kHiddenCheckInterval = 0.1;
 // (in frames) to a frame's start belong to that frame.
 constexpr double kFrameTolerance = 1e-4;
 
-CAGravity gravityFor(UIViewContentMode mode) { return contentsGravityForContentMode(mode, CAGravity::ResizeAspect); }
+CAGravity gravityFor(UIViewContentMode mode) {
+    return contentsGravityForContentMode(mode, CAGravity::ResizeAspect);
+}
 
 std::optional<std::string> resourcePath(const std::string& name, const NSBundle& bundle) {
     const bool hasExtension = name.size() > 5 && name.ends_with(".json");

@@ -4,7 +4,9 @@
 #include <cmath>
 
 namespace {
-CGFloat clamp01(CGFloat v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
+CGFloat clamp01(CGFloat v) {
+    return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);
+}
 }  // namespace
 
 UIColor::UIColor(CGFloat r, CGFloat g, CGFloat b, CGFloat a, UIImagePtr pattern)
@@ -14,19 +16,28 @@ UIColorPtr UIColor::colorWithRed(CGFloat red, CGFloat green, CGFloat blue, CGFlo
     return std::make_shared<const UIColor>(red, green, blue, alpha);
 }
 
-UIColorPtr UIColor::colorWithWhite(CGFloat white, CGFloat alpha) { return colorWithRed(white, white, white, alpha); }
+UIColorPtr UIColor::colorWithWhite(CGFloat white, CGFloat alpha) {
+    return colorWithRed(white, white, white, alpha);
+}
 
 UIColorPtr UIColor::colorWithHue(CGFloat hue, CGFloat saturation, CGFloat brightness, CGFloat alpha) {
-    const CGFloat h = std::fmod(std::fmax(hue, 0.0), 1.0) * 6, s = clamp01(saturation), v = clamp01(brightness);
+    const CGFloat h = std::fmod(std::fmax(hue, 0.0), 1.0) * 6, s = clamp01(saturation),
+                  v = clamp01(brightness);
     const int i = int(std::floor(h)) % 6;
     const CGFloat f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-        case 0: return colorWithRed(v, t, p, alpha);
-        case 1: return colorWithRed(q, v, p, alpha);
-        case 2: return colorWithRed(p, v, t, alpha);
-        case 3: return colorWithRed(p, q, v, alpha);
-        case 4: return colorWithRed(t, p, v, alpha);
-        default: return colorWithRed(v, p, q, alpha);
+        case 0:
+            return colorWithRed(v, t, p, alpha);
+        case 1:
+            return colorWithRed(q, v, p, alpha);
+        case 2:
+            return colorWithRed(p, v, t, alpha);
+        case 3:
+            return colorWithRed(p, q, v, alpha);
+        case 4:
+            return colorWithRed(t, p, v, alpha);
+        default:
+            return colorWithRed(v, p, q, alpha);
     }
 }
 
@@ -34,10 +45,10 @@ UIColorPtr UIColor::colorWithPatternImage(UIImagePtr image) {
     return std::make_shared<const UIColor>(0, 0, 0, 1, std::move(image));
 }
 
-#define WP_NAMED_COLOR(name, r, g, b, a)                                         \
-    UIColorPtr UIColor::name() {                                                 \
+#define WP_NAMED_COLOR(name, r, g, b, a)                                             \
+    UIColorPtr UIColor::name() {                                                     \
         static const UIColorPtr color = std::make_shared<const UIColor>(r, g, b, a); \
-        return color;                                                            \
+        return color;                                                                \
     }
 WP_NAMED_COLOR(clearColor, 0, 0, 0, 0)
 WP_NAMED_COLOR(blackColor, 0, 0, 0, 1)
@@ -74,9 +85,12 @@ bool UIColor::getHue(CGFloat* hue, CGFloat* saturation, CGFloat* brightness, CGF
     const CGFloat mx = std::max({r_, g_, b_}), mn = std::min({r_, g_, b_}), d = mx - mn;
     CGFloat h = 0;
     if (d > 0) {
-        if (mx == r_) h = std::fmod((g_ - b_) / d, 6.0);
-        else if (mx == g_) h = (b_ - r_) / d + 2;
-        else h = (r_ - g_) / d + 4;
+        if (mx == r_)
+            h = std::fmod((g_ - b_) / d, 6.0);
+        else if (mx == g_)
+            h = (b_ - r_) / d + 2;
+        else
+            h = (r_ - g_) / d + 4;
         h /= 6;
         if (h < 0) h += 1;
     }

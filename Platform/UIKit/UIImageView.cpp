@@ -6,7 +6,9 @@
 
 namespace {
 
-CAGravity gravityFor(UIViewContentMode mode) { return contentsGravityForContentMode(mode); }
+CAGravity gravityFor(UIViewContentMode mode) {
+    return contentsGravityForContentMode(mode);
+}
 
 // The image in one colour where it has alpha.
 CGImageRef tinted(const CGImageRef& image, const CGColor& color) {

@@ -36,8 +36,14 @@ bool UIResponder::resignFirstResponder() {
     return true;
 }
 
-bool UIResponder::isFirstResponder() const { return gFirstResponder == this; }
+bool UIResponder::isFirstResponder() const {
+    return gFirstResponder == this;
+}
 
-UIResponder* UIResponder::currentFirstResponder() { return gFirstResponder; }
+UIResponder* UIResponder::currentFirstResponder() {
+    return gFirstResponder;
+}
 
-void UIResponder::setCurrentFirstResponder(UIResponder* responder) { gFirstResponder = responder; }
+void UIResponder::setCurrentFirstResponder(UIResponder* responder) {
+    gFirstResponder = responder;
+}

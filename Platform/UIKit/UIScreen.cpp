@@ -21,7 +21,9 @@ const DeviceProfile* UIScreen::profileNamed(const std::string& name) {
     return nullptr;
 }
 
-UIScreen::UIScreen() : profile_(*profileNamed("x")) { UIImage::setPreferredScale(profile_.scale); }
+UIScreen::UIScreen() : profile_(*profileNamed("x")) {
+    UIImage::setPreferredScale(profile_.scale);
+}
 
 UIScreen& UIScreen::mainScreen() {
     static UIScreen screen;

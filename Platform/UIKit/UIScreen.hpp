@@ -7,8 +7,8 @@
 #include "Foundation/CGGeometry.hpp"
 
 struct DeviceProfile {
-    std::string name;           // "se", "8", "8plus", "x", "xr"
-    CGSize size;                // points
+    std::string name;  // "se", "8", "8plus", "x", "xr"
+    CGSize size;       // points
     CGFloat scale;
     UIEdgeInsets safeAreaInsets;
     std::string hardwareModel;  // the machine identifier of a phone of this size

@@ -95,7 +95,9 @@ void UIView::setTintColor(UIColorPtr color) {
     notify(*this);
 }
 
-UIViewPtr UIView::superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
+UIViewPtr UIView::superview() const {
+    return superview_ ? superview_->weak_from_this().lock() : nullptr;
+}
 
 UIWindow* UIView::window() const {
     const UIView* v = this;
@@ -169,8 +171,10 @@ void UIView::attachSubview(const UIViewPtr& view, std::size_t index) {
         after = subviews_[i]->layer_.get();
         break;
     }
-    if (after) layer_->insertSublayerBelow(keep->layer_, after);
-    else layer_->addSublayer(keep->layer_);
+    if (after)
+        layer_->insertSublayerBelow(keep->layer_, after);
+    else
+        layer_->addSublayer(keep->layer_);
     keep->setNeedsLayout();
 }
 
@@ -263,7 +267,9 @@ void UIView::setNeedsDisplay() {
 
 void UIView::layoutSubviews() {}
 
-CGSize UIView::sizeThatFits(const CGSize&) const { return bounds().size; }
+CGSize UIView::sizeThatFits(const CGSize&) const {
+    return bounds().size;
+}
 
 void UIView::sizeToFit() {
     const CGSize fit = sizeThatFits(bounds().size);
@@ -278,7 +284,8 @@ UIEdgeInsets UIView::safeAreaInsets() const {
     const UIEdgeInsets screen = w->windowSafeAreaInsets();
     const CGRect inWindow = convertRectToView(bounds(), nullptr);
     const CGRect wb = w->bounds();
-    return {std::max(0.0, screen.top - CGRectGetMinY(inWindow)), std::max(0.0, screen.left - CGRectGetMinX(inWindow)),
+    return {std::max(0.0, screen.top - CGRectGetMinY(inWindow)),
+            std::max(0.0, screen.left - CGRectGetMinX(inWindow)),
             std::max(0.0, CGRectGetMaxY(inWindow) - (CGRectGetMaxY(wb) - screen.bottom)),
             std::max(0.0, CGRectGetMaxX(inWindow) - (CGRectGetMaxX(wb) - screen.right))};
 }
@@ -345,7 +352,9 @@ CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const
     return view->convertRectToView(rect, this);
 }
 
-bool UIView::pointInside(const CGPoint& point, UIEvent*) const { return CGRectContainsPoint(bounds(), point); }
+bool UIView::pointInside(const CGPoint& point, UIEvent*) const {
+    return CGRectContainsPoint(bounds(), point);
+}
 
 UIView* UIView::hitTest(const CGPoint& point, UIEvent* event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
@@ -361,7 +370,8 @@ UIView* UIView::hitTest(const CGPoint& point, UIEvent* event) {
 void UIView::addGestureRecognizer(const UIGestureRecognizerPtr& recognizer) {
     UIKIT_ASSERT_MAIN_THREAD();
     if (!recognizer) return;
-    if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) == gestureRecognizers_.end())
+    if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) ==
+        gestureRecognizers_.end())
         gestureRecognizers_.push_back(recognizer);
     recognizer->setView(this);
 }

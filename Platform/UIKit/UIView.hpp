@@ -164,7 +164,8 @@ public:
                                     std::function<void()> animations,
                                     std::function<void(bool finished)> completion = nullptr);
     // Inside, addKeyframeWithRelativeStartTime blocks animate over their share (0...1) of the duration.
-    static void animateKeyframesWithDuration(double duration, double delay, UIViewKeyframeAnimationOptions options,
+    static void animateKeyframesWithDuration(double duration, double delay,
+                                             UIViewKeyframeAnimationOptions options,
                                              std::function<void()> animations,
                                              std::function<void(bool finished)> completion = nullptr);
     static void addKeyframeWithRelativeStartTime(double frameStartTime, double relativeDuration,

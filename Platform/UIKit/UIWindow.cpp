@@ -28,7 +28,9 @@ void UIWindow::setWindowLevel(UIWindowLevel level) {
     layer()->setNeedsDisplay();
 }
 
-void UIWindow::makeKeyWindow() { gKeyWindow = this; }
+void UIWindow::makeKeyWindow() {
+    gKeyWindow = this;
+}
 
 void UIWindow::makeKeyAndVisible() {
     const bool wasHidden = isHidden();
@@ -37,9 +39,13 @@ void UIWindow::makeKeyAndVisible() {
     if (wasHidden) rootViewControllerDidShow();
 }
 
-bool UIWindow::isKeyWindow() const { return gKeyWindow == this; }
+bool UIWindow::isKeyWindow() const {
+    return gKeyWindow == this;
+}
 
-UIWindow* UIWindow::keyWindow() { return gKeyWindow; }
+UIWindow* UIWindow::keyWindow() {
+    return gKeyWindow;
+}
 
 std::vector<UIWindow*> UIWindow::windows() {
     auto list = registry();
@@ -57,4 +63,6 @@ std::vector<UIWindow*> UIWindow::visibleWindowsFrontToBack() {
     return list;
 }
 
-UIEdgeInsets UIWindow::windowSafeAreaInsets() const { return UIScreen::mainScreen().safeAreaInsets(); }
+UIEdgeInsets UIWindow::windowSafeAreaInsets() const {
+    return UIScreen::mainScreen().safeAreaInsets();
+}

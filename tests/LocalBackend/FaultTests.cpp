@@ -39,8 +39,8 @@ TEST(FaultSpec, ParsesTheKindsAndRefusesTheRest) {
         EXPECT_EQ(parsed->number, v.number) << v.option;
     }
     for (const char* option : {"", "/x", ":slow:1", "x:slow:1", "/x:slow", "/x:slow:0", "/x:slow:abc",
-                             "/x:slow:1000", "/x:error:200", "/x:error:abc", "/x:code:0",
-                             "/x:code:", "/x:malformed:1", "/x:truncate:half", "/x:explode"}) {
+                               "/x:slow:1000", "/x:error:200", "/x:error:abc", "/x:code:0",
+                               "/x:code:", "/x:malformed:1", "/x:truncate:half", "/x:explode"}) {
         std::string error;
         EXPECT_FALSE(Fault::parse(option, &error)) << option;
         EXPECT_FALSE(error.empty()) << option;

@@ -7,9 +7,15 @@
 #include "Foundation/CGGeometry.hpp"
 #include "Foundation/NSStringUtils.hpp"
 
-inline void PrintTo(const CGPoint& point, std::ostream* os) { *os << NSStringFromCGPoint(point); }
-inline void PrintTo(const CGSize& size, std::ostream* os) { *os << NSStringFromCGSize(size); }
-inline void PrintTo(const CGRect& rect, std::ostream* os) { *os << NSStringFromCGRect(rect); }
+inline void PrintTo(const CGPoint& point, std::ostream* os) {
+    *os << NSStringFromCGPoint(point);
+}
+inline void PrintTo(const CGSize& size, std::ostream* os) {
+    *os << NSStringFromCGSize(size);
+}
+inline void PrintTo(const CGRect& rect, std::ostream* os) {
+    *os << NSStringFromCGRect(rect);
+}
 inline void PrintTo(const UIEdgeInsets& insets, std::ostream* os) {
     *os << "{" << insets.top << ", " << insets.left << ", " << insets.bottom << ", " << insets.right << "}";
 }

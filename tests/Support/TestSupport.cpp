@@ -54,11 +54,17 @@ void ManualClockTest::SetUp() {
     loop.useManualClock();
 }
 
-void ManualClockTest::TearDown() { RunLoop::main().reset(); }
+void ManualClockTest::TearDown() {
+    RunLoop::main().reset();
+}
 
-void ManualClockTest::advance(double seconds) { RunLoop::main().advance(seconds); }
+void ManualClockTest::advance(double seconds) {
+    RunLoop::main().advance(seconds);
+}
 
-double ManualClockTest::now() const { return RunLoop::main().now(); }
+double ManualClockTest::now() const {
+    return RunLoop::main().now();
+}
 
 namespace {
 constexpr uid_t kNobody = 65534;

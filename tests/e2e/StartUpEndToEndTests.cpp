@@ -22,8 +22,6 @@
 #include "Common/AppDelegate.hpp"
 #include "Common/IDFATrackViewController.hpp"
 #include "Common/QVLaunchViewController.hpp"
-#include "Home/FirstTabBarViewController.hpp"
-#include "Home/SecondTabBarViewController.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/WMNetworkAccessibity.hpp"
@@ -33,6 +31,8 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
+#include "Home/FirstTabBarViewController.hpp"
+#include "Home/SecondTabBarViewController.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Network/CTCellularData.hpp"
 #include "Network/NetworkInterfaces.hpp"
@@ -355,10 +355,14 @@ TEST_F(StartUpTest, SecondLaunchIsAReturningUserStartsAtOnceAndAsksNothing) {
 
 TEST_F(StartUpTest, ThePerLaunchFlagsAreClearedWhenTheStartUpStepsRun) {
     const char* const flags[] = {
-        "SettingLivepaperUserDefault",   "DownloadLivepaperUserDefault",
-        "SettingStaticpaperUserDefault", "DownloadStaticpaperUserDefault",
-        "CoupleGroupDownUserDefault",    "AvatarDownUserDefault",
-        "CheckNewVersionUserDefault",    "AlbumMakeLivepaperUnlonckUserDefault",
+        "SettingLivepaperUserDefault",
+        "DownloadLivepaperUserDefault",
+        "SettingStaticpaperUserDefault",
+        "DownloadStaticpaperUserDefault",
+        "CoupleGroupDownUserDefault",
+        "AvatarDownUserDefault",
+        "CheckNewVersionUserDefault",
+        "AlbumMakeLivepaperUnlonckUserDefault",
         // Reset with them: a share screen left up when a run was killed must not mute the next one's
         // foreground splash.
         "ComingShareVCUserDefault",

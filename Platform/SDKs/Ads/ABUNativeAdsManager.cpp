@@ -39,8 +39,7 @@ void ABUNativeAdsManager::loadAdDataWithCount(long count) {
 void ABUNativeAdView::render() {
     AdSDKLog::record("ABUNativeAdView.render " + std::to_string(index_));
     adRenderCard<ABUNativeAdView>(
-        sharedOf(this), index_, outcome_.kind, "GroMore",
-        unitID_,
+        sharedOf(this), index_, outcome_.kind, "GroMore", unitID_,
         [](ABUNativeAdView& view) {
             if (auto d = view.delegate.lock()) d->nativeAdExpressViewRenderFail(view, adRenderError());
         },

@@ -45,8 +45,7 @@ void BUNativeExpressAdManager::loadAdDataWithCount(long count) {
 void BUNativeExpressAdView::render() {
     AdSDKLog::record("BUNativeExpressAdView.render " + std::to_string(index_));
     adRenderCard<BUNativeExpressAdView>(
-        sharedOf(this), index_, outcome_.kind, "Pangle",
-        slotID_,
+        sharedOf(this), index_, outcome_.kind, "Pangle", slotID_,
         [](BUNativeExpressAdView& view) {
             if (auto d = view.delegate_.lock()) d->nativeExpressAdViewRenderFail(view, adRenderError());
         },

@@ -32,8 +32,7 @@ void BUNativeExpressBannerView::loadAdData() {
         }
         if (d) d->nativeExpressBannerAdViewDidLoad(*self);
         adAfter(0, [weak, load] {
-            if (auto self = weak.lock())
-                self->render(load);
+            if (auto self = weak.lock()) self->render(load);
         });
     });
 }
@@ -57,8 +56,7 @@ void BUNativeExpressBannerView::render(unsigned long load) {
     if (interval_ > 0) {
         auto weak = weakOf(this);
         adAfter(double(interval_), [weak, load] {
-            if (auto self = weak.lock())
-                self->render(load);
+            if (auto self = weak.lock()) self->render(load);
         });
     }
 }

@@ -15,12 +15,15 @@
 
 namespace {
 
-bool sameColour(const UIColorPtr& a, const UIColorPtr& b) { return a->cgColor() == b->cgColor(); }
+bool sameColour(const UIColorPtr& a, const UIColorPtr& b) {
+    return a->cgColor() == b->cgColor();
+}
 
 TEST(UIColorHexTest, ReadsSixDigitsInEveryAcceptedSpelling) {
-    const auto expected = UIColor::colorWithRed(float(0xff) / 255.0f, float(0x97) / 255.0f, float(0x6e) / 255.0f, 1);
-    for (const char* text : {"ff976e", "FF976E", "#ff976e", "0xff976e", "0XFF976E", "  ff976e\n", "ff976eFF",
-                             "#FF976Eff"}) {
+    const auto expected =
+        UIColor::colorWithRed(float(0xff) / 255.0f, float(0x97) / 255.0f, float(0x6e) / 255.0f, 1);
+    for (const char* text :
+         {"ff976e", "FF976E", "#ff976e", "0xff976e", "0XFF976E", "  ff976e\n", "ff976eFF", "#FF976Eff"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(sameColour(UIColorHex::colorWithHexString(text), expected));
     }
@@ -50,19 +53,22 @@ TEST(UIColorHexTest, BrightnessAndHexForms) {
     EXPECT_EQ(gradient->startPoint(), (CGPoint{0, 0}));
     EXPECT_EQ(gradient->endPoint(), (CGPoint{1, 1}));
     EXPECT_EQ(gradient->locations(), (std::vector<CGFloat>{0, 1}));
-    const auto three = UIColorHex::setGradualThreeChangingColor(CGRectZero, UIColor::redColor(), UIColor::greenColor(),
-                                                                UIColor::blueColor(), {0, 0}, {0, 1}, {0, 0.3, 1});
+    const auto three =
+        UIColorHex::setGradualThreeChangingColor(CGRectZero, UIColor::redColor(), UIColor::greenColor(),
+                                                 UIColor::blueColor(), {0, 0}, {0, 1}, {0, 0.3, 1});
     EXPECT_EQ(three->locations(), (std::vector<CGFloat>{0, 0.3, 1}));
 }
 
 TEST(FactoriesTest, LabelsAndButtons) {
-    auto plain = UILabelCustomLabInit::InitLabWithBGColor("0", UIColor::redColor(), "", 0, "文字", NSTextAlignment::Center);
+    auto plain = UILabelCustomLabInit::InitLabWithBGColor("0", UIColor::redColor(), "", 0, "文字",
+                                                          NSTextAlignment::Center);
     EXPECT_EQ(plain->numberOfLines(), 0);
     EXPECT_TRUE(sameColour(plain->backgroundColor(), UIColor::clearColor()));
     EXPECT_EQ(plain->font()->pointSize(), 17);
     EXPECT_EQ(plain->text(), "文字");
     EXPECT_EQ(plain->textAlignment(), NSTextAlignment::Center);
-    auto coloured = UILabelCustomLabInit::InitLabWithBGColor("161922", nullptr, "", 13, "x", NSTextAlignment::Left);
+    auto coloured =
+        UILabelCustomLabInit::InitLabWithBGColor("161922", nullptr, "", 13, "x", NSTextAlignment::Left);
     EXPECT_TRUE(sameColour(coloured->backgroundColor(), UIColorHex::colorWithHexString("161922")));
     EXPECT_EQ(coloured->font()->pointSize(), 13);
     auto bold = UILabelCustomLabInit::InitLabContainBoldWithBGColor(nullptr, nullptr, "", 15, true, "b",
@@ -123,8 +129,10 @@ TEST(DateCategoryTest, TextsAndCalendar) {
 
 TEST(URLEscapingTest, EscapesOnlyTextsThatNeedIt) {
     EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr(""), "");
-    EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/c?d=e&f=g#h"), "https://a.b/c?d=e&f=g#h");
-    EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/%E5%A3%81"), "https://a.b/%E5%A3%81");
+    EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/c?d=e&f=g#h"),
+              "https://a.b/c?d=e&f=g#h");
+    EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/%E5%A3%81"),
+              "https://a.b/%E5%A3%81");
     EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/s?q=壁纸"),
               "https://a.b/s?q=%E5%A3%81%E7%BA%B8");
     EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/a b"), "https://a.b/a%20b");

@@ -2,20 +2,20 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <future>
 #include <random>
 
 #include "AVFoundation/AVAsset.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
 #include "Photos/ALAssetsLibrary.hpp"
 #include "Photos/PHAssetChangeRequest.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
-#include "Foundation/RunLoop.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -210,7 +210,10 @@ TEST_F(FileToolMgrTest, LegacyImportsCopyTheLibraryAssetsBytes) {
     writeFile(dir_ / "photo.jpg", photo);
     std::promise<bool> added;
     PHPhotoLibrary::sharedPhotoLibrary()->performChanges(
-        [&] { PHAssetChangeRequest::creationRequestForAssetFromImageAtFileURL(NSURL::fileURLWithPath((dir_ / "photo.jpg").string())); },
+        [&] {
+            PHAssetChangeRequest::creationRequestForAssetFromImageAtFileURL(
+                NSURL::fileURLWithPath((dir_ / "photo.jpg").string()));
+        },
         [&](bool success, const std::optional<NSError>&) { added.set_value(success); });
     ASSERT_TRUE(added.get_future().get());
     const auto asset = PHAsset::fetchAssetsWithOptions(std::nullopt).lastObject();
@@ -231,7 +234,8 @@ TEST_F(FileToolMgrTest, LegacyImportsCopyTheLibraryAssetsBytes) {
     writeFile(target, "head");
     std::optional<std::pair<bool, std::string>> report;
     FileToolMgr::videoWithUrl(url, target, [&](bool success, const NSURL& fileURL) {
-        DispatchQueue::main()->async([&report, success, path = fileURL.path()] { report.emplace(success, path); });
+        DispatchQueue::main()->async(
+            [&report, success, path = fileURL.path()] { report.emplace(success, path); });
     });
     ASSERT_TRUE(RunLoop::main().waitFor([&] { return report.has_value(); }, 30));
     EXPECT_TRUE(report->first);
@@ -254,7 +258,8 @@ TEST_F(FileToolMgrTest, LegacyImportsCopyTheLibraryAssetsBytes) {
         EXPECT_FALSE(fs::exists(AppContainer::cachesPath() + "/other.jpg"));
     }
     std::atomic<bool> called = false;
-    FileToolMgr::videoWithUrl(url, (dir_ / "missing" / "x.bin").string(), [&](bool, const NSURL&) { called = true; });
+    FileToolMgr::videoWithUrl(url, (dir_ / "missing" / "x.bin").string(),
+                              [&](bool, const NSURL&) { called = true; });
     RunLoop::main().waitFor([] { return false; }, 0.5);
     RunLoop::main().drain();
     EXPECT_FALSE(called) << "a file that cannot be opened gets no completion";

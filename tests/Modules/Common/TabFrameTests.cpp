@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLaunchViewController.hpp"
-#include "Home/FirstTabBarViewController.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
-#include "Home/SecondTabBarViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Graphics/UIFont.hpp"
+#include "Home/FirstTabBarViewController.hpp"
+#include "Home/SecondTabBarViewController.hpp"
 #include "Modules/Common/ShellTestSupport.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UITabBarItem.hpp"

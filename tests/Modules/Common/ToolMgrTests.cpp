@@ -5,14 +5,14 @@
 #include <map>
 
 #include "Common/ToolMgr.hpp"
-#include "UIKit/UILabel.hpp"
-#include "UIKit/UIScreen.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/Keychain.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSUserDefaults.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIDevice.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UIScreen.hpp"
 
 namespace {
 
@@ -164,8 +164,8 @@ TEST(ToolMgrImageTest, GradientLayersCarryColoursAndLocations) {
     EXPECT_EQ(two->locations(), (std::vector<CGFloat>{0, 1}));
     EXPECT_EQ(two->endPoint(), (CGPoint{1, 1}));
     const auto three = ToolMgr::setGradualThreeChangingColor(CGRectMake(0, 0, 10, 20), UIColor::redColor(),
-                                                             UIColor::greenColor(), UIColor::blueColor(), {0, 0.5},
-                                                             {1, 0.5});
+                                                             UIColor::greenColor(), UIColor::blueColor(),
+                                                             {0, 0.5}, {1, 0.5});
     EXPECT_EQ(three->colors().size(), 3u);
     EXPECT_EQ(three->locations(), (std::vector<CGFloat>{0, 0.5, 1}));
 }

@@ -43,7 +43,9 @@ protected:
         UIApplication::sharedApplication().reset();
         ManualClockTest::TearDown();
     }
-    void notFirstRun() { NSUserDefaults::standardUserDefaults().setBool(true, WMNetworkAccessibity::kRunFlagKey); }
+    void notFirstRun() {
+        NSUserDefaults::standardUserDefaults().setBool(true, WMNetworkAccessibity::kRunFlagKey);
+    }
     // Lets the cellular notifier's queue hand its reports to the main queue, then runs what is due.
     void settle(double seconds = 0) {
         for (int i = 0; i < 3; ++i) {
@@ -87,7 +89,8 @@ TEST_F(NetworkMonitorTest, ReportsByReachabilityRestrictionAndNetworkType) {
         SCOPED_TRACE(c.name);
         WMNetworkAccessibity::resetSharedInstance();
         reports.clear();
-        WMNetworkAccessibity::setStateDidUpdateNotifier([this](WMNetworkAccessibleState s) { reports.push_back(s); });
+        WMNetworkAccessibity::setStateDidUpdateNotifier(
+            [this](WMNetworkAccessibleState s) { reports.push_back(s); });
         notFirstRun();
         Reachability::setStatusOverride(c.reachability);
         CTCellularData::setRestrictedStateOverride(c.cellular);

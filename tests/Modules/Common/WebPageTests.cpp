@@ -14,8 +14,8 @@
 #include "Common/UIBaseNavigationController.hpp"
 #include "Modules/Common/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
-#include "UIKit/UIAlertController.hpp"
 #include "Support/TestSupport.hpp"
+#include "UIKit/UIAlertController.hpp"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "Photos/PHAssetResource.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/TestSupport.hpp"
-#include "UIKit/UIScreen.hpp"
-#include "UIKit/UIWindow.hpp"
-#include "UIKit/UIViewController.hpp"
 #include "UIKit/UIAlertController.hpp"
+#include "UIKit/UIScreen.hpp"
+#include "UIKit/UIViewController.hpp"
+#include "UIKit/UIWindow.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -33,7 +33,7 @@ void PrintTo(const PairCase& c, std::ostream* os) {
 }
 
 ClipSettings clip(int w, int h, bool audio = false, bool rotate = false, const char* encoder = "aac",
-              int rate = 44100) {
+                  int rate = 44100) {
     ClipSettings s;
     s.width = w;
     s.height = h;

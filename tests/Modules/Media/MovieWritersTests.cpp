@@ -271,7 +271,8 @@ TEST_F(ThreeStackTest, CallerLayersVariantKeepsTheSizeAndTheSound) {
     auto result = done.get_future();
     const std::string out = path("layers.mp4");
     VideoMergeVideo::avPlayerLayerMethodByUrl(path("land.mp4"), nullptr, nullptr, parent, bands[0], bands[1],
-                                              bands[2], out, [&](const std::string& p) { done.set_value(p); });
+                                              bands[2], out,
+                                              [&](const std::string& p) { done.set_value(p); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     ASSERT_EQ(result.get(), out);
     auto probe = media_fixtures::ffprobeJSON(out);
@@ -280,7 +281,8 @@ TEST_F(ThreeStackTest, CallerLayersVariantKeepsTheSizeAndTheSound) {
     EXPECT_EQ(probe["streams"][0]["height"], 48);
     std::optional<std::string> answer;
     VideoMergeVideo::avPlayerLayerMethodByUrl(path("land.mp4"), nullptr, nullptr, nullptr, bands[0], bands[1],
-                                              bands[2], path("none.mp4"), [&](const std::string& p) { answer = p; });
+                                              bands[2], path("none.mp4"),
+                                              [&](const std::string& p) { answer = p; });
     EXPECT_EQ(answer, "") << "no parent layer, no movie";
 }
 

@@ -158,7 +158,8 @@ TEST_F(AVAssetTests, AReaderRefusesAFileCutShort) {
         auto reader = AVAssetReader::assetReaderWithAsset(asset);
         reader->addOutput(AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
             asset->tracksWithMediaType(AVMediaTypeVideo)[0],
-            decoded ? std::optional(AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA)) : std::nullopt));
+            decoded ? std::optional(AVOutputSettings::pixelFormat(kCVPixelFormatType_32BGRA))
+                    : std::nullopt));
         EXPECT_FALSE(reader->startReading()) << (decoded ? "decoded" : "passed through");
         EXPECT_EQ(reader->status(), AVAssetReaderStatus::Failed);
     }

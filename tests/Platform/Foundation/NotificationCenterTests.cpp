@@ -21,9 +21,8 @@ TEST_F(NotificationCenterTest, DeliversInRegistrationOrderFilteredByNameAndSende
         log.push_back("any:" + n.userInfo.value("reason", std::string()));
     });
     center.addObserver(this, "play", &senderA, [&](const NSNotification&) { log.push_back("target-A"); });
-    auto all = center.addObserverForName("", nullptr, nullptr, [&](const NSNotification& n) {
-        log.push_back("all:" + n.name);
-    });
+    auto all = center.addObserverForName("", nullptr, nullptr,
+                                         [&](const NSNotification& n) { log.push_back("all:" + n.name); });
 
     center.postNotificationName("play", &senderA, {{"reason", "closed"}});
     center.postNotificationName("play", &senderB, {{"reason", "failed"}});
@@ -39,13 +38,15 @@ TEST_F(NotificationCenterTest, RemovedObserversAreNotCalledEvenDuringAPost) {
         second.remove();  // removed by an earlier observer of the same post
         center.removeObserver(this);
     });
-    second = center.addObserverForName("x", nullptr, nullptr, [&](const NSNotification&) { log.push_back("second"); });
+    second = center.addObserverForName("x", nullptr, nullptr,
+                                       [&](const NSNotification&) { log.push_back("second"); });
     center.addObserver(this, "x", nullptr, [&](const NSNotification&) { log.push_back("target"); });
     center.postNotificationName("x");
     center.postNotificationName("x");
     EXPECT_EQ(log, (std::vector<std::string>{"first", "first"}));
     {
-        auto scoped = center.addObserverForName("y", nullptr, nullptr, [&](const NSNotification&) { log.push_back("y"); });
+        auto scoped = center.addObserverForName("y", nullptr, nullptr,
+                                                [&](const NSNotification&) { log.push_back("y"); });
     }
     center.postNotificationName("y");
     EXPECT_EQ(log.size(), 2u) << "a destroyed token ends its observation";

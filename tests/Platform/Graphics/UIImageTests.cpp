@@ -63,8 +63,9 @@ TEST(UIImageTest, ExifOrientationIsApplied) {
     cairo_destroy(cr);
     auto jpeg = *encodeJPEG(wide, 90);
     // APP1 with a little-endian TIFF header and one IFD entry: orientation 6 (rotate 90° clockwise).
-    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
-                                  1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,    0, 0, 0, 0, 0};
+    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                                  0x2A, 0,    8,    0,    0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                                  1,    0,    0,    0,    6,   0,   0,   0,   0,    0,    0,   0};
     jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof(app1));
     auto image = UIImage::imageWithData(jpeg);
     ASSERT_TRUE(image);
@@ -124,7 +125,8 @@ TEST(UIImageTest, AJpegWithHarmlessStrayBytesStillDecodes) {
         std::string bytes;
     } cases[] = {
         // libjpeg warns of extraneous bytes before the end marker and skips them.
-        {"bytes before the end marker", jpeg.substr(0, jpeg.size() - 2) + "junk" + jpeg.substr(jpeg.size() - 2)},
+        {"bytes before the end marker",
+         jpeg.substr(0, jpeg.size() - 2) + "junk" + jpeg.substr(jpeg.size() - 2)},
         {"bytes after the end marker", jpeg + "trailing padding"},
     };
     for (const auto& c : cases) {

@@ -221,8 +221,8 @@ TEST_F(DemoStackTest, ScriptWalksTabsGridAndToast) {
     HeadlessHost host;
     std::string error;
     ASSERT_EQ(ScriptRunner(host).run(script, &error), 0) << error;
-    for (const char* shot : {"01-drawing-tab.png", "02-list-tab.png", "03-grid-pushed.png", "04-grid-scrolled.png",
-                             "05-grid-bottom-toast.png"})
+    for (const char* shot : {"01-drawing-tab.png", "02-list-tab.png", "03-grid-pushed.png",
+                             "04-grid-scrolled.png", "05-grid-bottom-toast.png"})
         EXPECT_TRUE(std::filesystem::exists(dir / shot)) << shot;
     AppDriver driver;
     EXPECT_FALSE(driver.isTextVisible("列表")) << "the pushed grid hides the tab bar";

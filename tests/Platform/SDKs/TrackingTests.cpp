@@ -240,7 +240,8 @@ TEST_F(TrackingTest, NoPromptOnceAnsweredOrWhenRestricted) {
 TEST_F(TrackingTest, DeniedTrackingHidesTheIdentifier) {
     Scenario::set({{"tracking", {{"answer", "denied"}}}});
     ASSERT_EQ(ask(), Status::Denied);
-    EXPECT_EQ(ASIdentifierManager::sharedManager().advertisingIdentifier(), ASIdentifierManager::kZeroIdentifier);
+    EXPECT_EQ(ASIdentifierManager::sharedManager().advertisingIdentifier(),
+              ASIdentifierManager::kZeroIdentifier);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(UIViewAnimationTest, CompletesAtItsEndTimeWhateverTheDuration) {
     for (double duration : {0.3, 0.15, 0.35, 0.7}) {
         SCOPED_TRACE(duration);
         log->clear();
-        UIView::animateWithDuration(duration, [&] { view->setAlpha(view->alpha() > 0.5 ? 0 : 1); }, note("fade"));
+        UIView::animateWithDuration(
+            duration, [&] { view->setAlpha(view->alpha() > 0.5 ? 0 : 1); }, note("fade"));
         advance(duration);
         EXPECT_EQ(*log, (Log{"fade:finished"}));
     }

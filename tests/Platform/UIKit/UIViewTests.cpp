@@ -47,8 +47,10 @@ TEST(UIViewTest, HitTestingFindsTheFrontMostInteractiveView) {
     struct Case {
         CGPoint point;
         UIView* expected;
-    } cases[] = {{{50, 50}, back.get()}, {{150, 150}, front.get()}, {{250, 50}, root.get()}, {{350, 50}, nullptr}};
-    for (auto& c : cases) EXPECT_EQ(root->hitTest(c.point, nullptr), c.expected) << c.point.x << "," << c.point.y;
+    } cases[] = {
+        {{50, 50}, back.get()}, {{150, 150}, front.get()}, {{250, 50}, root.get()}, {{350, 50}, nullptr}};
+    for (auto& c : cases)
+        EXPECT_EQ(root->hitTest(c.point, nullptr), c.expected) << c.point.x << "," << c.point.y;
     front->setUserInteractionEnabled(false);
     EXPECT_EQ(root->hitTest({150, 150}, nullptr), back.get());
     front->setUserInteractionEnabled(true);
@@ -95,7 +97,9 @@ TEST(UIViewTest, HierarchyOrderMovesAndLayersFollowTheViews) {
 struct HookView : UIView {
     std::vector<std::string>* log;
     explicit HookView(std::vector<std::string>* l) : log(l) {}
-    void willMoveToWindow(UIWindow* w) override { log->push_back(w ? "willMoveToWindow" : "willLeaveWindow"); }
+    void willMoveToWindow(UIWindow* w) override {
+        log->push_back(w ? "willMoveToWindow" : "willLeaveWindow");
+    }
     void didMoveToWindow() override { log->push_back(window() ? "didMoveToWindow" : "didLeaveWindow"); }
     void layoutSubviews() override { log->push_back("layout"); }
 };
