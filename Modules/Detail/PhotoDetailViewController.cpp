@@ -72,10 +72,6 @@ PhotoDetailViewController::~PhotoDetailViewController() {
                                     FileToolMgr::kLiveDownloadFolder);
 }
 
-std::weak_ptr<PhotoDetailViewController> PhotoDetailViewController::weakSelf() {
-    return sharedOf(this);
-}
-
 DodoRadaduSuperModelPtr PhotoDetailViewController::currentItem() const {
     if (currentItemIndex < 0 || static_cast<std::size_t>(currentItemIndex) >= tagPhotoArr.size())
         return nullptr;
@@ -111,7 +107,7 @@ void PhotoDetailViewController::viewDidLoad() {
 void PhotoDetailViewController::viewWillAppear(bool animated) {
     InteractionTranslationViewController::viewWillAppear(animated);
     stopObservingNotifications();
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     auto& center = NSNotificationCenter::defaultCenter();
     notificationTokens_.push_back(
         center.addObserverForName(kPausePlayNotification, nullptr, nullptr, [weak](const NSNotification&) {
@@ -195,7 +191,7 @@ void PhotoDetailViewController::setUpView() {
     mainCollectionView->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
     mainCollectionView->setContentInset({H, 0, H, 0});
 
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     mainCollectionView->numberSectionsInCV = [](UICollectionView&) -> NSInteger { return 1; };
     mainCollectionView->numberItems = [weak](UICollectionView&, NSInteger) -> NSInteger {
         auto self = weak.lock();
@@ -275,7 +271,7 @@ void PhotoDetailViewController::createOperateBtn() {
     backBtn->setImage(image, UIControlStateNormal);
     const CGSize imageSize = image ? image->size() : CGSizeZero;
     backBtn->setFrame({{0, isTallScreen() ? 44.0 : 20.0}, {imageSize.width + 40, imageSize.height + 40}});
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     backBtn->addTarget(
         [weak](UIControl&) {
             if (auto self = weak.lock()) self->tapBackBtnActionInDetail();
@@ -322,7 +318,7 @@ UICollectionViewCellPtr PhotoDetailViewController::configureCell(UICollectionVie
     if (bannerHeight != 0) operateView->paperGetBannerSuccessReLayoutWithBannerMaxHeight(bannerHeight);
     wireOperateView(operateView);
 
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
     cell->onPlayerFailed = [weak, weakCell] {
         if (auto self = weak.lock()) self->playerFailed(weakCell);
@@ -358,7 +354,7 @@ void PhotoDetailViewController::adoptRebuiltPage(const VideoPlayCollectionViewCe
     }
     if (isShowSercretOrDrawFeedAdFlag) return;
     collectCell = cell;
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
     cell->onPlayerReady = [weak, weakCell] {
         auto self = weak.lock();
@@ -382,7 +378,7 @@ bool PhotoDetailViewController::isCellAtCurrentIndex(const VideoPlayCollectionVi
 }
 
 void PhotoDetailViewController::wireOperateView(const DetailOperateCustomizeViewPtr& operateView) {
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     if (operateView->collectBtn) {
         operateView->collectBtn->addTarget(
             [weak](UIControl& sender) {
@@ -446,7 +442,7 @@ void PhotoDetailViewController::settleCurrentPage() {
         awaitingPageReady_ = true;
         showBlackHUD();
         AVPlayerManager::shareManager().pauseAll();
-        auto weak = weakSelf();
+        auto weak = weakOf(this);
         std::weak_ptr<VideoPlayCollectionViewCell> weakCell = cell;
         cell->onPlayerReady = [weak, weakCell] {
             if (auto self = weak.lock()) self->playerReady(weakCell);
@@ -483,7 +479,7 @@ void PhotoDetailViewController::scrollViewDidEndDraggingWithTranslation(CGFloat 
     const NSInteger target = snapIndex(currentItemIndex, count, translationY);
     if (target != currentItemIndex) setCurrentItemIndex(target);
 
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     UIView::animateWithDuration(
         kSnapDuration, 0, UIViewAnimationOptionCurveEaseOut,
         [weak] {
@@ -526,7 +522,7 @@ void PhotoDetailViewController::firstCreateScroll() {
         {{0, CGRectGetMaxY(IV->frame()) + kScrollHintTextGap}, {bounds.size.width, textHeight}});
     CoverView->addSubview(alertLab);
 
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     CoverView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
         if (auto self = weak.lock()) self->tapGestureHidden();
     }));
@@ -563,7 +559,7 @@ void PhotoDetailViewController::getBackToRequestNextPageData() {
     if (comingType == 3) {
         isRequestNextPageFlag = true;
         const int requested = page;
-        auto weak = weakSelf();
+        auto weak = weakOf(this);
         FirstTabBarViewModel::getLivePaperDataListWithTypeId(
             tagId, requested, kSelfPageSize, [weak, requested](FirstTabBarViewModel::LiveModels models, int) {
                 auto self = weak.lock();

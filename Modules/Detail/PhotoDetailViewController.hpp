@@ -172,7 +172,6 @@ public:
     DodoRadaduSuperModelPtr currentItem() const;
 
 private:
-    std::weak_ptr<PhotoDetailViewController> weakSelf();
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);
     void wireOperateView(const DetailOperateCustomizeViewPtr& operateView);
     void playerReady(const std::weak_ptr<VideoPlayCollectionViewCell>& readyCell);

@@ -12,6 +12,7 @@
 #include "Detail/PhotoDetailViewControllerSupport.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/NSUserDefaults.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/AVPlayerManager.hpp"
 #include "MineShare/ShareViewController.hpp"
@@ -39,7 +40,7 @@ void PhotoDetailViewController::tapCollectBtnAction(UIButton& sender) {
     });
     collectRequests_.emplace_back(item, serial);
 
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     std::weak_ptr<DodoRadaduSuperModel> weakItem = item;
     PhotoDetailViewModel::tapCollectWithCollected(
         selected, item, moduleType, moduleCode, [weak, weakItem, selected, serial](bool succeeded) {
@@ -99,7 +100,7 @@ void PhotoDetailViewController::tapPreviewLivePhotoBtn() {
             UIImage::imageNamed(isTallScreen() ? "livePhotoPreviewBgX.png" : "livePhotoPreviewBg.png");
         if (image) tapViewPreLivePhotoIV->setImage(ToolMgr::changeImgSize(image, bounds.size));
         tapViewPreLivePhotoIV->setUserInteractionEnabled(true);
-        auto weak = weakSelf();
+        auto weak = weakOf(this);
         tapViewPreLivePhotoIV->addGestureRecognizer(
             std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
                 if (auto self = weak.lock()) self->tapPreviewLivePhotoIVInGR();
@@ -134,7 +135,7 @@ void PhotoDetailViewController::tapShareBtnAction() {
 void PhotoDetailViewController::makeViewModelIfNeeded() {
     if (photoDetailVM) return;
     photoDetailVM = std::make_shared<PhotoDetailViewModel>();
-    auto weak = weakSelf();
+    auto weak = weakOf(this);
     photoDetailVM->setVideoFlagBlock = [weak](bool requested) {
         if (auto self = weak.lock()) self->videoFlagChanged(requested);
     };

@@ -40,7 +40,7 @@ void PhotoDetailViewController::showSecretCover(const VideoPlayCollectionViewCel
     if (!secretV) {
         secretV = PhotoDetailCustomView::initWithFrame(cell->bounds());
         secretV->createSecretViewWithIsShow(true, variant);
-        auto weak = weakSelf();
+        auto weak = weakOf(this);
         if (secretV->responseEventBtn) {
             secretV->responseEventBtn->addTarget(
                 [weak](UIControl&) {
