@@ -23,7 +23,7 @@
 #include "Foundation/Scenario.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Media/AVPlayerManager.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/MediaFixtures.hpp"

@@ -23,7 +23,7 @@
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/Scenario.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
 #include "SDKs/QQApiInterface.hpp"
 #include "SDKs/TencentOAuth.hpp"

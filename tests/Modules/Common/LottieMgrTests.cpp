@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLottieMgr.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/UILabel.hpp"
 
 namespace {

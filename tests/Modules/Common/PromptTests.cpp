@@ -9,7 +9,7 @@
 #include "Common/NullCustomizeView.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/VersionUpdateView.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 
 namespace {

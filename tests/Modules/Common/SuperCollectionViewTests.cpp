@@ -12,7 +12,7 @@
 #include "Common/SuperCollectionView.hpp"
 #include "Common/SuperTableView.hpp"
 #include "Foundation/SystemLog.hpp"
-#include "Platform/UIKit/TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UINib.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Graphics/UIFont.hpp"
 #include "Home/FirstTabBarViewController.hpp"
 #include "Home/SecondTabBarViewController.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UITabBarItem.hpp"
 

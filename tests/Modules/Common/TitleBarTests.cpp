@@ -12,7 +12,7 @@
 #include "Common/PageControlSuperView.hpp"
 #include "Common/PageControlTwoView.hpp"
 #include "Graphics/UIFont.hpp"
-#include "Platform/UIKit/TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/NSBundle.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/MBProgressHUD.hpp"
 #include "UIKit/UIAlertView.hpp"
 

@@ -10,7 +10,7 @@
 #include "Foundation/Scenario.hpp"
 #include "SDKs/ATTrackingManager.hpp"
 #include "SDKs/ATTrackingPromptView.hpp"
-#include "ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/ScreenRenderer.hpp"
 
 namespace {

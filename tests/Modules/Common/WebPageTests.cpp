@@ -12,7 +12,7 @@
 #include "Common/Html5ViewController.hpp"
 #include "Common/SuggestViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIAlertController.hpp"

@@ -12,7 +12,7 @@
 #include "Detail/DownStatusView.hpp"
 #include "Detail/DownVideoView.hpp"
 #include "MineShare/ShareViewController.hpp"
-#include "Modules/MineShare/ShareTestSupport.hpp"
+#include "Support/ShareTestSupport.hpp"
 
 namespace {
 

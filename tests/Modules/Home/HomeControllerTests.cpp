@@ -21,7 +21,7 @@
 #include "Foundation/DispatchQueue.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Home/SecondTabBarViewController.hpp"
-#include "HomeViewTestSupport.hpp"
+#include "Support/HomeViewTestSupport.hpp"
 #include "Personalisation/DeskWidgetViewController.hpp"
 #include "Personalisation/FontViewController.hpp"
 #include "Personalisation/ThemePaperViewController.hpp"

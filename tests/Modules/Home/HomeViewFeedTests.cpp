@@ -9,7 +9,7 @@
 
 #include "Common/LivePaperCollectionViewCell.hpp"
 #include "Foundation/Scenario.hpp"
-#include "HomeViewTestSupport.hpp"
+#include "Support/HomeViewTestSupport.hpp"
 
 namespace {
 

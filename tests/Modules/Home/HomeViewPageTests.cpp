@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/NSStringUtils.hpp"
-#include "HomeViewTestSupport.hpp"
+#include "Support/HomeViewTestSupport.hpp"
 #include "SDKs/UmengAnalytics.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Foundation/NSStringUtils.hpp"
 #include "MineShare/ShareQQHandleURLDelegate.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
-#include "Modules/MineShare/ShareTestSupport.hpp"
+#include "Support/ShareTestSupport.hpp"
 
 namespace {
 

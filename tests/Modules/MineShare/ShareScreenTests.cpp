@@ -10,7 +10,7 @@
 #include "Foundation/NSUserDefaults.hpp"
 #include "MineShare/ShareCustomizeView.hpp"
 #include "MineShare/ShareViewController.hpp"
-#include "Modules/MineShare/ShareTestSupport.hpp"
+#include "Support/ShareTestSupport.hpp"
 
 namespace {
 

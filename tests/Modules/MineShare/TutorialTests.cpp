@@ -7,7 +7,7 @@
 #include "Foundation/NSNotificationCenter.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
 #include "MineShare/SettingTutorialView.hpp"
-#include "Modules/MineShare/ShareTestSupport.hpp"
+#include "Support/ShareTestSupport.hpp"
 #include "UIKit/CAGradientLayer.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UINavigationController.hpp"

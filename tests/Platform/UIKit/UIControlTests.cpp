@@ -1,5 +1,5 @@
 #include "Graphics/UIGraphics.hpp"
-#include "TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIControl.hpp"
 #include "UIKit/UILongPressGestureRecognizer.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"

@@ -1,5 +1,5 @@
 #include "Foundation/NSNotificationCenter.hpp"
-#include "TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UITextField.hpp"
 #include "UIKit/UITextView.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "Detail/DownStatusView.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
-#include "Modules/MineShare/ShareTestSupport.hpp"
+#include "Support/ShareTestSupport.hpp"
 
 namespace {
 

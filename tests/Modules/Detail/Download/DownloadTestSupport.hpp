@@ -17,7 +17,7 @@
 #include "Graphics/CGImage.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/ImgMgr.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Network/WebImageManager.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHPhotoLibrary.hpp"

@@ -24,7 +24,7 @@
 #include "Foundation/Scenario.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Media/AVPlayerManager.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "SDKs/Ads/ABUAdSDKManager.hpp"
 #include "SDKs/Ads/AdScenario.hpp"

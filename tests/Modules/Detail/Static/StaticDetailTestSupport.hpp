@@ -17,7 +17,7 @@
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Detail/StaticPaperSubCollectionView.hpp"
 #include "Foundation/BuildSettings.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 
 namespace static_detail_test {

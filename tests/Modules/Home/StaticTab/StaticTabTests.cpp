@@ -19,7 +19,7 @@
 #include "Home/FirstTabBarView.hpp"
 #include "Home/FirstTabBarViewController.hpp"
 #include "Home/SecondTabBarSubPageView.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UITabBar.hpp"
@@ -310,17 +310,23 @@ TEST_F(StaticTabTest, PagesAppendAndAFailedPageIsAskedAgainWithoutMovingOn) {
     EXPECT_EQ(page.totalPageCount, 3);
     EXPECT_FALSE(page.isScrollToEnd);
     EXPECT_FALSE(page.isGetToEnd);
+    // At the bottom the failed page is asked again (and fails again); the pager still stays.
     scrollToBottom(page);
+    waitForAnswer(page);
     advance(1);
     EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+    EXPECT_EQ(page.dataMuArr->size(), 18u);
+    EXPECT_EQ(requestsFor("c2"), (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 2, 18}, {"c2", 2, 18}}));
 
-    // The next scroll asks for page 2 again, and it arrives behind the first 18.
+    // The next scroll asks for page 2 once more, and it arrives behind the first 18.
     setFailing("c2", 2, false);
     scrollTo(page, 420);
     waitForItems(page, 36);
     EXPECT_EQ(page.page, 2);
+    ASSERT_EQ(page.dataMuArr->size(), 36u);
     EXPECT_EQ((*page.dataMuArr)[18]->imgId, "c2-2-0");
-    EXPECT_EQ(requestsFor("c2"), (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 2, 18}, {"c2", 2, 18}}));
+    EXPECT_EQ(requestsFor("c2"),
+              (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 2, 18}, {"c2", 2, 18}, {"c2", 2, 18}}));
     EXPECT_EQ(page.collectionV->numberOfItemsInSection(0), 36);
 }
 

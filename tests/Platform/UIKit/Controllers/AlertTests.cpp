@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.hpp"
+#include "Support/ControllerTestSupport.hpp"
 #include "UIKit/UIAlertController.hpp"
 #include "UIKit/UIAlertView.hpp"
 #include "UIKit/UIButton.hpp"

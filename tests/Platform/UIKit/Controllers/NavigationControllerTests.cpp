@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.hpp"
+#include "Support/ControllerTestSupport.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UITabBarController.hpp"
 

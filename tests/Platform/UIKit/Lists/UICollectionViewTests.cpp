@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "../TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "ListTestSupport.hpp"
 #include "UIKit/UINib.hpp"
 

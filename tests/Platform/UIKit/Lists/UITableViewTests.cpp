@@ -1,4 +1,4 @@
-#include "../TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITableView.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/UIKit/TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/MBProgressHUD.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIImageView.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/UIKit/TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/SVProgressHUD.hpp"
 #include "UIKit/UIButton.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
-#include "Platform/UIKit/TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIScrollView.hpp"
 
 // Records the delegate's calls by name; consecutive didScroll calls count as one entry in `events`,

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../Controllers/ControllerTestSupport.hpp"
+#include "Support/ControllerTestSupport.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/HandOff.hpp"

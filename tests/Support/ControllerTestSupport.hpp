@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../TouchTestSupport.hpp"
+#include "Support/TouchTestSupport.hpp"
 #include "UIKit/UIViewController.hpp"
 
 using CallLog = std::vector<std::string>;

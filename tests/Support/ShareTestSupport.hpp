@@ -9,7 +9,7 @@
 #include "Graphics/UIImage.hpp"
 #include "MineShare/ShareMgr.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Network/WebImageManager.hpp"
 #include "SDKs/ShareOutbox.hpp"
 #include "SDKs/TencentOAuth.hpp"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Home/SecondTabBarView.hpp"
-#include "Modules/Common/ShellTestSupport.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 
 class HomeViewTest : public ShellTest {
