@@ -1,0 +1,5 @@
+#include "Creation/CalendarPaperViewController.hpp"
+
+std::string CalendarPaperViewController::screenTitle() const {
+    return kTitle;
+}

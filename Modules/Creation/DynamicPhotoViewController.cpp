@@ -1,0 +1,5 @@
+#include "Creation/DynamicPhotoViewController.hpp"
+
+std::string DynamicPhotoViewController::screenTitle() const {
+    return kTitle;
+}

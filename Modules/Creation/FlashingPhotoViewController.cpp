@@ -1,0 +1,5 @@
+#include "Creation/FlashingPhotoViewController.hpp"
+
+std::string FlashingPhotoViewController::screenTitle() const {
+    return kTitle;
+}

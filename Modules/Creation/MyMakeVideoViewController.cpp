@@ -1,0 +1,5 @@
+#include "Creation/MyMakeVideoViewController.hpp"
+
+std::string MyMakeVideoViewController::screenTitle() const {
+    return kTitle;
+}

@@ -1,0 +1,5 @@
+#include "Creation/RotatePhotoViewController.hpp"
+
+std::string RotatePhotoViewController::screenTitle() const {
+    return kTitle;
+}

@@ -1,0 +1,5 @@
+#include "Creation/VideoMakedViewController.hpp"
+
+std::string VideoMakedViewController::screenTitle() const {
+    return kTitle;
+}
