@@ -57,14 +57,26 @@ void ThemePaperDownViewController::viewDidLoad() {
     bind(themePaperDownV->themeInstallBtn, &ThemePaperDownViewController::tapThemePaperInstallBtnAction);
 }
 
+void ThemePaperDownViewController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    // A video covering the screen still needs its root; any other screen (the installer, the
+    // tutorial) leaves this one without one, so nothing keeps it alive once it is popped.
+    if (!isShowingVideo_) releaseAdRootControllers();
+}
+
 void ThemePaperDownViewController::didMoveToParentViewController(UIViewController* parent) {
     UIViewController::didMoveToParentViewController(parent);
     if (!parent) releaseAdManagers();
 }
 
-void ThemePaperDownViewController::releaseAdManagers() {
+void ThemePaperDownViewController::releaseAdRootControllers() {
     if (buadVideo) buadVideo->showRootVC.reset();
     if (abuvideoMgr) abuvideoMgr->rootVC.reset();
+}
+
+void ThemePaperDownViewController::releaseAdManagers() {
+    releaseAdRootControllers();
+    isShowingVideo_ = false;
     buadVideo.reset();
     admobVideo.reset();
     abuvideoMgr.reset();
@@ -143,7 +155,9 @@ void ThemePaperDownViewController::tapThemePaperInstallBtnAction() {
 void ThemePaperDownViewController::showBuadRewardVideo() {
     const auto& info = PublicUserInfo::getInfo();
     auto self = sharedOf(this);
-    switch (info.themeinstallaldtype) {
+    const long type = info.themeinstallaldtype;
+    isShowingVideo_ = type == 0 || type == 1 || type == 3;
+    switch (type) {
         case 3:
             if (!buadVideo) {
                 buadVideo = std::make_shared<QVBuadVideo>();
@@ -172,6 +186,7 @@ void ThemePaperDownViewController::showBuadRewardVideo() {
 }
 
 void ThemePaperDownViewController::showAdmobFallback() {
+    isShowingVideo_ = true;
     if (!admobVideo) {
         admobVideo = std::make_shared<QVAdmobVideo>();
         admobVideo->delegate = std::static_pointer_cast<QVAdmobVideoDelegate>(sharedOf(this));
@@ -180,6 +195,7 @@ void ThemePaperDownViewController::showAdmobFallback() {
 }
 
 void ThemePaperDownViewController::unlockAndInstall() {
+    isShowingVideo_ = false;
     NSUserDefaults::standardUserDefaults().setBool(true, themeTitleKey);
     executeThemePaperInstall();
 }
@@ -200,6 +216,7 @@ void ThemePaperDownViewController::ABUVideoMgrDelegateRewardVideoIsFail(bool, bo
 
 void ThemePaperDownViewController::admobVideoDelegateRewardVideoIsFail(bool, bool isCloseGetReward) {
     // An AdMob video always ends in the installer; only an earned reward unlocks the theme.
+    isShowingVideo_ = false;
     if (isCloseGetReward)
         unlockAndInstall();
     else

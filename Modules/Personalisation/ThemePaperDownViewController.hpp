@@ -54,6 +54,8 @@ public:
     std::string installerBackgroundAddress() const;
 
     void viewDidLoad() override;
+    // Covered by another screen with no video under way: the managers let go of this controller.
+    void viewDidDisappear(bool animated) override;
     // Taken off the navigation stack: the ad managers, which hold this controller, are dropped.
     void didMoveToParentViewController(UIViewController* parent) override;
 
@@ -72,5 +74,8 @@ private:
     void unlockAndInstall();
     void showAdmobFallback();
     void showDownloadResult(bool succeeded);
+    void releaseAdRootControllers();
     void releaseAdManagers();
+    // From the gate's first video to its last report (a fallback included).
+    bool isShowingVideo_ = false;
 };

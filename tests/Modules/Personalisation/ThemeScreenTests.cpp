@@ -286,6 +286,13 @@ TEST_F(ThemeScreenTest, InstallGateByNetworkAndOutcome) {
         EXPECT_EQ(bool(detail->admobVideo), t.admob);
         EXPECT_EQ(bool(detail->abuvideoMgr), t.gromore);
         EXPECT_EQ(navigation->topViewController(), detail);  // no installer before the video ends
+        if (t.pangle) {
+            // While the installer covers the detail, the video's manager no longer holds it.
+            EXPECT_EQ(detail->buadVideo->showRootVC, detail);
+            detail->buadVideoDelegateFailOrClose(true);
+            ASSERT_TRUE(std::dynamic_pointer_cast<ThemePaperInstallViewController>(top()));
+            EXPECT_FALSE(detail->buadVideo->showRootVC);
+        }
         navigation->popToRootViewControllerAnimated(false);
         advance(1);
         // Left: the managers that held the detail are gone.
