@@ -167,6 +167,16 @@ TEST_F(ThemeInstallerTest, InstallButtonWantsAPickAndTheTutorialKeepsTheSelectio
     // The running server was left alone.
     EXPECT_TRUE(installer->webServer->isRunning());
     EXPECT_EQ(installer->webServer->port(), port);
+
+    // Popped, the installer goes, and its server with it.
+    std::weak_ptr<ThemePaperInstallViewController> gone = installer;
+    installer.reset();
+    navigation->popViewControllerAnimated(false);
+    advance(1);
+    RunLoop::main().drain();
+    EXPECT_TRUE(gone.expired());
+    httplib::Client client("127.0.0.1", port);
+    EXPECT_FALSE(client.Get("/"));
 }
 
 TEST_F(ThemeInstallerTest, InstallWritesServesAndHandsTheProfileToSafariAndSettings) {
@@ -223,6 +233,20 @@ TEST_F(ThemeInstallerTest, InstallWritesServesAndHandsTheProfileToSafariAndSetti
     EXPECT_EQ(readFile(std::filesystem::path(SFSafariViewController::downloadedProfilesFolder()) / name),
               written);
 
+    // The installer's server offers nothing else of Documents.
+    writeFile(std::filesystem::path(AppContainer::documentsPath()) / "other.txt", "other");
+    httplib::Client client("127.0.0.1", installer->webServer->port());
+    for (const char* path : {"/other.txt", "/", "/..%2Fother.txt"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << path;
+    }
+    auto served = client.Get(("/" + stringByAddingPercentEncodingWithAllowedCharacters(
+                                        name, NSCharacterSet::URLQueryAllowedCharacterSet()))
+                                 .c_str());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->get_header_value("Cache-Control"), "max-age=0");
+
     // "完成": the sheet goes and the profiles page is opened.
     tapView(byText(SFSafariViewController::kDoneTitle));
     advance(1);
@@ -239,6 +263,20 @@ TEST_F(ThemeInstallerTest, InstallWritesServesAndHandsTheProfileToSafariAndSetti
     ASSERT_TRUE(again);
     EXPECT_NE((*again)["PayloadUUID"], (*profile)["PayloadUUID"]);
     EXPECT_NE((*again)["PayloadContent"][0]["PayloadUUID"], clips[0]["PayloadUUID"]);
+}
+
+// A profile that cannot be written (a folder in its place) is never offered: the failure toast.
+TEST_F(ThemeInstallerTest, AProfileThatCannotBeWrittenGivesTheFailureToastAndNoSheet) {
+    std::filesystem::create_directories(std::filesystem::path(AppContainer::documentsPath()) /
+                                        (ToolMgr::getAppDisplayName() + ".mobileconfig") / "in-the-way");
+    auto installer = openInstaller();
+    ASSERT_TRUE(installer->webServer->isRunning());
+    tapIcon(installer, 0);
+    press(installer->installV->installBtn);
+    press(installer->installV->nowInstallBtn);
+    EXPECT_EQ(toast(), "安装失败，请稍后重试");
+    EXPECT_FALSE(navigation->presentedViewController());
+    advance(2);
 }
 
 TEST_F(ThemeInstallerTest, APortAlreadyTakenGivesTheFailureToastAndNoSheet) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Backend/PublicUserInfo.hpp"
+#include "Common/Html5ViewController.hpp"
 #include "Common/NSStringCategoryNSString.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Detail/DownStatusView.hpp"
@@ -161,6 +162,18 @@ TEST_F(ThemeScreenTest, DetailLaysOutItsPreviewsAndButtonsInsideTheScreen) {
     }
 }
 
+TEST_F(ThemeScreenTest, DetailTutorialOpensTheInstallationPage) {
+    auto detail = detailFor(theme("教程"), 1);
+    pushOnRoot(detail);
+    UmengAnalytics::clearRecordedEvents();
+    tapView(detail->themePaperDownV->installTutorialBtn);
+    auto page = std::dynamic_pointer_cast<Html5ViewController>(top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "主题图标安装教程");
+    EXPECT_EQ(page->requestUrl, BuildSettings::string("themeTutorialUrl"));
+    EXPECT_EQ(events(), (decltype(events()){{"UmengThemeGroupEvent", "点击安装教程次数"}}));
+}
+
 // The installer's background: the second wallpaper for the first theme, the first for any other.
 TEST_F(ThemeScreenTest, InstallerBackgroundByThemeIndex) {
     auto single = theme("单张");
@@ -181,12 +194,16 @@ TEST_F(ThemeScreenTest, InstallerBackgroundByThemeIndex) {
         SCOPED_TRACE(c.name);
         auto detail = detailFor(c.theme, c.index);
         pushOnRoot(detail);
+        UmengAnalytics::clearRecordedEvents();
         press(detail->themePaperDownV->themeInstallBtn);  // the gate is off
         auto installer = std::dynamic_pointer_cast<ThemePaperInstallViewController>(top());
         ASSERT_TRUE(installer);
         EXPECT_EQ(installer->themeDownStr, NSStringCategoryNSString::judgeChineseHandleWithStr(c.expected));
         EXPECT_EQ(installer->listSelectedType, c.index);
         EXPECT_EQ(installer->themeIconListMuArr, detail->themeIconListMuArr);
+        EXPECT_EQ(events(),
+                  (decltype(events()){{"UmengThemeGroupEvent", "总的安装图标点击次数"},
+                                      {"UmengThemeGroupEvent", detail->themeTitle + "点击安装图标次数"}}));
         navigation->popToRootViewControllerAnimated(false);
         advance(1);
     }
