@@ -655,9 +655,10 @@ private:
             const std::string folder = "themes/theme-" + std::to_string(t + 1) + "/";
             auto random = itemRandom("theme", t);
             const std::uint32_t base = static_cast<std::uint32_t>(random.below(0x1000000));
-            json theme = {{"mainListName", name}, {"headImg", folder + "head.jpg"}};
-            picture(folder + "head.jpg", px(160), px(160), itemRandom("theme-head", t), name.substr(0, 3),
-                    base);
+            // The first theme's icon has a Chinese file name, so its address must be escaped to load.
+            const std::string head = folder + (t == 0 ? "主题图标.jpg" : "head.jpg");
+            json theme = {{"mainListName", name}, {"headImg", head}};
+            picture(head, px(160), px(160), itemRandom("theme-head", t), name.substr(0, 3), base);
             for (const char* kind : {"mainListImg", "insideListImg", "downloadListImg"}) {
                 const bool full = std::string(kind) == "downloadListImg";
                 for (int k = 1; k <= 2; ++k) {

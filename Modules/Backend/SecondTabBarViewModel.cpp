@@ -2,9 +2,15 @@
 
 #include <climits>
 
+#include "Backend/NetDataMgr.hpp"
 #include "Backend/NetworkManager.hpp"
+#include "Common/FileToolMgr.hpp"
 #include "Common/SafetyDic.hpp"
 #include "Common/ToolMgr.hpp"
+#include "Foundation/BuildSettings.hpp"
+#include "Foundation/JSONParse.hpp"
+#include "Foundation/NSFileManager.hpp"
+#include "Foundation/NSStringUtils.hpp"
 
 namespace {
 
@@ -153,4 +159,37 @@ void SecondTabBarViewModel::getStaticPaperSortModelNetDataArr(
             }
             if (complete) complete(std::move(models));
         });
+}
+
+ThemePaperModelListPtr SecondTabBarViewModel::themesFromThemeListText(const std::string& text) {
+    if (text.empty()) return nullptr;
+    const nlohmann::json top = parseJSON(text);
+    if (top.is_discarded() || !top.is_object()) return nullptr;
+    const nlohmann::json* data = qvSafetyObjectForKey(top, "data");
+    if (!data || !data->is_array()) return nullptr;
+    auto themes = std::make_shared<ThemePaperModelList>();
+    for (const auto& theme : *data) {
+        if (theme.is_object()) themes->push_back(ThemePaperModel::initThemeWithObj(theme));
+    }
+    return themes;
+}
+
+HTTPTaskPtr SecondTabBarViewModel::getThemeJsonDataWithCompleteBlock(
+    std::function<void(ThemePaperModelListPtr themes)> complete) {
+    const std::string url = BuildSettings::string("themeListUrl");
+    std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+    name = NetDataMgr::safeFileName(name.substr(0, name.find_first_of("?#")));
+    const std::string path = stringByAppendingPathComponent(FileToolMgr::getCacheFilePath(), name);
+    if (FileToolMgr::judgePathFile(path)) FileToolMgr::removeItemWithPath(path);
+    return NetDataMgr::downloadToPath(
+        url, path, nullptr,
+        [complete](const std::string& filePath, const NSError* error) {
+            // Only what this fetch wrote counts: a failure never falls back to an earlier copy.
+            if (error || filePath.empty()) return;
+            auto text = NSFileManager::defaultManager().contentsAtPath(filePath);
+            if (!text) return;
+            auto themes = themesFromThemeListText(*text);
+            if (themes && complete) complete(std::move(themes));
+        },
+        NetDataMgr::DownloadKind::JSON);
 }

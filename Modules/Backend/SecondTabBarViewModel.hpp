@@ -11,6 +11,8 @@
 #include "Backend/DodoRadaduSuperModel.hpp"
 #include "Backend/SortModel.hpp"
 #include "Backend/StaticPapersSuperModel.hpp"
+#include "Backend/ThemePaperModel.hpp"
+#include "Network/HTTPTask.hpp"
 
 class SecondTabBarViewModel {
 public:
@@ -40,4 +42,14 @@ public:
         std::function<void(StaticModels models, int totalPageCount)> completeBlock);
     // The static sorts (category slot 2) as categories.
     static void getStaticPaperSortModelNetDataArr(std::function<void(SortModels models)> complete);
+
+    // The icon themes of the theme list at themeListUrl, fetched afresh into Caches (the earlier copy
+    // deleted first) and read from that file only. The block runs on the main queue with the themes of
+    // "data" in file order (none for an empty array); it never runs when the fetch fails (an error or
+    // a non-2xx answer), the file is empty or not JSON, the top level is not an object, or "data" is
+    // missing or not an array. A "data" element that is not an object is skipped. Returns the download.
+    static HTTPTaskPtr getThemeJsonDataWithCompleteBlock(
+        std::function<void(ThemePaperModelListPtr themes)> complete);
+    // The themes of a theme list's text; nullptr where the fetch above would not call its block.
+    static ThemePaperModelListPtr themesFromThemeListText(const std::string& text);
 };

@@ -124,6 +124,17 @@ bool HostActions::tapText(const std::string& text) {
     return true;
 }
 
+bool HostActions::tapIdentifier(const std::string& identifier) {
+    if (identifier.empty()) return false;
+    for (UIView* view : visibleViews()) {
+        if (view->accessibilityIdentifier != identifier) continue;
+        const CGRect r = visibleRect(*view);
+        tapAt({CGRectGetMidX(r), CGRectGetMidY(r)});
+        return true;
+    }
+    return false;
+}
+
 void HostActions::background() {
     UIApplication::sharedApplication().enterBackground();
     wait_(0);

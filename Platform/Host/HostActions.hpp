@@ -30,6 +30,9 @@ public:
     static const std::vector<std::string>& keyNames();
     // False when no visible view shows the text.
     bool tapText(const std::string& text);
+    // Taps the first visible view with this accessibility identifier (a picture button has no text);
+    // false when there is none.
+    bool tapIdentifier(const std::string& identifier);
 
     void background();
     void foreground();

@@ -21,7 +21,7 @@ const std::map<std::string, Shape>& verbs() {
         {"drag", {5, false}},       {"type", {0, true}},        {"screenshot", {0, true}},
         {"expect-text", {0, true}}, {"long-press", {3, false}}, {"pinch", {3, false}},
         {"background", {0, false}}, {"foreground", {0, false}}, {"terminate", {0, false}},
-        {"open-url", {0, true}},    {"key", {0, true}},
+        {"open-url", {0, true}},    {"key", {0, true}},         {"tap-id", {0, true}},
     };
     return table;
 }
@@ -173,6 +173,11 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
     else if (s.verb == "tap") {
         if (!actions_.tapText(s.words[0])) {
             *error = "no visible view shows \"" + s.words[0] + "\"";
+            return false;
+        }
+    } else if (s.verb == "tap-id") {
+        if (!actions_.tapIdentifier(s.words[0])) {
+            *error = "no visible view has the identifier \"" + s.words[0] + "\"";
             return false;
         }
     } else if (s.verb == "tap-at")

@@ -194,6 +194,11 @@ void FileServer::setCacheMaxAge(long seconds) {
     cacheMaxAge_ = std::max(0L, seconds);
 }
 
+void FileServer::serveNamedFilesOnly(std::set<std::string> names) {
+    std::lock_guard lock(namesMutex_);
+    servedNames_ = std::move(names);
+}
+
 bool FileServer::start(std::string* error) {
     std::lock_guard lock(mutex_);
     if (server_) return true;
@@ -322,6 +327,15 @@ void FileServer::handle(const httplib::Request& request, httplib::Response& resp
     // the file; ranges are answered here instead. The request object is the server's own, non-const.
     const_cast<httplib::Request&>(request).ranges.clear();
 
+    {
+        // The decoded path must be exactly "/" and one of the names: no folder, no other component.
+        std::lock_guard lock(namesMutex_);
+        if (servedNames_ && (request.path.size() < 2 || request.path.front() != '/' ||
+                             !servedNames_->count(request.path.substr(1)))) {
+            response.status = 404;
+            return;
+        }
+    }
     UniqueFd opened;
     std::string name;
     if (const int status = openFile(request.path, folder.fd, folder.path, opened, name)) {

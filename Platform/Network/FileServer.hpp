@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +30,11 @@ public:
 
     // Seconds sent as Cache-Control max-age; applies to requests answered afterwards.
     void setCacheMaxAge(long seconds);
+
+    // Serves only the files of these names directly in the folder, each at "/<name>" (its
+    // percent-encoded form as the client sends it); every other path, a folder and an encoded
+    // traversal included, is refused with 404. Applies to requests answered afterwards.
+    void serveNamedFilesOnly(std::set<std::string> names);
 
     // Binds and starts serving; false (with a message) when the folder is missing or the port is taken.
     // Returns once the server accepts connections.
@@ -62,6 +69,8 @@ private:
     int configuredPort_;
     int boundPort_ = 0;
     std::atomic<long> cacheMaxAge_{3600};
+    mutable std::mutex namesMutex_;
+    std::optional<std::set<std::string>> servedNames_;
     mutable std::mutex mutex_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

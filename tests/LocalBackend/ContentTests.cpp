@@ -204,6 +204,10 @@ TEST_F(BackendTest, ServesTemplatesThemesPagesAndTheStoreLookup) {
     ASSERT_FALSE(theme["iconList"].empty());
     EXPECT_EQ(theme["iconList"][0]["url"], "weixin://");
     EXPECT_NE(decodeImageData(get(pathOf(theme["iconList"][0]["icon"]))->body), nullptr);
+    // The first theme's icon address holds Chinese characters; escaped, it names a picture.
+    const std::string head = theme["headImg"];
+    EXPECT_TRUE(head.ends_with("/主题图标.jpg")) << head;
+    EXPECT_NE(decodeImageData(get(pathOf(head))->body), nullptr);
 
     auto privacy = get("/cdn/pages/privacy.html");
     EXPECT_EQ(privacy->get_header_value("Content-Type"), "text/html");

@@ -21,11 +21,11 @@
 #include "Foundation/DispatchQueue.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Home/SecondTabBarViewController.hpp"
-#include "Support/HomeViewTestSupport.hpp"
 #include "Personalisation/DeskWidgetViewController.hpp"
 #include "Personalisation/FontViewController.hpp"
 #include "Personalisation/ThemePaperViewController.hpp"
 #include "Search/SearchViewController.hpp"
+#include "Support/HomeViewTestSupport.hpp"
 #include "UIKit/UITabBar.hpp"
 #include "UIKit/UITabBarController.hpp"
 
@@ -129,7 +129,10 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
          {{"HomepageFunctionEvent", "壁纸分类点击次数"}}},
         {"themes",
          button(&SecondTabBarView::themePaperBtn),
-         plain(std::type_identity<ThemePaperViewController>{}),
+         [](const UIViewControllerPtr& c) {
+             auto screen = std::dynamic_pointer_cast<ThemePaperViewController>(c);
+             return screen ? titleOf(screen->themePaperV) : std::string("<wrong>");
+         },
          "主题桌面",
          {{"UmengTapHomeFreeBtnEvent", "点击主题套图入口次数"},
           {"UmengThemeGroupEvent", "点击主题套图功能入口次数"}}},

@@ -122,6 +122,13 @@ TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
     EXPECT_EQ(runner.run("expect-text \"设置\"\nexpect-text \"隐藏的文字\"\ntap-at 1 1\n", &error), 1);
     EXPECT_EQ(error, "script line 2: expect-text: \"隐藏的文字\" is not visible");
     EXPECT_EQ(runner.run("tap \"没有\"", &error), 1);
+    // A view found by its identifier; a hidden one is not tapped.
+    EXPECT_EQ(runner.run("tap-id \"settings.row\"", &error), 0) << error;
+    EXPECT_EQ(taps, 2);
+    row->setHidden(true);
+    EXPECT_EQ(runner.run("tap-id \"settings.row\"", &error), 1);
+    EXPECT_EQ(error, "script line 1: tap-id: no visible view has the identifier \"settings.row\"");
+    row->setHidden(false);
     EXPECT_EQ(runner.run("wait x", &error), 2);
     EXPECT_EQ(runner.runFile((dir / "missing.txt").string(), &error), 2);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Network/FileServer.hpp"
 #include "Support/TestSupport.hpp"
@@ -200,3 +201,69 @@ TEST_F(FileServerTest, StopsAndStartsAgain) {
 }
 
 }  // namespace
+
+// A server that offers one profile: its own path (percent-encoded as a client sends it) in full and in
+// part, with its type and lifetime; nothing else of the folder, however the path is spelt.
+TEST(FileServerNamedFilesTest, ServesTheNamedFilesAndRefusesEveryOtherPath) {
+    TempDir dir;
+    const std::string name = "动态壁纸.mobileconfig";
+    writeFile(dir / name, "<plist>0123456789</plist>");
+    writeFile(dir / "other.txt", "other");
+    writeFile(dir / "x", "x");
+    fs::create_directories(dir / "folder");
+    writeFile(dir / "folder" / name, "nested");
+    FileServer server(dir.path());
+    server.serveNamedFilesOnly({name});
+    server.setCacheMaxAge(0);
+    ASSERT_TRUE(server.start());
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_url_encode(false);
+    const std::string encoded = "/%E5%8A%A8%E6%80%81%E5%A3%81%E7%BA%B8.mobileconfig";
+
+    auto whole = client.Get(encoded.c_str());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, "<plist>0123456789</plist>");
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "application/x-apple-aspen-config");
+    EXPECT_EQ(whole->get_header_value("Cache-Control"), "max-age=0");
+    auto part = client.Get(encoded.c_str(), {{"Range", "bytes=0-9"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "<plist>012");
+    auto head = client.Head(encoded.c_str());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+
+    const std::vector<std::string> refused = {"/x",
+                                              "/../x",
+                                              "/%2e%2e/x",
+                                              "/other.txt",
+                                              "/",
+                                              "/folder/",
+                                              "/folder" + encoded,
+                                              "//" + encoded.substr(1),
+                                              "/./" + encoded.substr(1)};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        auto res = client.Get(path.c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404);
+    }
+}
+
+TEST(FileServerNamedFilesTest, ListensOnLoopbackOnlyAndATakenPortFails) {
+    TempDir dir;
+    FileServer first(dir.path());
+    ASSERT_TRUE(first.start());
+    EXPECT_EQ(first.baseURL(), "http://127.0.0.1:" + std::to_string(first.port()) + "/");
+    // Nothing answers on another address of the machine.
+    httplib::Client other("127.0.0.2", first.port());
+    other.set_connection_timeout(1);
+    EXPECT_FALSE(other.Get("/"));
+    FileServer second(dir.path(), first.port());
+    std::string error;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_NE(error.find(std::to_string(first.port())), std::string::npos);
+}
