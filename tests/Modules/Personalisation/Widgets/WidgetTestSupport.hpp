@@ -1,0 +1,67 @@
+#pragma once
+// The fixture of the widget and font screens: a fresh installation on the manual clock, the default
+// device (system 15.0), no ad scenario and no recorded widget reloads; screens shown inside the
+// application's navigation controller.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/UIBaseNavigationController.hpp"
+#include "Foundation/Scenario.hpp"
+#include "Graphics/UIImage.hpp"
+#include "SDKs/WidgetCenter.hpp"
+#include "Support/ShellTestSupport.hpp"
+#include "UIKit/UIDevice.hpp"
+#include "UIKit/UIButton.hpp"
+
+class WidgetScreenTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Scenario::clear();
+        UIDevice::currentDevice().reset();
+        WidgetCenter::sharedCenter().clearRecordedReloads();
+    }
+    void TearDown() override {
+        navigation.reset();
+        Scenario::clear();
+        UIDevice::currentDevice().reset();
+        WidgetCenter::sharedCenter().clearRecordedReloads();
+        ShellTest::TearDown();
+    }
+
+    // The root inside a navigation controller in a key window.
+    void showInNavigation(const UIViewControllerPtr& root) {
+        navigation = UIBaseNavigationController::initWithRootViewController(root);
+        show(navigation);
+    }
+    void push(const UIViewControllerPtr& controller) {
+        navigation->pushViewController(controller, true);
+        advance(1);  // the push's animation
+    }
+    UIViewControllerPtr top() const { return navigation->topViewController(); }
+
+    static void tap(const UIButtonPtr& button) {
+        ASSERT_TRUE(button);
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    }
+
+    static std::array<std::uint8_t, 4> centreOf(const UIImagePtr& image) {
+        std::array<std::uint8_t, 4> rgba{};
+        if (!image || !image->CGImage()) return rgba;
+        const auto& cg = image->CGImage();
+        cg->pixelRGBA(cg->width() / 2, cg->height() / 2, rgba.data());
+        return rgba;
+    }
+
+    static std::vector<std::string> reloadedKinds() {
+        std::vector<std::string> kinds;
+        for (const auto& record : WidgetCenter::sharedCenter().recordedReloads()) kinds.push_back(record.kind);
+        return kinds;
+    }
+
+    UIBaseNavigationControllerPtr navigation;
+};
