@@ -4,6 +4,7 @@
 // application's navigation controller.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,16 @@
 #include "Support/ShellTestSupport.hpp"
 #include "UIKit/UIDevice.hpp"
 #include "UIKit/UIButton.hpp"
+
+// Rectangles equal up to rounding (layout arithmetic in double, the design's sizes in decimals).
+inline ::testing::AssertionResult RectNear(const CGRect& actual, const CGRect& expected) {
+    auto near = [](CGFloat a, CGFloat b) { return std::abs(a - b) < 1e-6; };
+    if (near(actual.origin.x, expected.origin.x) && near(actual.origin.y, expected.origin.y) &&
+        near(actual.size.width, expected.size.width) && near(actual.size.height, expected.size.height))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not "
+                                         << ::testing::PrintToString(expected);
+}
 
 class WidgetScreenTest : public ShellTest {
 protected:
