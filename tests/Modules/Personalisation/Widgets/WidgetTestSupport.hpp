@@ -28,6 +28,16 @@ inline ::testing::AssertionResult RectNear(const CGRect& actual, const CGRect& e
                                          << ::testing::PrintToString(expected);
 }
 
+// Inner lies within outer (up to rounding).
+inline ::testing::AssertionResult RectInside(const CGRect& inner, const CGRect& outer) {
+    const CGFloat e = 1e-6;
+    if (inner.origin.x >= outer.origin.x - e && inner.origin.y >= outer.origin.y - e &&
+        CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) + e && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer) + e)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << ::testing::PrintToString(inner) << " is not inside "
+                                         << ::testing::PrintToString(outer);
+}
+
 class WidgetScreenTest : public ShellTest {
 protected:
     void SetUp() override {
