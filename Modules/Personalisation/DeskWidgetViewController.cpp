@@ -22,7 +22,8 @@ void DeskWidgetViewController::createDeskWidgetVCUI() {
     updateWidgetBtnBg();
 
     const auto buttons = deskWidgetV->widgetBtns();
-    for (std::size_t type = 0; type < buttons.size(); ++type) buttons[type]->tag = kWidgetTagBase + long(type);
+    for (std::size_t type = 0; type < buttons.size(); ++type)
+        buttons[type]->tag = kWidgetTagBase + long(type);
 
     auto weak = weakOf(this);
     deskWidgetV->backBtn->addTarget(
@@ -48,7 +49,8 @@ void DeskWidgetViewController::updateWidgetBtnBg() {
     if (!deskWidgetV) return;
     std::vector<UIImagePtr> images;
     for (NSInteger type = 0; type < 6; ++type)
-        images.push_back(ImgMgr::getAppGroupDatasWithKey(WidgetSelectBgViewController::appGroupKeyForWidgetType(type)));
+        images.push_back(
+            ImgMgr::getAppGroupDatasWithKey(WidgetSelectBgViewController::appGroupKeyForWidgetType(type)));
 
     const std::vector<UIImageViewPtr> clocks = {deskWidgetV->widgetSmallView->bgIV,
                                                 deskWidgetV->widgetMiddleView->bgIV,

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "Common/QVAnalysisMgr.hpp"
-#include "Common/SafetyArr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/SafetyArr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
@@ -72,10 +72,11 @@ void FontView::createFontViewUIWithRefresh() {
         collectionV->reloadData();
         return;
     }
-    collectionV = std::make_shared<SuperCollectionView>(bounds(), std::make_shared<UICollectionViewFlowLayout>());
-    collectionV->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
-                                                   SuperCollectionView::cellClass<FontCollectionViewCell>(),
-                                                   kCellId);
+    collectionV =
+        std::make_shared<SuperCollectionView>(bounds(), std::make_shared<UICollectionViewFlowLayout>());
+    collectionV->initCVInQVUseCellClassWithBGColor(
+        UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
+        SuperCollectionView::cellClass<FontCollectionViewCell>(), kCellId);
     addSubview(collectionV);
     auto self = sharedOf(this);
     makeConstraints(collectionV, [&](ConstraintMaker& make) {
@@ -116,7 +117,8 @@ UICollectionViewCellPtr FontView::fontCell(UICollectionView& collectionView, con
     for (const auto& subview : old) subview->removeFromSuperview();
 
     const FontModelPtr* found =
-        indexPath.item < 0 ? nullptr : qvSafetyArrayObjectAtIndexVerify(dataListMuArr, std::size_t(indexPath.item));
+        indexPath.item < 0 ? nullptr
+                           : qvSafetyArrayObjectAtIndexVerify(dataListMuArr, std::size_t(indexPath.item));
     if (!found || !*found) return dequeued;
     const FontModel& model = **found;
 
@@ -132,7 +134,8 @@ UICollectionViewCellPtr FontView::fontCell(UICollectionView& collectionView, con
         make.height().equalTo(previewH);
     });
 
-    auto button = UIButtonCustomBtn::BtnInitWithBGName("", kInstallTitle, UIColor::whiteColor(), "", 15, nullptr);
+    auto button =
+        UIButtonCustomBtn::BtnInitWithBGName("", kInstallTitle, UIColor::whiteColor(), "", 15, nullptr);
     button->setTitle(kInstalledTitle, UIControlStateSelected);
     button->layer()->setCornerRadius(18);
     button->layer()->setMasksToBounds(true);
@@ -162,8 +165,9 @@ UICollectionViewCellPtr FontView::fontCell(UICollectionView& collectionView, con
     }
 
     if (isAleradyInstalled) {
-        if (const std::string* name =
-                installBtnTag < 0 ? nullptr : qvSafetyArrayObjectAtIndexVerify(fontNameArr, std::size_t(installBtnTag))) {
+        if (const std::string* name = installBtnTag < 0 ? nullptr
+                                                        : qvSafetyArrayObjectAtIndexVerify(
+                                                              fontNameArr, std::size_t(installBtnTag))) {
             // A name no installed face answers gives no font: the labels fall back to the default one.
             label->setFont(UIFont::fontWithName(*name, 15));
             button->titleLabel()->setFont(UIFont::fontWithName(*name, 15));

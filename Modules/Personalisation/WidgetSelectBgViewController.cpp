@@ -125,7 +125,8 @@ void WidgetSelectBgViewController::packageTapSaveBtnAction() {
         return;
     }
     ImgMgr::saveAppGroupImg(image, key);
-    MireluneSwiftWidget().changeNewBackgroundImgToRefreshWidgetWithKindstr(widgetKindForWidgetType(widgettype));
+    MireluneSwiftWidget().changeNewBackgroundImgToRefreshWidgetWithKindstr(
+        widgetKindForWidgetType(widgettype));
     if (tapSaveToUpdateWidgetImgBlock) tapSaveToUpdateWidgetImgBlock(true);
     createSaveSuccessView();
     // The pending pop keeps the screen alive until it runs.

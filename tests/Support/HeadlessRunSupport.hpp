@@ -36,7 +36,8 @@ inline std::string envPath(const char* name) {
 }
 
 // The script with its screenshots sent to folder instead of from (a folder ending in "/").
-inline std::string scriptWritingTo(const std::string& script, const std::string& from, const fs::path& folder) {
+inline std::string scriptWritingTo(const std::string& script, const std::string& from,
+                                   const fs::path& folder) {
     const std::string to = folder.string() + "/";
     std::string out;
     std::size_t at = 0;

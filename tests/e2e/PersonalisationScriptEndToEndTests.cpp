@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,7 +102,8 @@ TEST_F(PersonalisationScriptEndToEndTest, ABackgroundReachesTheWidgetExtensionAn
     EXPECT_EQ(entry.picture->width, chosen->CGImage()->width());
     EXPECT_EQ(entry.picture->height, chosen->CGImage()->height());
     std::array<std::uint8_t, 4> centre{};
-    chosen->CGImage()->pixelRGBA(chosen->CGImage()->width() / 2, chosen->CGImage()->height() / 2, centre.data());
+    chosen->CGImage()->pixelRGBA(chosen->CGImage()->width() / 2, chosen->CGImage()->height() / 2,
+                                 centre.data());
     EXPECT_EQ(entry.picture->centre, centre);
 
     // One reload of the photo widgets (the device reports a system from 14.0 on).

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::vector<std::string> kDisplayNames = {"软软绵绵体", "爱你像生命", "北野图图酱", "北海道可爱体",
+const std::vector<std::string> kDisplayNames = {"软软绵绵体",   "爱你像生命", "北野图图酱", "北海道可爱体",
                                                 "蜜糖啵啵奶茶", "奶萌天空人", "熊熊的心事", "luck小恐龙"};
 const std::vector<std::string> kPictures = {"北海道绵绵体", "爱你像生命", "北野兔兔酱", "北海道桃桃酱",
                                             "蜜糖啵啵奶茶", "奶萌太空人", "熊熊的心事", "luck小恐龙"};
@@ -55,14 +55,16 @@ protected:
     // "name/button" fonts of every entry and the title's, as "<face> <size>".
     static std::string face(const UIFontPtr& font) {
         if (!font) return "<none>";
-        return (font->isSystemFont() ? std::string(font->isBold() ? "system-bold" : "system") : font->fontName()) +
+        return (font->isSystemFont() ? std::string(font->isBold() ? "system-bold" : "system")
+                                     : font->fontName()) +
                " " + std::to_string(int(font->pointSize()));
     }
     std::vector<std::string> entryFaces() {
         std::vector<std::string> out;
         for (NSInteger i = 0; i < 8; ++i) {
             auto c = cell(i);
-            out.push_back(c ? face(c->fontLab->font()) + "/" + face(c->downBtn->titleLabel()->font()) : "<no cell>");
+            out.push_back(c ? face(c->fontLab->font()) + "/" + face(c->downBtn->titleLabel()->font())
+                            : "<no cell>");
         }
         return out;
     }
@@ -74,7 +76,9 @@ protected:
         }
         return out;
     }
-    static std::vector<std::string> repeated(const std::string& text) { return std::vector<std::string>(8, text); }
+    static std::vector<std::string> repeated(const std::string& text) {
+        return std::vector<std::string>(8, text);
+    }
     static std::vector<std::string> titlesWithInstalled(std::size_t index) {
         auto titles = repeated("安装");
         titles[index] = "已安装";
@@ -112,7 +116,8 @@ TEST_F(FontListTest, AFreshPageListsTheEightEntriesUnapplied) {
         SCOPED_TRACE(i);
         auto c = cell(i);
         ASSERT_TRUE(c);
-        EXPECT_TRUE(RectNear(c->frame(), CGRectMake(12, i * (previewHeight + 34 + 22), 351, previewHeight + 34)));
+        EXPECT_TRUE(
+            RectNear(c->frame(), CGRectMake(12, i * (previewHeight + 34 + 22), 351, previewHeight + 34)));
         EXPECT_EQ(c->fontLab->text(), kDisplayNames[i]);
         EXPECT_EQ(c->fontPreviewIV->image(), UIImage::imageNamed(kPictures[i]));
         EXPECT_TRUE(c->fontPreviewIV->image());

@@ -76,15 +76,16 @@ TEST_F(ClockPreviewTest, TextsOfTheMomentOfBuilding) {
     EXPECT_EQ(middle->hourMinuteSecondLab->text(), "09:05:07");
     EXPECT_EQ(big->hourMinuteSecondLab->text(), "09:05:07");
     // The calendar year, although 31 December 2024 lies in the first week of 2025.
-    for (const WidgetTimeView* view : {static_cast<WidgetTimeView*>(small.get()),
-                                       static_cast<WidgetTimeView*>(middle.get()),
-                                       static_cast<WidgetTimeView*>(big.get())})
+    for (const WidgetTimeView* view :
+         {static_cast<WidgetTimeView*>(small.get()), static_cast<WidgetTimeView*>(middle.get()),
+          static_cast<WidgetTimeView*>(big.get())})
         EXPECT_EQ(view->yearMonthDayLab->text(), "2024-12-31");
 
     // The time in the digital face at the preview's size.
     auto face = [](const UILabelPtr& label) {
-        return label->font() ? label->font()->fontName() + " " + std::to_string(int(label->font()->pointSize() * 10))
-                             : std::string("<default>");
+        return label->font()
+                   ? label->font()->fontName() + " " + std::to_string(int(label->font()->pointSize() * 10))
+                   : std::string("<default>");
     };
     EXPECT_EQ(face(small->hourLab), "Technology-BoldItalic 670");
     EXPECT_EQ(face(small->minuteLab), "Technology-BoldItalic 670");
@@ -109,9 +110,9 @@ TEST_F(ClockPreviewTest, TodayIsTheOneWeekdayInFullWhite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startClockAt(c.moment);
-        for (const auto& row : {weekdays(*build<WidgetSmallTimeV>({145, 145})),
-                                weekdays(*build<WidgetMiddleTimeV>({325, 157})),
-                                weekdays(*build<WidgetBigTimeV>({325, 325}))}) {
+        for (const auto& row :
+             {weekdays(*build<WidgetSmallTimeV>({145, 145})), weekdays(*build<WidgetMiddleTimeV>({325, 157})),
+              weekdays(*build<WidgetBigTimeV>({325, 325}))}) {
             ASSERT_EQ(row.size(), names.size());
             for (std::size_t i = 0; i < row.size(); ++i) {
                 EXPECT_EQ(row[i].first, names[i]);
@@ -143,9 +144,30 @@ TEST_F(ClockPreviewTest, GeometryOfThePreviews) {
         CGFloat firstX;
         CGFloat gap;
     } cases[] = {
-        {"small", build<WidgetSmallTimeV>({145, 145}), 27, "widget_smalltime_bg", {35.5, 8, 74, 15.7}, 145 - 11.5, 5, 5},
-        {"middle", build<WidgetMiddleTimeV>({325, 157}), 20, "widget_middletime_bg", {112.5, 11, 100, 21.3}, 157 - 13.5, 24, 13.5},
-        {"big", build<WidgetBigTimeV>({325, 325}), 35, "widget_bigtime_bg", {92, 35, 141, 30}, 325 - 50, 24, 13.5},
+        {"small",
+         build<WidgetSmallTimeV>({145, 145}),
+         27,
+         "widget_smalltime_bg",
+         {35.5, 8, 74, 15.7},
+         145 - 11.5,
+         5,
+         5},
+        {"middle",
+         build<WidgetMiddleTimeV>({325, 157}),
+         20,
+         "widget_middletime_bg",
+         {112.5, 11, 100, 21.3},
+         157 - 13.5,
+         24,
+         13.5},
+        {"big",
+         build<WidgetBigTimeV>({325, 325}),
+         35,
+         "widget_bigtime_bg",
+         {92, 35, 141, 30},
+         325 - 50,
+         24,
+         13.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +180,8 @@ TEST_F(ClockPreviewTest, GeometryOfThePreviews) {
         EXPECT_EQ(view.bgIV->frame(), view.bounds());
         EXPECT_EQ(view.bgIV->image(), UIImage::imageNamed(c.background));
         EXPECT_TRUE(RectNear(view.yearMonthDayLab->frame(), c.pill));
-        EXPECT_TRUE(RectNear(view.weekV->frame(), CGRectMake(0, c.rowBottom - 20, view.bounds().size.width, 20)));
+        EXPECT_TRUE(
+            RectNear(view.weekV->frame(), CGRectMake(0, c.rowBottom - 20, view.bounds().size.width, 20)));
         // Weekday labels sit on the row's bottom, each its fitted width and the gap after the last.
         CGFloat x = c.firstX;
         for (const auto& label : view.weekV->subviews()) {

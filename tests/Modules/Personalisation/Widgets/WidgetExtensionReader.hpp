@@ -5,8 +5,8 @@
 // application's own decoding is used, so a test that reads back through it checks the stored form.
 
 #include <cairo.h>
-#include <plist/plist.h>
 #include <openssl/evp.h>
+#include <plist/plist.h>
 
 #include <array>
 #include <cstdint>
@@ -88,9 +88,9 @@ private:
         entry.wellFormed = wellFormed;
         if (base64.empty() || base64.size() % 4) return entry;
         std::string bytes(base64.size() / 4 * 3, '\0');
-        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                           reinterpret_cast<const unsigned char*>(base64.data()),
-                                           int(base64.size()));
+        const int length =
+            EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                            reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
         if (length < 0) return entry;
         std::size_t padding = 0;
         while (padding < 2 && base64[base64.size() - 1 - padding] == '=') ++padding;

@@ -76,7 +76,8 @@ TEST_F(WidgetGalleryTest, LayoutOnEveryDeviceClass) {
         EXPECT_EQ(v.btnLeftOrRight, c.margin);
         EXPECT_EQ(v.frame(), CGRectMake(0, 0, V, screen.height - c.statusInset));
         EXPECT_EQ(v.navLab->text(), "桌面组件");
-        EXPECT_EQ(v.widgetScrollView->frame(), CGRectMake(0, c.top, V, screen.height - c.statusInset - c.top));
+        EXPECT_EQ(v.widgetScrollView->frame(),
+                  CGRectMake(0, c.top, V, screen.height - c.statusInset - c.top));
         EXPECT_EQ(v.widgetScrollView->contentSize(), CGSizeMake(0, 1306));
         EXPECT_EQ(v.widgetContentV->frame(), CGRectMake(0, 0, V, 1306));
 

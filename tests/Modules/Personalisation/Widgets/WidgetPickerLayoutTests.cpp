@@ -53,8 +53,9 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
             EXPECT_EQ(bool(v.widgetSmallView), t.type == 0);
             EXPECT_EQ(bool(v.widgetMiddleView), t.type == 1);
             EXPECT_EQ(bool(v.widgetBigView), t.type == 2);
-            EXPECT_TRUE(RectNear(preview->frame(), CGRectMake((screen.width - t.size.width) / 2,
-                                                              p.barTop + 44 + t.gap, t.size.width, t.size.height)));
+            EXPECT_TRUE(
+                RectNear(preview->frame(), CGRectMake((screen.width - t.size.width) / 2,
+                                                      p.barTop + 44 + t.gap, t.size.width, t.size.height)));
 
             const float middle = float(screen.height * 270 / 667);
             const CGFloat d = (t.type == 1 || t.type == 4)   ? middle
@@ -83,8 +84,7 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
             const CGRect bounds = UIScreen::mainScreen().bounds();
             const bool se = std::string(p.profile) == "se";
             if (!se || t.size.width < 320) EXPECT_TRUE(RectInside(preview->frame(), bounds));
-            if (!se || (t.type != 2 && t.type != 5))
-                EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
+            if (!se || (t.type != 2 && t.type != 5)) EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
             EXPECT_TRUE(RectInside(v.rightSaveBtn->frame(), v.navView->bounds()));
         }
     }

@@ -132,7 +132,8 @@ TEST_F(WidgetSaveTest, ThePreviewStartsWithTheEntrySavedLastAndASaveWithoutAChoi
     // Nothing saved: the preview's own picture is what a save stores.
     openPicker(4);
     const auto builtIn = UIImage::imageNamed("widget_middleimg_bg");
-    EXPECT_EQ(picker->widgetSelectBgV->middleImgWidgetBtn->backgroundImageForState(UIControlStateNormal), builtIn);
+    EXPECT_EQ(picker->widgetSelectBgV->middleImgWidgetBtn->backgroundImageForState(UIControlStateNormal),
+              builtIn);
     save();
     auto entries = WidgetExtensionReader::readEntries();
     ASSERT_TRUE(entries["ProjectAppGroupMiddleImgKeyWidget"].picture);

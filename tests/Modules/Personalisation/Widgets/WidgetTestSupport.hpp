@@ -15,8 +15,8 @@
 #include "Graphics/UIImage.hpp"
 #include "SDKs/WidgetCenter.hpp"
 #include "Support/ShellTestSupport.hpp"
-#include "UIKit/UIDevice.hpp"
 #include "UIKit/UIButton.hpp"
+#include "UIKit/UIDevice.hpp"
 
 // Rectangles equal up to rounding (layout arithmetic in double, the design's sizes in decimals).
 inline ::testing::AssertionResult RectNear(const CGRect& actual, const CGRect& expected) {
@@ -24,8 +24,8 @@ inline ::testing::AssertionResult RectNear(const CGRect& actual, const CGRect& e
     if (near(actual.origin.x, expected.origin.x) && near(actual.origin.y, expected.origin.y) &&
         near(actual.size.width, expected.size.width) && near(actual.size.height, expected.size.height))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not "
-                                         << ::testing::PrintToString(expected);
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(actual) << " is not " << ::testing::PrintToString(expected);
 }
 
 // Inner lies within outer (up to rounding).
@@ -34,8 +34,8 @@ inline ::testing::AssertionResult RectInside(const CGRect& inner, const CGRect& 
     if (inner.origin.x >= outer.origin.x - e && inner.origin.y >= outer.origin.y - e &&
         CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) + e && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer) + e)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ::testing::PrintToString(inner) << " is not inside "
-                                         << ::testing::PrintToString(outer);
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(inner) << " is not inside " << ::testing::PrintToString(outer);
 }
 
 class WidgetScreenTest : public ShellTest {
@@ -80,7 +80,8 @@ protected:
 
     static std::vector<std::string> reloadedKinds() {
         std::vector<std::string> kinds;
-        for (const auto& record : WidgetCenter::sharedCenter().recordedReloads()) kinds.push_back(record.kind);
+        for (const auto& record : WidgetCenter::sharedCenter().recordedReloads())
+            kinds.push_back(record.kind);
         return kinds;
     }
 
