@@ -1,19 +1,21 @@
 #pragma once
-// The font list that the home tab's "字体" entry pushes; for now a titled empty screen.
+// The font page that the home tab's "字体" entry pushes: eight fonts to try on the page itself.
 
 #include <memory>
-#include <string>
 
-#include "Common/TitledScreenViewController.hpp"
+#include "Personalisation/FontView.hpp"
+#include "UIKit/UIViewController.hpp"
 
 class FontViewController;
 using FontViewControllerPtr = std::shared_ptr<FontViewController>;
 
-class FontViewController : public TitledScreenViewController {
+class FontViewController : public UIViewController {
 public:
-    static constexpr const char* kTitle = "字体";
-
     FontViewController() = default;
 
-    std::string screenTitle() const override;
+    FontViewPtr fontV;
+
+    void viewDidLoad() override;
+    void createFontView();
+    void tapBackBtnAction();
 };

@@ -138,14 +138,20 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
           {"UmengThemeGroupEvent", "点击主题套图功能入口次数"}}},
         {"widgets",
          button(&SecondTabBarView::widgetBtn),
-         plain(std::type_identity<DeskWidgetViewController>{}),
-         "小组件",
+         [](const UIViewControllerPtr& c) {
+             auto screen = std::dynamic_pointer_cast<DeskWidgetViewController>(c);
+             return screen && screen->deskWidgetV ? screen->deskWidgetV->navLab->text() : "<wrong>";
+         },
+         "桌面组件",
          {{"HomepageFunctionEvent", "小组件点击次数"}}},
         {"fonts",
          button(&SecondTabBarView::fontBtn),
-         plain(std::type_identity<FontViewController>{}),
+         [](const UIViewControllerPtr& c) {
+             auto screen = std::dynamic_pointer_cast<FontViewController>(c);
+             return screen && screen->fontV ? screen->fontV->navLab->text() : "<wrong>";
+         },
          "字体",
-         {}},
+         {{"UmengFontEvent", "点击字体功能入口次数"}}},
         {"couples",
          button(&SecondTabBarView::couplesGroupBtn),
          plain(std::type_identity<CouplesGroupViewController>{}),
@@ -198,11 +204,16 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
     EXPECT_TRUE(loggedEvents().empty());
     backToRoot();
 
-    // The placeholder screens' back button pops them.
+    // The pushed screens' back button pops them.
     tap(view->fontBtn);
     auto fonts = std::dynamic_pointer_cast<FontViewController>(top());
     ASSERT_TRUE(fonts);
-    tap(fonts->navView->navSuperBackBtn);
+    tap(fonts->fontV->backBtn);
+    EXPECT_EQ(top(), home);
+    tap(view->widgetBtn);
+    auto widgets = std::dynamic_pointer_cast<DeskWidgetViewController>(top());
+    ASSERT_TRUE(widgets);
+    tap(widgets->deskWidgetV->backBtn);
     EXPECT_EQ(top(), home);
 }
 

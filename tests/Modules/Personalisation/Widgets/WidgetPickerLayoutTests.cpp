@@ -1,0 +1,93 @@
+// The widget background picker's layout by widget type and device class: the one preview of the type,
+// "保存" in the title bar, "修改图片" at its type's height, the album button and the five built-in
+// pictures; and what lies inside the screen.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Personalisation/WidgetSelectBgViewController.hpp"
+#include "WidgetTestSupport.hpp"
+
+namespace {
+
+class WidgetPickerLayoutTest : public WidgetScreenTest {};
+
+TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
+    const struct {
+        const char* profile;
+        CGFloat barTop;
+    } profiles[] = {{"se", 20}, {"8", 20}, {"x", 44}, {"xr", 44}};
+    const struct {
+        NSInteger type;
+        CGSize size;
+        CGFloat gap;  // below the bar
+    } types[] = {{0, {145, 145}, 35}, {1, {325, 157}, 50}, {2, {325, 325}, 50},
+                 {3, {145, 145}, 35}, {4, {325, 157}, 50}, {5, {325, 325}, 50}};
+    for (const auto& p : profiles) {
+        for (const auto& t : types) {
+            SCOPED_TRACE(std::string(p.profile) + " type " + std::to_string(t.type));
+            useProfile(p.profile);
+            auto picker = std::make_shared<WidgetSelectBgViewController>();
+            picker->widgettype = t.type;
+            showInNavigation(std::make_shared<UIViewController>());
+            push(picker);
+            auto& v = *picker->widgetSelectBgV;
+            v.layoutIfNeeded();
+            const CGSize screen = UIScreen::mainScreen().bounds().size;
+            const bool tall = std::string(p.profile) == "x" || std::string(p.profile) == "xr";
+
+            EXPECT_EQ(v.navLab->text(), "");
+            EXPECT_EQ(v.rightSaveBtn->currentTitle(), "保存");
+            EXPECT_TRUE(RectNear(v.rightSaveBtn->frame(), CGRectMake(screen.width - 12 - 55, 9, 55, 26)));
+
+            // Only the preview of the type exists.
+            const auto preview = v.widgetBtn();
+            ASSERT_TRUE(preview);
+            int previews = 0;
+            for (const auto& b : {v.smallTimeWidgetBtn, v.middleTimeWidgetBtn, v.bigTimeWidgetBtn,
+                                  v.smallImgWidgetBtn, v.middleImgWidgetBtn, v.bigImgWidgetBtn})
+                previews += b != nullptr;
+            EXPECT_EQ(previews, 1);
+            EXPECT_EQ(bool(v.widgetSmallView), t.type == 0);
+            EXPECT_EQ(bool(v.widgetMiddleView), t.type == 1);
+            EXPECT_EQ(bool(v.widgetBigView), t.type == 2);
+            EXPECT_TRUE(
+                RectNear(preview->frame(), CGRectMake((screen.width - t.size.width) / 2,
+                                                      p.barTop + 44 + t.gap, t.size.width, t.size.height)));
+
+            const float middle = float(screen.height * 270 / 667);
+            const CGFloat d = (t.type == 1 || t.type == 4)   ? middle
+                              : (t.type == 0 || t.type == 3) ? middle - (tall ? 30 : 10)
+                                                             : 430;
+            const CGRect label = v.changeImgLab->frame();
+            EXPECT_EQ(v.changeImgLab->text(), "修改图片");
+            EXPECT_NEAR(label.origin.y, p.barTop + d, 1e-4);
+            EXPECT_EQ(label.origin.x, 12);
+            EXPECT_NEAR(CGRectGetMaxX(label), screen.width, 1e-6);
+
+            const CGFloat row = CGRectGetMaxY(label) + 15;
+            EXPECT_TRUE(RectNear(v.selectAddBtn->frame(), CGRectMake(12, row, 85, 85)));
+            EXPECT_EQ(textsIn(*v.selectAddBtn), std::vector<std::string>{"相册照片"});
+            EXPECT_TRUE(RectNear(v.imgSV->frame(), CGRectMake(109, row, screen.width - 109, 85)));
+            EXPECT_EQ(v.imgSV->contentSize(), CGSizeMake(485, 0));
+            EXPECT_FALSE(v.imgSV->showsHorizontalScrollIndicator);
+            for (int n = 1; n <= 5; ++n) {
+                auto thumbnail = v.imgSV->viewWithTag(1000 + n);
+                ASSERT_TRUE(thumbnail);
+                EXPECT_EQ(thumbnail->frame(), CGRectMake(12 + 97 * (n - 1), 0, 85, 85));
+            }
+
+            // Inside the screen, but for the design's own exceptions on the 320 x 568 screen: the fixed
+            // 325-point previews are wider than it, and the big widgets' row starts too low for it.
+            const CGRect bounds = UIScreen::mainScreen().bounds();
+            const bool se = std::string(p.profile) == "se";
+            if (!se || t.size.width < 320) EXPECT_TRUE(RectInside(preview->frame(), bounds));
+            if (!se || (t.type != 2 && t.type != 5)) EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
+            EXPECT_TRUE(RectInside(v.rightSaveBtn->frame(), v.navView->bounds()));
+        }
+    }
+}
+
+}  // namespace
