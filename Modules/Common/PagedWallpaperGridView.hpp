@@ -103,12 +103,12 @@ public:
     virtual CGSize itemSize() const = 0;
 
     void buadFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(bool,
-                                                                  const std::vector<NSIndexPath>&) override {
+                                                                   const std::vector<NSIndexPath>&) override {
         adsRendered();
     }
     void buadFeedMgrDelegateDislikeCurrentIndexpath(const NSIndexPath&) override {}
     void ABUFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(bool,
-                                                                 const std::vector<NSIndexPath>*) override {
+                                                                  const std::vector<NSIndexPath>*) override {
         adsRendered();
     }
 
@@ -299,8 +299,8 @@ CGSize PagedWallpaperGridView<Item, Cell, Base>::sizeForItemAt(NSInteger index) 
 }
 
 template <class Item, class Cell, class Base>
-UICollectionViewCellPtr PagedWallpaperGridView<Item, Cell, Base>::configureCell(UICollectionView& view,
-                                                                               const NSIndexPath& indexPath) {
+UICollectionViewCellPtr PagedWallpaperGridView<Item, Cell, Base>::configureCell(
+    UICollectionView& view, const NSIndexPath& indexPath) {
     auto dequeued = view.dequeueReusableCellWithReuseIdentifier(cellReuseId(), indexPath);
     auto cell = std::dynamic_pointer_cast<Cell>(dequeued);
     const NSInteger i = indexPath.item;
@@ -331,7 +331,8 @@ UICollectionViewCellPtr PagedWallpaperGridView<Item, Cell, Base>::configureCell(
 }
 
 template <class Item, class Cell, class Base>
-void PagedWallpaperGridView<Item, Cell, Base>::didSelect(UICollectionView& view, const NSIndexPath& indexPath) {
+void PagedWallpaperGridView<Item, Cell, Base>::didSelect(UICollectionView& view,
+                                                         const NSIndexPath& indexPath) {
     view.deselectItemAtIndexPath(indexPath, true);
     itemTapped(indexPath.item, std::dynamic_pointer_cast<Cell>(view.cellForItemAtIndexPath(indexPath)));
 }
@@ -375,8 +376,8 @@ void PagedWallpaperGridView<Item, Cell, Base>::jumpNextPageTitle() {
 }
 
 template <class Item, class Cell, class Base>
-UICollectionViewCellPtr PagedWallpaperGridView<Item, Cell, Base>::manualRefreshCollectionViewWithCurrentItemIndex(
-    NSInteger index) {
+UICollectionViewCellPtr
+PagedWallpaperGridView<Item, Cell, Base>::manualRefreshCollectionViewWithCurrentItemIndex(NSInteger index) {
     if (!collectionV || index < 0 || std::size_t(index) >= dataMuArr->size()) return nullptr;
     // The detail may have appended to the shared list: the grid learns the new count before any index
     // of it is used.

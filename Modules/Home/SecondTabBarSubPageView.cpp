@@ -46,8 +46,8 @@ void SecondTabBarSubPageView::configureItemCell(StaticPaperCollectionViewCell& c
     cell.cellIV = nullptr;
 }
 
-void SecondTabBarSubPageView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content,
-                                              NSInteger, const StaticPapersSuperModelPtr& item) {
+void SecondTabBarSubPageView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content, NSInteger,
+                                              const StaticPapersSuperModelPtr& item) {
     auto imageView = std::make_shared<UIImageView>(content.bounds());
     imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
     imageView->setClipsToBounds(true);
