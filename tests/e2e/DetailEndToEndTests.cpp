@@ -23,10 +23,10 @@
 #include "Foundation/Scenario.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Media/AVPlayerManager.hpp"
-#include "Support/ShellTestSupport.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/MediaFixtures.hpp"
+#include "Support/ShellTestSupport.hpp"
 
 namespace {
 
