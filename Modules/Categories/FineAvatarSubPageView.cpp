@@ -3,9 +3,6 @@
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Common/ScreenMetrics.hpp"
-#include "Graphics/UIImage.hpp"
-#include "UIKit/UIImageView.hpp"
-#include "UIKit/UIImageViewWebImage.hpp"
 
 FineAvatarSubPageViewPtr FineAvatarSubPageView::initWithFrame(const CGRect& frame, const std::string& listId,
                                                               bool isStaticSort,
@@ -47,12 +44,7 @@ void FineAvatarSubPageView::configureItemCell(StaticPaperCollectionViewCell& cel
 
 void FineAvatarSubPageView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content, NSInteger,
                                             const StaticPapersSuperModelPtr& item) {
-    auto imageView = std::make_shared<UIImageView>(content.bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content.addSubview(imageView);
-    cell.cellIV = imageView;
-    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    cell.cellIV = addPicture(content, item ? item->smallUrl : "");
 }
 
 void FineAvatarSubPageView::itemTapped(NSInteger index, const StaticPaperCollectionViewCellPtr& cell) {

@@ -2,9 +2,6 @@
 
 #include "Backend/FirstTabBarViewModel.hpp"
 #include "Common/ScreenMetrics.hpp"
-#include "Graphics/UIImage.hpp"
-#include "UIKit/UIImageView.hpp"
-#include "UIKit/UIImageViewWebImage.hpp"
 
 FirstTabBarSubStaticPageViewPtr FirstTabBarSubStaticPageView::initWithFrame(
     const CGRect& frame, const UIViewControllerPtr& rootVC) {
@@ -47,12 +44,7 @@ void FirstTabBarSubStaticPageView::configureItemCell(StaticPaperCollectionViewCe
 
 void FirstTabBarSubStaticPageView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content,
                                                    NSInteger, const StaticPapersSuperModelPtr& item) {
-    auto imageView = std::make_shared<UIImageView>(content.bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content.addSubview(imageView);
-    cell.cellIV = imageView;
-    WebImage::setImage(*imageView, item ? item->sourceUrl : "", UIImage::imageNamed("placeholder_img"));
+    cell.cellIV = addPicture(content, item ? item->sourceUrl : "");
 }
 
 void FirstTabBarSubStaticPageView::itemTapped(NSInteger index, const StaticPaperCollectionViewCellPtr& cell) {

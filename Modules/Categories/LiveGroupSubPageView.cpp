@@ -6,7 +6,6 @@
 #include "Detail/PhotoDetailCustomView.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageView.hpp"
-#include "UIKit/UIImageViewWebImage.hpp"
 
 LiveGroupSubPageViewPtr LiveGroupSubPageView::initWithFrame(const CGRect& frame, const std::string& listId,
                                                             const UIViewControllerPtr& rootVC) {
@@ -44,11 +43,7 @@ void LiveGroupSubPageView::configureItemCell(LivePaperCollectionViewCell& cell, 
 void LiveGroupSubPageView::fillItemContent(LivePaperCollectionViewCell& cell, UIView& content, NSInteger,
                                            const DodoRadaduSuperModelPtr& item) {
     const CGRect bounds = content.bounds();
-    auto picture = std::make_shared<UIImageView>(bounds);
-    picture->setContentMode(UIViewContentMode::ScaleAspectFill);
-    picture->setClipsToBounds(true);
-    content.addSubview(picture);
-    WebImage::setImage(*picture, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    addPicture(content, item ? item->smallUrl : "");
 
     auto badge = std::make_shared<UIImageView>(UIImage::imageNamed("livepaper_flag_img"));
     const CGSize size = badge->image() ? badge->image()->size() : CGSizeZero;

@@ -4,9 +4,6 @@
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Common/ScreenMetrics.hpp"
 #include "Detail/InteractionTranslationViewController.hpp"
-#include "Graphics/UIImage.hpp"
-#include "UIKit/UIImageView.hpp"
-#include "UIKit/UIImageViewWebImage.hpp"
 
 PaperGroupViewPtr PaperGroupView::initWithFrame(const CGRect& frame, const std::string& groupTitle,
                                                 const std::string& groupId,
@@ -57,12 +54,7 @@ void PaperGroupView::configureItemCell(StaticPaperCollectionViewCell& cell, NSIn
 
 void PaperGroupView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content, NSInteger,
                                      const StaticPapersSuperModelPtr& item) {
-    auto imageView = std::make_shared<UIImageView>(content.bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content.addSubview(imageView);
-    cell.cellIV = imageView;
-    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    cell.cellIV = addPicture(content, item ? item->smallUrl : "");
 }
 
 void PaperGroupView::itemTapped(NSInteger index, const StaticPaperCollectionViewCellPtr& cell) {

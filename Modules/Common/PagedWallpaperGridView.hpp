@@ -24,7 +24,10 @@
 #include "Common/SuperCollectionView.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
+#include "Graphics/UIImage.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UIView.hpp"
 #include "UIKit/UIViewController.hpp"
 
@@ -136,6 +139,17 @@ protected:
     virtual void listEndReached() { isGetToEnd = true; }
     // After each answer has been taken in.
     virtual void pageTakenIn() {}
+
+    // A wallpaper's picture filling the content view (aspect fill, clipped), loaded from url over the
+    // placeholder.
+    static UIImageViewPtr addPicture(UIView& content, const std::string& url) {
+        auto picture = std::make_shared<UIImageView>(content.bounds());
+        picture->setContentMode(UIViewContentMode::ScaleAspectFill);
+        picture->setClipsToBounds(true);
+        content.addSubview(picture);
+        WebImage::setImage(*picture, url, UIImage::imageNamed("placeholder_img"));
+        return picture;
+    }
 
 private:
     void pageAnswered(int askedPage, std::vector<Item> models, int total);

@@ -2,9 +2,6 @@
 
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/ScreenMetrics.hpp"
-#include "Graphics/UIImage.hpp"
-#include "UIKit/UIImageView.hpp"
-#include "UIKit/UIImageViewWebImage.hpp"
 
 SecondTabBarSubPageViewPtr SecondTabBarSubPageView::initWithFrame(const CGRect& frame,
                                                                   NSInteger subpageViewType,
@@ -48,12 +45,7 @@ void SecondTabBarSubPageView::configureItemCell(StaticPaperCollectionViewCell& c
 
 void SecondTabBarSubPageView::fillItemContent(StaticPaperCollectionViewCell& cell, UIView& content, NSInteger,
                                               const StaticPapersSuperModelPtr& item) {
-    auto imageView = std::make_shared<UIImageView>(content.bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content.addSubview(imageView);
-    cell.cellIV = imageView;
-    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    cell.cellIV = addPicture(content, item ? item->smallUrl : "");
 }
 
 void SecondTabBarSubPageView::itemTapped(NSInteger index, const StaticPaperCollectionViewCellPtr& cell) {
