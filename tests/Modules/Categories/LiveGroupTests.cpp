@@ -128,6 +128,21 @@ TEST_F(LiveGroupTest, PagesUpToTheTotalThenToastsAndMovesOnAfterItsDelayButNotFr
     EXPECT_EQ(screen->pageView->selectedIndex(), 2);
 }
 
+TEST_F(LiveGroupTest, AnEndReachedOnASortTheUserHasLeftDoesNotMoveThePager) {
+    totals["1"] = 1;
+    open();
+    auto& hot = pageAt(0);
+    waitForItems(hot, 12);
+    scrollTo(hot, 300);
+    scrollToBottom(hot);
+    // Before the delay runs out the user picks the next sort himself: it stays on show.
+    selectTitle(1);
+    advance(1);
+    EXPECT_EQ(screen->pageView->selectedIndex(), 1);
+    EXPECT_EQ(screen->currentSubpageView.get(), &pageAt(1));
+    waitForAnswer(pageAt(1));
+}
+
 TEST_F(LiveGroupTest, AFailedPageIsNeitherTheEndNorAMoveOnAndIsAskedAgain) {
     open();
     auto& hot = pageAt(0);
