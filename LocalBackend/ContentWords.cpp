@@ -51,6 +51,8 @@ const std::vector<ContentWords::Named>& ContentWords::wallpaperKinds() {
         {"风景", {"海边", "雪山", "森林"}},
         {"城市", {"夜景", "街拍", "建筑"}},
         {"植物", {"花卉", "绿植", "落叶"}},
+        // More groups than a section shows folded.
+        {"节日", {"春节", "元宵", "端午", "七夕", "中秋", "国庆", "圣诞", "元旦"}},
     };
     return kKinds;
 }
@@ -60,6 +62,7 @@ const std::vector<ContentWords::Named>& ContentWords::animeKinds() {
         {"热血", {"少年", "战斗"}},
         {"治愈", {"日常", "田园"}},
         {"萌系", {"Q版", "少女"}},
+        {"机甲", {"高达", "战舰", "装甲", "星际", "未来"}},
     };
     return kKinds;
 }

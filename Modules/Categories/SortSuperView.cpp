@@ -153,16 +153,19 @@ void SortSuperView::createCollectionViewInSortSuperView() {
 UICollectionViewCellPtr SortSuperView::kitCell(UICollectionView& collectionView,
                                                const NSIndexPath& indexPath) {
     auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
-    cell->layer()->setCornerRadius(5);
-    cell->setClipsToBounds(true);
-    const UIViewPtr& content = cell->contentView();
-    const auto old = content->subviews();
-    for (const auto& subview : old) subview->removeFromSuperview();
-
     const SortModelPtr* found =
         indexPath.item < 0 ? nullptr
                            : qvSafetyArrayObjectAtIndexVerify(modelDataArr, std::size_t(indexPath.item));
-    const SortModelPtr item = found ? *found : nullptr;
+    fillSortTile(*cell, found ? *found : nullptr);
+    return cell;
+}
+
+void SortSuperView::fillSortTile(UICollectionViewCell& cell, const SortModelPtr& item) {
+    cell.layer()->setCornerRadius(5);
+    cell.setClipsToBounds(true);
+    const UIViewPtr& content = cell.contentView();
+    const auto old = content->subviews();
+    for (const auto& subview : old) subview->removeFromSuperview();
 
     auto imageView = std::make_shared<UIImageView>(content->bounds());
     imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
@@ -183,7 +186,6 @@ UICollectionViewCellPtr SortSuperView::kitCell(UICollectionView& collectionView,
         make.left().right().equalTo(content);
         make.centerY().equalTo(content);
     });
-    return cell;
 }
 
 // --- The footer ------------------------------------------------------------------------------------------

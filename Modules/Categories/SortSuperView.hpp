@@ -42,6 +42,10 @@ public:
     // The footer's action: nothing here; a subclass that installs the footer loads its next page.
     virtual void requestNextPageInResultView() {}
 
+    // A category tile: the category's picture filling the cell, a hidden mask and its name in white
+    // bold 22 across the middle (corner radius 5, clipped).
+    static void fillSortTile(UICollectionViewCell& cell, const SortModelPtr& item);
+
     std::function<void(const NSIndexPath& indexPath)> tapDidSelectedBlock;
     // The kit grid's geometry: three columns when set, two when not.
     bool isTabSort = false;

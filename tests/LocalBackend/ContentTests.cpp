@@ -140,6 +140,21 @@ TEST_F(BackendTest, EveryIdOfTheBuildTablesHasItsContent) {
               0);
 }
 
+TEST_F(BackendTest, AWallpaperAndAnAnimeKindHoldMoreGroupsThanTheirSectionsShowFolded) {
+    // Kind slots 4 (壁纸) and 6 (动漫) fold their sections to 6 and 4 groups.
+    for (const auto& [slot, folded] : {std::pair<std::size_t, std::size_t>{4, 6}, {6, 4}}) {
+        std::size_t most = 0;
+        const json info = content("/dynamic-wallpaper-api/api/categoryImage/categoryInfo.do",
+                                  {{"categoryId", keys().categoryIds.at(slot)}});
+        for (const auto& entry : info["data"]) {
+            const json groups = content("/dynamic-wallpaper-api/api/categoryGroupImage/getGroupImg.do",
+                                        {{"categoryId", entry["id"]}, {"page", "1"}, {"pageSize", "1"}});
+            most = std::max(most, groups["data"]["list"].size());
+        }
+        EXPECT_GT(most, folded) << slot;
+    }
+}
+
 TEST_F(BackendTest, CoupleSetsComeInNeighbouringPairs) {
     const json list = content("/dynamic-wallpaper-api/api/categoryImage/detail.do",
                               {{"categoryId", keys().listIds[3]}, {"page", "1"}, {"pageSize", "12"}});

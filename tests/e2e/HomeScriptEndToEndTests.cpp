@@ -4,30 +4,20 @@
 // Photo whose two files exiftool pairs and a static photo in the installation's photo library.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "BuildSettingsTable.hpp"
 #include "Graphics/UIImage.hpp"
-#include "LocalBackend/BackendServer.hpp"
 #include "Photos/PhotoLibraryStore.hpp"
-#include "Support/HeadlessRunSupport.hpp"
+#include "ScriptRunSupport.hpp"
 #include "Support/MediaFixtures.hpp"
-#include "Support/TestSupport.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace headless_run;
-
-// The script with its screenshots sent to folder instead of /tmp/wallpaper-home/.
-std::string scriptWritingTo(const std::string& script, const fs::path& folder) {
-    return headless_run::scriptWritingTo(script, "/tmp/wallpaper-home/", folder);
-}
+using namespace script_run;
 
 // The share of the pixels in the upper part of two screenshots of one size (where the wallpaper fills
 // the detail, above its buttons) that differ; -1 when either cannot be read or the sizes differ.
@@ -51,28 +41,7 @@ double changedShareAbove(const fs::path& first, const fs::path& second, double p
     return double(changed) / (double(width) * height);
 }
 
-class HomeScriptEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        BackendServer::Options options;
-        options.dataDirectory = data.path().string();
-        // The build's own key pairs: the application encrypts with the public halves compiled in.
-        options.keysDirectory = std::string(wp_generated::kLocalSettingsDir);
-        options.contentDirectory = sharedContentDirectory();
-        options.content = ContentGenerator::Options::compact();
-        options.quiet = true;
-        server = std::make_unique<BackendServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-    }
-
-    void TearDown() override {
-        if (server) server->stop();
-    }
-
-    TempDir data, home, shots;
-    std::unique_ptr<BackendServer> server;
-};
+using HomeScriptEndToEndTest = ScriptRunTest;
 
 TEST_F(HomeScriptEndToEndTest, TheScriptedRoadEndsWithALivePhotoPairAndAStaticPhoto) {
     const fs::path binary = fs::path(envPath("WP_BIN_DIR")) / "wallpaper";
@@ -95,11 +64,8 @@ TEST_F(HomeScriptEndToEndTest, TheScriptedRoadEndsWithALivePhotoPairAndAStaticPh
 
     // Every screenshot step wrote its picture.
     const std::size_t steps = screenshotSteps(script);
-    std::size_t screenshots = 0;
-    for (const auto& entry : fs::directory_iterator(shots.path()))
-        if (entry.path().extension() == ".png" && entry.file_size() > 0) ++screenshots;
     EXPECT_GT(steps, 0u);
-    EXPECT_EQ(screenshots, steps);
+    EXPECT_EQ(picturesIn(shots.path()), steps);
 
     // The first wallpaper of the feed plays: a second later its picture has moved.
     const double moved =

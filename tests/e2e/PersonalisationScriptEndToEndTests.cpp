@@ -20,14 +20,14 @@
 #include "Graphics/UIImage.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Modules/Personalisation/Widgets/WidgetExtensionReader.hpp"
-#include "Support/HeadlessRunSupport.hpp"
+#include "ScriptRunSupport.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace headless_run;
+using namespace script_run;
 
 // Each JSON line of a file.
 std::vector<nlohmann::json> jsonLines(const fs::path& path) {
@@ -38,26 +38,7 @@ std::vector<nlohmann::json> jsonLines(const fs::path& path) {
     return out;
 }
 
-class PersonalisationScriptEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        BackendServer::Options options;
-        options.dataDirectory = data.path().string();
-        options.keysDirectory = std::string(wp_generated::kLocalSettingsDir);
-        options.contentDirectory = sharedContentDirectory();
-        options.content = ContentGenerator::Options::compact();
-        options.quiet = true;
-        server = std::make_unique<BackendServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-    }
-    void TearDown() override {
-        if (server) server->stop();
-    }
-
-    TempDir data, home, shots;
-    std::unique_ptr<BackendServer> server;
-};
+class PersonalisationScriptEndToEndTest : public ScriptRunTest {};
 
 TEST_F(PersonalisationScriptEndToEndTest, ABackgroundReachesTheWidgetExtensionAndAFontIsApplied) {
     const fs::path binary = fs::path(envPath("WP_BIN_DIR")) / "wallpaper";
@@ -66,7 +47,7 @@ TEST_F(PersonalisationScriptEndToEndTest, ABackgroundReachesTheWidgetExtensionAn
     const std::string script = readFile(source / "scripts/personalisation.script");
     ASSERT_NE(script.find("/tmp/wallpaper-personalisation/"), std::string::npos);
     const fs::path scriptCopy = shots / "personalisation.script";
-    writeFile(scriptCopy, scriptWritingTo(script, "/tmp/wallpaper-personalisation/", shots.path()));
+    writeFile(scriptCopy, scriptWritingTo(script, shots.path(), "/tmp/wallpaper-personalisation/"));
 
     const fs::path log = shots / "wallpaper.log";
     const pid_t pid = spawn(

@@ -14,6 +14,7 @@
 #include "Categories/LiveGroupViewController.hpp"
 #include "Categories/PaperGroupViewController.hpp"
 #include "Categories/PaperSortViewController.hpp"
+#include "Categories/SortSuperView.hpp"
 #include "Common/NullCustomizeView.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
@@ -81,9 +82,24 @@ protected:
         advance(1);
         UmengAnalytics::clearRecordedEvents();
     }
+    // The title a screen shows: its title bar's, or the list header's for the category screens.
     template <class T>
     static std::string titleOf(const std::shared_ptr<T>& screen) {
-        return screen && screen->navView ? screen->navView->navSuperNavLab->text() : "<none>";
+        if (!screen) return "<none>";
+        if constexpr (requires { screen->navView->navSuperNavLab; }) {
+            return screen->navView ? screen->navView->navSuperNavLab->text() : "<none>";
+        } else {
+            auto header = findSortHeader(screen->view());
+            return header ? header->navLab->text() : "<none>";
+        }
+    }
+    static SortSuperViewPtr findSortHeader(const UIViewPtr& view) {
+        if (!view) return nullptr;
+        if (auto header = std::dynamic_pointer_cast<SortSuperView>(view); header && header->navLab)
+            return header;
+        for (const auto& subview : view->subviews())
+            if (auto header = findSortHeader(subview)) return header;
+        return nullptr;
     }
 
     // The frame the controller hands the detail for a feed cell: its origin in the controller's view.

@@ -1,7 +1,7 @@
 #pragma once
-// Running the built application headless from an end-to-end test: the local backend's shared sample
-// content, a script copied with its screenshots sent to a folder of the test's, and the process
-// started and awaited with its output in a log.
+// Running the built application on a script, as a user would: `wallpaper --headless` in its own process
+// against wallpaper-backend on a loopback port (the compact sample set, shared between runs), with the
+// script's screenshots sent to a test folder.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,15 +12,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "LocalBackend/ContentGenerator.hpp"
+#include <gtest/gtest.h>
+
+#include "BuildSettingsTable.hpp"
+#include "LocalBackend/BackendServer.hpp"
+#include "Support/TestSupport.hpp"
 
 extern char** environ;
 
-namespace headless_run {
+namespace script_run {
 
 namespace fs = std::filesystem;
 
@@ -35,9 +40,9 @@ inline std::string envPath(const char* name) {
     return value ? value : "";
 }
 
-// The script with its screenshots sent to folder instead of from (a folder ending in "/").
-inline std::string scriptWritingTo(const std::string& script, const std::string& from,
-                                   const fs::path& folder) {
+// The script with its screenshots sent to folder instead of from (a folder path ending in "/").
+inline std::string scriptWritingTo(const std::string& script, const fs::path& folder,
+                                   const std::string& from = "/tmp/wallpaper-home/") {
     const std::string to = folder.string() + "/";
     std::string out;
     std::size_t at = 0;
@@ -79,11 +84,40 @@ inline int waitForExit(pid_t pid, double limit) {
     }
 }
 
-// The number of "screenshot" steps of a script.
+// The number of "screenshot" steps of a script and of non-empty PNG files in a folder.
 inline std::size_t screenshotSteps(const std::string& script) {
     std::size_t steps = 0;
     for (std::size_t at = 0; (at = script.find("\nscreenshot ", at)) != std::string::npos; ++at) ++steps;
     return steps;
 }
+inline std::size_t picturesIn(const fs::path& folder) {
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".png" && entry.file_size() > 0) ++pictures;
+    return pictures;
+}
 
-}  // namespace headless_run
+// wallpaper-backend on a loopback port over the compact sample set, with the build's own key pairs
+// (the application encrypts with the public halves compiled in).
+class ScriptRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BackendServer::Options options;
+        options.dataDirectory = data.path().string();
+        options.keysDirectory = std::string(wp_generated::kLocalSettingsDir);
+        options.contentDirectory = sharedContentDirectory();
+        options.content = ContentGenerator::Options::compact();
+        options.quiet = true;
+        server = std::make_unique<BackendServer>(options);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+    }
+    void TearDown() override {
+        if (server) server->stop();
+    }
+
+    TempDir data, home, shots;
+    std::unique_ptr<BackendServer> server;
+};
+
+}  // namespace script_run
