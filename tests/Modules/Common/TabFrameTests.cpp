@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLaunchViewController.hpp"
-#include "Common/TabRoots/FourTabBarViewController.hpp"
+#include "Creation/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
