@@ -46,6 +46,8 @@ protected:
         BuildSettings::setBackendOverride(backend.url(""));
     }
     void TearDown() override {
+        // Alerts and toasts live in windows of their own; one left up would take the next test's taps.
+        for (UIWindow* w : UIWindow::visibleWindowsFrontToBack()) w->setHidden(true);
         navigation.reset();
         RunLoop::main().drain();
         backend.stop();
