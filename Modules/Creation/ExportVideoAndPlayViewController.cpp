@@ -64,31 +64,35 @@ std::optional<std::string> ExportVideoAndPlayViewController::keepMovieInFolder(c
                                                                                const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path temporary = fs::path(NSTemporaryDirectory()) / ("keep-" + NSUUID::UUIDString() + ".mp4");
+    // The copy is whole before it gets a name in the folder; a hard link never replaces a taken name.
+    fs::path temporary = fs::path(NSTemporaryDirectory()) / ("keep-" + NSUUID::UUIDString() + ".mp4");
+    fs::create_directories(temporary.parent_path(), error);
     fs::copy_file(moviePath, temporary, fs::copy_options::overwrite_existing, error);
     if (error) {
         fs::remove(temporary, error);
         return std::nullopt;
     }
-    for (int n = 1; n < 10000; ++n) {
-        const std::string name =
-            std::string(kKeptName) + (n == 1 ? "" : "-" + std::to_string(n)) + ".mp4";
+    std::optional<std::string> kept;
+    for (int n = 1; n < 10000 && !kept; ++n) {
+        const std::string name = std::string(kKeptName) + (n == 1 ? "" : "-" + std::to_string(n)) + ".mp4";
         const fs::path target = fs::path(folder) / name;
-        // A hard link never replaces an existing name, so a taken name is simply skipped.
         fs::create_hard_link(temporary, target, error);
-        if (error == std::errc::file_exists) continue;
-        if (error) {
-            // Another file system: the rename is still safe once the name has been checked free.
-            if (fs::exists(target)) continue;
-            fs::rename(temporary, target, error);
-            if (error) break;
-            return target.string();
+        if (error == std::errc::cross_device_link) {
+            // The temporary folder is on another file system: the whole copy moves beside the target
+            // first (a hidden name), from where the link is made.
+            const fs::path beside = fs::path(folder) / ("." + temporary.filename().string());
+            fs::copy_file(temporary, beside, fs::copy_options::overwrite_existing, error);
+            fs::remove(temporary, error);
+            temporary = beside;
+            --n;
+            continue;
         }
-        fs::remove(temporary, error);
-        return target.string();
+        if (error == std::errc::file_exists) continue;
+        if (error) break;
+        kept = target.string();
     }
     fs::remove(temporary, error);
-    return std::nullopt;
+    return kept;
 }
 
 void ExportVideoAndPlayViewController::viewDidLoad() {
