@@ -18,7 +18,8 @@ bool isTallScreen() {
 
 }  // namespace
 
-ExportVideoAndPlayViewPtr ExportVideoAndPlayView::initWithFrame(const CGRect& frame, const UIImagePtr& bgCoverImg) {
+ExportVideoAndPlayViewPtr ExportVideoAndPlayView::initWithFrame(const CGRect& frame,
+                                                                const UIImagePtr& bgCoverImg) {
     auto view = std::make_shared<ExportVideoAndPlayView>(frame);
     view->bgCoverImg = bgCoverImg;
     view->createUIInExportVideoAndPlayView();
@@ -49,10 +50,10 @@ void ExportVideoAndPlayView::preCreateAvplayView() {
 void ExportVideoAndPlayView::createOperateView() {
     const CGSize size = bounds().size;
     if (bgCoverImg && bgCoverImg->size().width > 0) {
-        const float height = static_cast<float>(bgCoverImg->size().height) *
-                             static_cast<float>(size.width) / static_cast<float>(bgCoverImg->size().width);
-        bgCoverIV = std::make_shared<UIImageView>(
-            CGRectMake(0, (size.height - height) / 2, size.width, height));
+        const float height = static_cast<float>(bgCoverImg->size().height) * static_cast<float>(size.width) /
+                             static_cast<float>(bgCoverImg->size().width);
+        bgCoverIV =
+            std::make_shared<UIImageView>(CGRectMake(0, (size.height - height) / 2, size.width, height));
         bgCoverIV->setImage(bgCoverImg);
         insertSubviewBelow(bgCoverIV, avPlayerV);
     }
@@ -67,7 +68,8 @@ void ExportVideoAndPlayView::createOperateView() {
     addSubview(backBtn);
 
     const CGFloat B = UIScreen::mainScreen().bounds().size.width * 45 / 375;
-    saveAlbumBtn = UIButtonCustomBtn::BtnInitWithBGName("", "保存到相册", UIColor::whiteColor(), "", 18, nullptr);
+    saveAlbumBtn =
+        UIButtonCustomBtn::BtnInitWithBGName("", "保存到相册", UIColor::whiteColor(), "", 18, nullptr);
     saveAlbumBtn->setFrame(
         CGRectMake((size.width - 300) / 2, size.height - (isTallScreen() ? 52 : 18) - B, 300, B));
     saveAlbumBtn->layer()->insertSublayerAtIndex(
@@ -93,9 +95,10 @@ void ExportVideoAndPlayView::addPlayItemObserver() {
     const AVPlayerItemPtr item = avPlayerV ? avPlayerV->playItem : nullptr;
     if (!item) return;
     auto weak = weakOf(this);
-    statusObservation_ = item->status.observe([weak](const AVPlayerItemStatus& status, const AVPlayerItemStatus&) {
-        if (auto self = weak.lock()) self->playItemStatusChanged(status);
-    });
+    statusObservation_ =
+        item->status.observe([weak](const AVPlayerItemStatus& status, const AVPlayerItemStatus&) {
+            if (auto self = weak.lock()) self->playItemStatusChanged(status);
+        });
     endObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
         AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [weak](const NSNotification&) {
             if (auto self = weak.lock()) self->avPlayFinish();

@@ -47,8 +47,8 @@ ExportVideoAndPlayViewController::~ExportVideoAndPlayViewController() {
     if (composing_ && exportVideoMgr) exportVideoMgr->cancel();
 }
 
-ExportVideoAndPlayViewController::Placement
-ExportVideoAndPlayViewController::placementFromJSONFile(const std::string& path) {
+ExportVideoAndPlayViewController::Placement ExportVideoAndPlayViewController::placementFromJSONFile(
+    const std::string& path) {
     Placement placement;
     if (!FileToolMgr::judgePathFile(path)) return placement;
     const auto json = nlohmann::json::parse(readText(path), nullptr, false);
@@ -100,7 +100,8 @@ void ExportVideoAndPlayViewController::viewDidLoad() {
     view()->setBackgroundColor(UIColor::blackColor());
     if (!isAleradyMaked) loadVideoData();
     createUIInExportVideoAndPlayVC();
-    lottieLoadingView = QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
+    lottieLoadingView =
+        QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
     if (isAleradyMaked) getQorvAnimationHandleFinish(true);
 }
 
@@ -132,7 +133,8 @@ void ExportVideoAndPlayViewController::createUIInExportVideoAndPlayVC() {
     mainView = ExportVideoAndPlayView::initWithFrame(view()->bounds(), bgImg);
     view()->addSubview(mainView);
     mainView->backBtn->addTarget([this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
-    mainView->saveAlbumBtn->addTarget([this](UIControl&) { tapSaveBtnAction(); }, UIControlEventTouchUpInside);
+    mainView->saveAlbumBtn->addTarget([this](UIControl&) { tapSaveBtnAction(); },
+                                      UIControlEventTouchUpInside);
     mainView->backBtn->setEnabled(false);
     mainView->saveAlbumBtn->setEnabled(false);
 }
@@ -141,8 +143,8 @@ void ExportVideoAndPlayViewController::loadVideoData() {
     const Placement placement = placementFromJSONFile(mvJsonPath);
     exportVideoMgr = QorvAssetAlphaJoinBgImgExportVideo::qorvAssetAlphaJoinBgImgExportVideo();
     composing_ = true;
-    exportVideoMgr->loadAVAnimationResourcesWithMovieRGBFilePath(mvColorPath, mvMaskPath, exportPlayPath, bgImg,
-                                                                 placement.point, placement.size);
+    exportVideoMgr->loadAVAnimationResourcesWithMovieRGBFilePath(mvColorPath, mvMaskPath, exportPlayPath,
+                                                                 bgImg, placement.point, placement.size);
 }
 
 void ExportVideoAndPlayViewController::getQorvAnimationHandleFinish(bool success) {
@@ -193,6 +195,7 @@ void ExportVideoAndPlayViewController::generateLivePhoto(const std::string& vide
             if (!self) return;
             self->isGenerateLivePhoto = false;
             self->saveWhenBuilt_ = false;
+            self->rebuildingForSave_ = false;
             self->mainView->saveAlbumBtn->setEnabled(true);
             self->isProcessingLivePhoto = false;
             QVLottieMgr::removeLottieLoadingViewWithLottieView(self->lottieLoadingView);
@@ -203,11 +206,21 @@ void ExportVideoAndPlayViewController::exportSaveLivePhoto() {
     // Another maker may have built its own pair in the shared Caches files since: this screen saves
     // only its own, built again from its movie when needed.
     const auto still = LivePhotoPairReader::inspectStillAtPath(ImgMgr::filePath() + "/IMG.JPG");
-    if (!still || still->contentIdentifier.value_or("") != livePhotoIdentifier_ || livePhotoIdentifier_.empty()) {
+    if (!still || still->contentIdentifier.value_or("") != livePhotoIdentifier_ ||
+        livePhotoIdentifier_.empty()) {
         isGenerateLivePhoto = false;
+        if (rebuildingForSave_) {
+            // Built again for this very tap and still not this screen's pair: give up rather than loop.
+            rebuildingForSave_ = false;
+            mainView->saveAlbumBtn->setEnabled(true);
+            SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kFailedToast, nullptr);
+            return;
+        }
+        rebuildingForSave_ = true;
         generateLivePhoto(exportPlayPath, true);
         return;
     }
+    rebuildingForSave_ = false;
     auto weak = weakOf(this);
     ImgMgr::exportLivePhotoInFlashingPhotoWithSuccessBlock([weak](bool saved) {
         DispatchQueue::main()->async([weak, saved] {

@@ -63,12 +63,15 @@ public:
     // Copies the movie into the folder under "dodoradaduExport.mp4", or "dodoradaduExport-2.mp4",
     // "-3"… when taken; through a temporary file, so no half file is ever listed. The new path, or
     // nullopt when the copy failed.
-    static std::optional<std::string> keepMovieInFolder(const std::string& moviePath, const std::string& folder);
+    static std::optional<std::string> keepMovieInFolder(const std::string& moviePath,
+                                                        const std::string& folder);
 
 private:
     bool composing_ = false;
     // A save tap arrived while the automatic build was running: that build saves when it succeeds.
     bool saveWhenBuilt_ = false;
+    // The pair is being built again because a save found another maker's pair in its place.
+    bool rebuildingForSave_ = false;
     // The content identifier of the pair this screen built last.
     std::string livePhotoIdentifier_;
     NSNotificationCenter::Token finishToken_;

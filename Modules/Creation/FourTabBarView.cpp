@@ -26,8 +26,7 @@ UIColorPtr rgb(int r, int g, int b, CGFloat alpha = 1) {
 
 // The count label of a grid cell: 115 × 22, 5 pt from the left, its bottom 12 pt above the cell's.
 void addCountLabel(const UIViewPtr& content, const std::string& text) {
-    auto label = std::make_shared<UILabel>(
-        CGRectMake(5, content->bounds().size.height - 12 - 22, 115, 22));
+    auto label = std::make_shared<UILabel>(CGRectMake(5, content->bounds().size.height - 12 - 22, 115, 22));
     label->setTextColor(UIColor::whiteColor());
     label->setFont(UIFont::systemFontOfSize(12));
     label->setTextAlignment(NSTextAlignment::Center);
@@ -98,11 +97,11 @@ void FourTabBarView::createListCollectionViewWithRefresh() {
     const CGFloat width = bounds().size.width;
     const Metrics metrics = metricsFor(width, UIScreen::mainScreen().bounds().size.width);
     const CGFloat top = CGRectGetMaxY(vcTopLeftIV->frame()) + 24.5;
-    auto grid = std::make_shared<SuperCollectionView>(
-        CGRectMake(0, top, width, bounds().size.height - top), std::make_shared<UICollectionViewFlowLayout>());
-    grid->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, metrics.headerHeight),
-                                            CGSizeZero, kHeaderId, kFooterId,
-                                            SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
+    auto grid = std::make_shared<SuperCollectionView>(CGRectMake(0, top, width, bounds().size.height - top),
+                                                      std::make_shared<UICollectionViewFlowLayout>());
+    grid->initCVInQVUseCellClassWithBGColor(
+        UIColor::clearColor(), true, CGSizeMake(width, metrics.headerHeight), CGSizeZero, kHeaderId,
+        kFooterId, SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
     auto weak = weakOf(this);
     grid->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
     grid->numberItems = [weak](UICollectionView&, NSInteger) {
@@ -110,7 +109,9 @@ void FourTabBarView::createListCollectionViewWithRefresh() {
         return self ? self->numberOfItems() : NSInteger(0);
     };
     const CGSize item = metrics.item;
-    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) { return item; };
+    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
+        return item;
+    };
     grid->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
     grid->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
     grid->insetForSectionAtIndex = [](UICollectionView&, UICollectionViewLayout&, NSInteger) {
@@ -122,7 +123,8 @@ void FourTabBarView::createListCollectionViewWithRefresh() {
         if (!self) return view.dequeueReusableSupplementaryViewOfKind(kind, kHeaderId, indexPath);
         return self->configureHeader(view, kind, indexPath);
     };
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    grid->cellForItem = [weak](UICollectionView& view,
+                               const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         auto self = weak.lock();
         if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
         return self->configureCell(view, indexPath);

@@ -101,7 +101,8 @@ void FourTabBarViewController::pushVideoMaker() {
 
 void FourTabBarViewController::tapVideoMakeBtnAction() {
     const PublicUserInfo& info = PublicUserInfo::getInfo();
-    if (!info.albumvideomakefullvideopear || NSUserDefaults::standardUserDefaults().boolForKey(kAlbumUnlockKey)) {
+    if (!info.albumvideomakefullvideopear ||
+        NSUserDefaults::standardUserDefaults().boolForKey(kAlbumUnlockKey)) {
         pushVideoMaker();
         return;
     }

@@ -40,8 +40,9 @@ void MyMakeView::createTopNavView() {
         NSTextAlignment::Center);
     title->sizeToFit();
     const CGSize titleSize = title->frame().size;
-    title->setFrame(CGRectMake((width - titleSize.width) / 2, CGRectGetMidY(backBtn->frame()) - titleSize.height / 2,
-                               titleSize.width, titleSize.height));
+    title->setFrame(CGRectMake((width - titleSize.width) / 2,
+                               CGRectGetMidY(backBtn->frame()) - titleSize.height / 2, titleSize.width,
+                               titleSize.height));
     topSearchOrBackView->addSubview(title);
 }
 
@@ -52,8 +53,9 @@ void MyMakeView::createListCollectionViewWithRefresh() {
     }
     const CGFloat width = bounds().size.width;
     const CGFloat top = CGRectGetMaxY(topSearchOrBackView->frame()) + 24.5;
-    auto grid = std::make_shared<SuperCollectionView>(
-        CGRectMake(16, top, width - 32, bounds().size.height - top), std::make_shared<UICollectionViewFlowLayout>());
+    auto grid =
+        std::make_shared<SuperCollectionView>(CGRectMake(16, top, width - 32, bounds().size.height - top),
+                                              std::make_shared<UICollectionViewFlowLayout>());
     grid->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
                                             SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
     auto weak = weakOf(this);
@@ -63,10 +65,13 @@ void MyMakeView::createListCollectionViewWithRefresh() {
         return self ? NSInteger(self->listDataMuArr.size()) : NSInteger(0);
     };
     const CGSize item = itemSizeForWidth(width);
-    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) { return item; };
+    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
+        return item;
+    };
     grid->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
     grid->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    grid->cellForItem = [weak](UICollectionView& view,
+                               const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         auto self = weak.lock();
         if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
         return self->configureCell(view, indexPath);
@@ -109,7 +114,7 @@ void MyMakeView::createNullView() {
     }
     resultNilIV = std::make_shared<UIImageView>(UIImage::imageNamed("searchResultNil"));
     const CGSize size = resultNilIV->image() ? resultNilIV->image()->size() : CGSizeZero;
-    resultNilIV->setFrame(CGRectMake((bounds().size.width - size.width) / 2, (bounds().size.height - size.height) / 2,
-                                     size.width, size.height));
+    resultNilIV->setFrame(CGRectMake((bounds().size.width - size.width) / 2,
+                                     (bounds().size.height - size.height) / 2, size.width, size.height));
     addSubview(resultNilIV);
 }

@@ -65,11 +65,12 @@ void TempleDesCView::createCollectionView() {
     }
     const CGFloat width = bounds().size.width;
     const CGFloat top = CGRectGetMaxY(topNavV->frame());
-    auto grid = std::make_shared<SuperCollectionView>(CGRectMake(12, top, width - 24, bounds().size.height - top),
-                                                      std::make_shared<UICollectionViewFlowLayout>());
+    auto grid =
+        std::make_shared<SuperCollectionView>(CGRectMake(12, top, width - 24, bounds().size.height - top),
+                                              std::make_shared<UICollectionViewFlowLayout>());
     TempleDesCollectionViewCell::registerNib();
-    grid->InitCVWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId, kFooterId,
-                            TempleDesCollectionViewCell::kNibName, kCellId);
+    grid->InitCVWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId,
+                            kFooterId, TempleDesCollectionViewCell::kNibName, kCellId);
     auto weak = weakOf(this);
     grid->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
     grid->numberItems = [weak](UICollectionView&, NSInteger) {
@@ -77,7 +78,9 @@ void TempleDesCView::createCollectionView() {
         return self ? NSInteger(self->CVDataArr.size()) : NSInteger(0);
     };
     const CGSize item = itemSizeForWidth(width);
-    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) { return item; };
+    grid->sizeForItem = [item](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
+        return item;
+    };
     grid->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
     grid->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
     grid->sectionHeader = [weak](UICollectionView& view, const std::string& kind,
@@ -90,7 +93,8 @@ void TempleDesCView::createCollectionView() {
         if (auto self = weak.lock()) self->createSectionHeaderView(container);
         return header;
     };
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    grid->cellForItem = [weak](UICollectionView& view,
+                               const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         auto self = weak.lock();
         if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
         return self->configureCell(view, indexPath);
@@ -135,7 +139,8 @@ UICollectionViewCellPtr TempleDesCView::configureCell(UICollectionView& view, co
     cell->setClipsToBounds(true);
     cell->layer()->setCornerRadius(12);
     const NSInteger i = indexPath.item;
-    const TemDesModelPtr model = i >= 0 && std::size_t(i) < CVDataArr.size() ? CVDataArr[std::size_t(i)] : nullptr;
+    const TemDesModelPtr model =
+        i >= 0 && std::size_t(i) < CVDataArr.size() ? CVDataArr[std::size_t(i)] : nullptr;
     if (auto cover = cell->templeDesBgIV.lock())
         WebImage::setImage(*cover, model ? model->videoImg : "", UIImage::imageNamed("placeholder_img"));
     if (auto title = cell->templeDesTilte.lock()) title->setText(model ? model->videoName : "");

@@ -17,7 +17,8 @@ const bool kRegistered = (TempleDesCollectionViewCell::registerNib(), true);
 TempleDesCollectionViewCell::TempleDesCollectionViewCell(const CGRect& frame) : UICollectionViewCell(frame) {}
 
 void TempleDesCollectionViewCell::registerNib() {
-    UINib::registerNibNamed(kNibName, [](const CGRect& frame) -> UIViewPtr { return instantiateFromNib(frame); });
+    UINib::registerNibNamed(kNibName,
+                            [](const CGRect& frame) -> UIViewPtr { return instantiateFromNib(frame); });
 }
 
 TempleDesCollectionViewCellPtr TempleDesCollectionViewCell::instantiateFromNib(const CGRect& frame) {
@@ -50,7 +51,8 @@ void TempleDesCollectionViewCell::layoutSubviews() {
     const CGSize size = contentView()->bounds().size;
     if (auto cover = templeDesBgIV.lock()) cover->setFrame(contentView()->bounds());
     if (auto type = templeDesType.lock())
-        type->setFrame(CGRectMake(kInset, size.height - kInset - kTypeHeight, size.width - 2 * kInset, kTypeHeight));
+        type->setFrame(
+            CGRectMake(kInset, size.height - kInset - kTypeHeight, size.width - 2 * kInset, kTypeHeight));
     if (auto title = templeDesTilte.lock())
         title->setFrame(CGRectMake(kInset, size.height - kInset - kTypeHeight - kTitleHeight,
                                    size.width - 2 * kInset, kTitleHeight));

@@ -68,11 +68,13 @@ void TempleDesMakeCView::createContentUI() {
     addSubview(selectAlbumBtn);
 
     const CGFloat B = S * 45 / 375;
-    nowMakeBtn = UIButtonCustomBtn::BtnInitWithBGName("", "制作Live Photo", UIColor::whiteColor(), "", 18, nullptr);
-    nowMakeBtn->setFrame(CGRectMake((size.width - 300) / 2, size.height - (isTallScreen() ? 52 : 18) - B, 300, B));
-    auto gradient = UIColorHex::setGradualThreeChangingColor(
-        CGRectMake(0, 0, 300, B), rgb(254, 46, 141), rgb(254, 46, 141), rgb(255, 178, 57), CGPointMake(0, 0),
-        CGPointMake(1, 1), {0, 0, 1});
+    nowMakeBtn =
+        UIButtonCustomBtn::BtnInitWithBGName("", "制作Live Photo", UIColor::whiteColor(), "", 18, nullptr);
+    nowMakeBtn->setFrame(
+        CGRectMake((size.width - 300) / 2, size.height - (isTallScreen() ? 52 : 18) - B, 300, B));
+    auto gradient = UIColorHex::setGradualThreeChangingColor(CGRectMake(0, 0, 300, B), rgb(254, 46, 141),
+                                                             rgb(254, 46, 141), rgb(255, 178, 57),
+                                                             CGPointMake(0, 0), CGPointMake(1, 1), {0, 0, 1});
     nowMakeBtn->layer()->insertSublayerAtIndex(gradient, 0);
     nowMakeBtn->layer()->setCornerRadius(B / 2);
     nowMakeBtn->setClipsToBounds(true);

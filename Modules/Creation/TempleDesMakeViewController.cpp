@@ -59,8 +59,8 @@ void TempleDesMakeViewController::tapSelectAlbumBtnAction() {
             selectAlbum();
             break;
         default:
-            ToolMgr::showAlertViewWithoutVCTitle("请授权相册权限", "请在iPhone的设置选项中,允许App访问你的相册",
-                                                 "好的", "");
+            ToolMgr::showAlertViewWithoutVCTitle("请授权相册权限",
+                                                 "请在iPhone的设置选项中,允许App访问你的相册", "好的", "");
             break;
     }
 }

@@ -31,7 +31,8 @@ void TempleDesViewController::viewWillDisappear(bool animated) {
     auto weak = weakOf(this);
     DispatchQueue::main()->async([weak] {
         ToolMgr::hiddenLoadingUseSVProgress();
-        if (auto self = weak.lock()) QVLottieMgr::removeLottieLoadingViewWithLottieView(self->lottieLoadingView);
+        if (auto self = weak.lock())
+            QVLottieMgr::removeLottieLoadingViewWithLottieView(self->lottieLoadingView);
     });
 }
 
@@ -42,7 +43,8 @@ void TempleDesViewController::configUIInTempleDesVC() {
     templeDesCView->CVDataArr = CVDataArr;
     templeDesCView->configUIInTempleDesCV();
     view()->addSubview(templeDesCView);
-    templeDesCView->backBtn->addTarget([this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
+    templeDesCView->backBtn->addTarget([this](UIControl&) { tapBackBtnAction(); },
+                                       UIControlEventTouchUpInside);
     auto weak = weakOf(this);
     templeDesCView->tapTempleDesCellSelectBlock = [weak](const NSIndexPath& indexPath) {
         if (auto self = weak.lock()) self->tapTempleDesCellSelectAction(indexPath);
@@ -123,7 +125,8 @@ void TempleDesViewController::tapTempleDesCellSelectAction(const NSIndexPath& in
 }
 
 void TempleDesViewController::executeDownload(const std::string& url, DownloadCompletion completionBlock) {
-    lottieLoadingView = QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
+    lottieLoadingView =
+        QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
     NetworkManager::downloadSRC(url, FileToolMgr::getTempleDesSavePathInDocument(), nullptr,
                                 std::move(completionBlock), NetDataMgr::DownloadKind::Video);
 }

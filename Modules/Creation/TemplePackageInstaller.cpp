@@ -136,8 +136,7 @@ std::optional<std::string> TemplePackageInstaller::installArchive(const std::str
     bool ok = TemDesModel::isPlainTemplateId(videoId);
     if (ok) {
         std::error_code ec;
-        ok = std::filesystem::create_directory(work, ec) &&
-             unzipArchive(zipPath, work, limits, &error);
+        ok = std::filesystem::create_directory(work, ec) && unzipArchive(zipPath, work, limits, &error);
         if (ok && !FileToolMgr::judgePathFile(folder)) {
             std::filesystem::rename(work, folder, ec);
             if (ec) {

@@ -72,7 +72,8 @@ void TemplePlayVideoViewController::createPreviewUI() {
         configUIInPlayVideo();
         return;
     }
-    lottieLoadingView = QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
+    lottieLoadingView =
+        QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
     auto weak = weakOf(this);
     executeDownload(downloadVideoSrc, [weak](const std::string& filePath, const NSError* error) {
         auto self = weak.lock();
@@ -84,20 +85,21 @@ void TemplePlayVideoViewController::createPreviewUI() {
         DispatchQueue::main()->async([weak, filePath] {
             auto self = weak.lock();
             if (!self) return;
-            self->unzipDownloadFileWithZipFilePath(filePath, self->fileName, [weak](bool success, const std::string&) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (!success) {
-                    self->installFailed();
-                    return;
-                }
-                DispatchQueue::main()->async([weak] {
+            self->unzipDownloadFileWithZipFilePath(
+                filePath, self->fileName, [weak](bool success, const std::string&) {
                     auto self = weak.lock();
                     if (!self) return;
-                    QVLottieMgr::removeLottieLoadingViewWithLottieView(self->lottieLoadingView);
-                    self->configUIInPlayVideo();
+                    if (!success) {
+                        self->installFailed();
+                        return;
+                    }
+                    DispatchQueue::main()->async([weak] {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        QVLottieMgr::removeLottieLoadingViewWithLottieView(self->lottieLoadingView);
+                        self->configUIInPlayVideo();
+                    });
                 });
-            });
         });
     });
 }
@@ -107,7 +109,8 @@ void TemplePlayVideoViewController::installFailed() {
     SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kInstallFailedToast, nullptr);
 }
 
-void TemplePlayVideoViewController::executeDownload(const std::string& url, DownloadCompletion completionBlock) {
+void TemplePlayVideoViewController::executeDownload(const std::string& url,
+                                                    DownloadCompletion completionBlock) {
     if (url.empty()) {
         const NSError error(NSURLErrorDomain, NSURLErrorBadURL, "no package address");
         DispatchQueue::main()->async([completionBlock, error] {
@@ -152,9 +155,9 @@ void TemplePlayVideoViewController::configUIInPlayVideo() {
                                     bounds.size.height - (isTallScreen() ? 70 : 36) - B, 300, B));
     nowMakeBtn->layer()->setCornerRadius(B / 2);
     nowMakeBtn->setClipsToBounds(true);
-    auto gradient = UIColorHex::setGradualThreeChangingColor(
-        CGRectMake(0, 0, 300, B), rgb(254, 46, 141), rgb(254, 46, 141), rgb(255, 178, 57), CGPointMake(0, 0),
-        CGPointMake(1, 1), {0, 0, 1});
+    auto gradient = UIColorHex::setGradualThreeChangingColor(CGRectMake(0, 0, 300, B), rgb(254, 46, 141),
+                                                             rgb(254, 46, 141), rgb(255, 178, 57),
+                                                             CGPointMake(0, 0), CGPointMake(1, 1), {0, 0, 1});
     nowMakeBtn->layer()->insertSublayerAtIndex(gradient, 0);
     auto title = std::make_shared<UILabel>(CGRectZero);
     title->setText("制作同款");
@@ -166,8 +169,8 @@ void TemplePlayVideoViewController::configUIInPlayVideo() {
     const CGSize iconSize = icon->image() ? icon->image()->size() : CGSizeZero;
     const CGSize titleSize = title->frame().size;
     const CGFloat titleCenterX = 150 + (iconSize.width + 8) / 2;
-    title->setFrame(CGRectMake(titleCenterX - titleSize.width / 2, (B - titleSize.height) / 2, titleSize.width,
-                               titleSize.height));
+    title->setFrame(CGRectMake(titleCenterX - titleSize.width / 2, (B - titleSize.height) / 2,
+                               titleSize.width, titleSize.height));
     icon->setFrame(CGRectMake(CGRectGetMinX(title->frame()) - 8 - iconSize.width, (B - iconSize.height) / 2,
                               iconSize.width, iconSize.height));
     title->setUserInteractionEnabled(false);

@@ -138,7 +138,8 @@ protected:
         std::vector<PHAssetPtr> out;
         const auto all = PHAsset::fetchAssetsWithOptions(std::nullopt);
         for (NSUInteger i = 0; i < all.count(); ++i)
-            if (all.objectAtIndex(i)->mediaSubtypes() & PHAssetMediaSubtypePhotoLive) out.push_back(all.objectAtIndex(i));
+            if (all.objectAtIndex(i)->mediaSubtypes() & PHAssetMediaSubtypePhotoLive)
+                out.push_back(all.objectAtIndex(i));
         return out;
     }
     // exiftool joins the still and the movie by their identifier.
@@ -172,7 +173,8 @@ TEST_F(CreationEndToEndTest, TemplateToASavedLivePhotoKeptAndReopenedFromMyMakes
     // The template's cell (item 0), then the preview installs its package.
     auto& grid = *tab->paperMakeNewV->listCollectionView;
     grid.layoutIfNeeded();
-    grid.scrollToItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0), UICollectionViewScrollPosition::None, false);
+    grid.scrollToItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0), UICollectionViewScrollPosition::None,
+                                 false);
     grid.layoutIfNeeded();
     tapView(grid.cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0)).get());
     auto preview = topAs<TemplePlayVideoViewController>();
@@ -234,7 +236,8 @@ TEST_F(CreationEndToEndTest, TemplateToASavedLivePhotoKeptAndReopenedFromMyMakes
     ASSERT_EQ(makes->listDataMuArr.size(), 1u);
     EXPECT_EQ(makes->listDataMuArr[0]->videoPath, kept);
     makes->myMakeV->listCollectionView->layoutIfNeeded();
-    tapView(makes->myMakeV->listCollectionView->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0)).get());
+    tapView(makes->myMakeV->listCollectionView->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0))
+                .get());
     auto again = topAs<ExportVideoAndPlayViewController>();
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isAleradyMaked);

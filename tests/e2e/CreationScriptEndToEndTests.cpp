@@ -77,10 +77,11 @@ TEST_P(CreationScriptEndToEndTest, TheMakeTabRoadEndsWithAPairedLivePhoto) {
     writeFile(scriptCopy, scriptWritingTo(script, shots.path()));
 
     const fs::path log = shots / "wallpaper.log";
-    const pid_t pid = spawn({binary.string(), "--headless", "--device", device, "--home", home.path().string(),
-                             "--backend", server->baseURL(), "--scenario",
-                             (source / "scripts/home-scenario.json").string(), "--script", scriptCopy.string()},
-                            log);
+    const pid_t pid =
+        spawn({binary.string(), "--headless", "--device", device, "--home", home.path().string(), "--backend",
+               server->baseURL(), "--scenario", (source / "scripts/home-scenario.json").string(), "--script",
+               scriptCopy.string()},
+              log);
     ASSERT_GT(pid, 0) << "cannot start " << binary;
     const int status = waitForExit(pid, 240);
     if (const char* keep = std::getenv("WP_CREATION_SHOTS"); keep && *keep) {
@@ -114,7 +115,8 @@ TEST_P(CreationScriptEndToEndTest, TheMakeTabRoadEndsWithAPairedLivePhoto) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, CreationScriptEndToEndTest, ::testing::Values("se", "8", "x"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "8" ? std::string("eight") : std::string(info.param);
+                             return std::string(info.param) == "8" ? std::string("eight")
+                                                                   : std::string(info.param);
                          });
 
 }  // namespace

@@ -26,22 +26,23 @@ protected:
             paths.push_back(request.path);
             response.set_content(listAnswer.dump(), "application/json");
         });
-        backend.server.Get(R"(/files/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            const std::string name = request.matches[1];
-            paths.push_back(request.path);
-            auto it = files.find(name);
-            if (it == files.end()) {
-                response.status = 404;
-                return;
-            }
-            std::string body = it->second;
-            if (truncated.count(name)) {
-                truncated.erase(name);
-                body = body.substr(0, body.size() / 2);
-            }
-            response.set_content(body, "application/octet-stream");
-        });
+        backend.server.Get(R"(/files/(.*))",
+                           [this](const httplib::Request& request, httplib::Response& response) {
+                               std::lock_guard lock(mutex);
+                               const std::string name = request.matches[1];
+                               paths.push_back(request.path);
+                               auto it = files.find(name);
+                               if (it == files.end()) {
+                                   response.status = 404;
+                                   return;
+                               }
+                               std::string body = it->second;
+                               if (truncated.count(name)) {
+                                   truncated.erase(name);
+                                   body = body.substr(0, body.size() / 2);
+                               }
+                               response.set_content(body, "application/octet-stream");
+                           });
         backend.start();
         BuildSettings::setBackendOverride(backend.url(""));
     }
@@ -57,9 +58,12 @@ protected:
     std::string fileUrl(const std::string& name) const { return backend.url("/files/" + name); }
     // A template object of the list answer whose files are served under id's names.
     nlohmann::json templateItem(const std::string& id) const {
-        return {{"nameCn", "模板" + id},    {"nameEn", "Type " + id},
-                {"url", fileUrl(id + ".zip")}, {"logUrl", fileUrl(id + ".jpg")},
-                {"param1", id},                {"param2", fileUrl(id + "-preview.mp4")}};
+        return {{"nameCn", "模板" + id},
+                {"nameEn", "Type " + id},
+                {"url", fileUrl(id + ".zip")},
+                {"logUrl", fileUrl(id + ".jpg")},
+                {"param1", id},
+                {"param2", fileUrl(id + "-preview.mp4")}};
     }
     void listTemplates(const std::vector<std::string>& ids) {
         nlohmann::json list = nlohmann::json::array();

@@ -46,7 +46,8 @@ protected:
         return UIImage::imageWithCGImage(image);
     }
     std::shared_ptr<ExportVideoAndPlayViewController> push(const std::string& id, const Package& package) {
-        if (!fs::exists(fs::path(temple) / id)) template_fixtures::writePackageFiles(fs::path(temple) / id, package);
+        if (!fs::exists(fs::path(temple) / id))
+            template_fixtures::writePackageFiles(fs::path(temple) / id, package);
         auto screen = std::make_shared<ExportVideoAndPlayViewController>();
         screen->bgImg = photo();
         const std::string folder = temple + "/" + id;
@@ -108,7 +109,8 @@ TEST_F(ExportScreenTest, ComposesKeepsBuildsAndSaves) {
     settle();
     auto second = push("t1", {});
     waitForFinish(second);
-    EXPECT_EQ(entriesOf(myMake), (std::vector<std::string>{"dodoradaduExport-2.mp4", "dodoradaduExport.mp4"}));
+    EXPECT_EQ(entriesOf(myMake),
+              (std::vector<std::string>{"dodoradaduExport-2.mp4", "dodoradaduExport.mp4"}));
 }
 
 TEST_F(ExportScreenTest, BadPackagesFailOrComposeSilently) {
@@ -133,11 +135,12 @@ TEST_F(ExportScreenTest, BadPackagesFailOrComposeSilently) {
         EXPECT_EQ(entriesOf(myMake).size(), c.made ? 1u : 0u);
         if (!c.made) {
             EXPECT_TRUE(SVProgressHUD::isVisible());
-            EXPECT_EQ(SVProgressHUD::sharedView()->statusLabel()->text(), ExportVideoAndPlayViewController::kFailedToast);
+            EXPECT_EQ(SVProgressHUD::sharedView()->statusLabel()->text(),
+                      ExportVideoAndPlayViewController::kFailedToast);
         } else if (!c.package.sound) {
-            EXPECT_EQ(media_fixtures::ffprobeStreams(temple + "/dodoradaduExport.mp4", "codec_type")
-                          .find("audio"),
-                      std::string::npos);
+            EXPECT_EQ(
+                media_fixtures::ffprobeStreams(temple + "/dodoradaduExport.mp4", "codec_type").find("audio"),
+                std::string::npos);
         }
         navigation->popViewControllerAnimated(false);
         settle(2);
@@ -167,7 +170,8 @@ TEST_F(ExportScreenTest, SaveAfterAnotherBuildSavesThisScreensOwnPair) {
     auto screen = push("t1", {});
     waitForFinish(screen);
     waitForBuild(screen);
-    const std::string own = *LivePhotoPairReader::inspectStillAtPath(ImgMgr::filePath() + "/IMG.JPG")->contentIdentifier;
+    const std::string own =
+        *LivePhotoPairReader::inspectStillAtPath(ImgMgr::filePath() + "/IMG.JPG")->contentIdentifier;
 
     // Another maker builds its own pair from a two-second movie into the shared Caches files.
     media_fixtures::ClipSettings clip;
@@ -239,12 +243,14 @@ TEST(ExportKeepTest, KeptMoviesTakeTheNextFreeName) {
     writeFile(dir / "movie.mp4", "movie");
     writeFile(dir / "dodoradaduExport.mp4", "first");
     writeFile(dir / "dodoradaduExport-2.mp4", "second");
-    const auto kept = ExportVideoAndPlayViewController::keepMovieInFolder((dir / "movie.mp4").string(), dir.path().string());
+    const auto kept = ExportVideoAndPlayViewController::keepMovieInFolder((dir / "movie.mp4").string(),
+                                                                          dir.path().string());
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, (dir / "dodoradaduExport-3.mp4").string());
     EXPECT_EQ(readFile(dir / "dodoradaduExport.mp4"), "first");
     EXPECT_EQ(readFile(*kept), "movie");
-    EXPECT_FALSE(ExportVideoAndPlayViewController::keepMovieInFolder((dir / "none.mp4").string(), dir.path().string()));
+    EXPECT_FALSE(ExportVideoAndPlayViewController::keepMovieInFolder((dir / "none.mp4").string(),
+                                                                     dir.path().string()));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Advertising/QVAdmobVideo.hpp"
-#include "Common/FileToolMgr.hpp"
 #include "Advertising/QVBuadVideo.hpp"
+#include "Common/FileToolMgr.hpp"
 #include "Creation/CalendarPaperViewController.hpp"
 #include "Creation/FlashingPhotoViewController.hpp"
 #include "Creation/FourTabBarViewController.hpp"
@@ -102,7 +102,8 @@ TEST_F(MakeTabTest, GridHoldsOneInertItemUntilTemplatesArrive) {
     const Case cases[] = {
         {"empty list", {{"code", 0}, {"data", {{"list", nlohmann::json::array()}}}}},
         {"data not an object", {{"code", 0}, {"data", nlohmann::json::array()}}},
-        {"only hostile ids", nlohmann::json::parse(R"({"data": {"list": [{"url": "https://x/a.zip", "param1": "../up"}]}})")},
+        {"only hostile ids",
+         nlohmann::json::parse(R"({"data": {"list": [{"url": "https://x/a.zip", "param1": "../up"}]}})")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +190,8 @@ TEST_P(MakeTabUnlock, OpensTheAlbumVideoMakerAsTheReportsSay) {
     const UnlockCase& c = GetParam();
     PublicUserInfo::getInfo().albumvideomakefullvideopear = c.needsVideo;
     PublicUserInfo::getInfo().albumvideomakevideotype = c.videoType;
-    NSUserDefaults::standardUserDefaults().setBool(c.unlockedBefore, FourTabBarViewController::kAlbumUnlockKey);
+    NSUserDefaults::standardUserDefaults().setBool(c.unlockedBefore,
+                                                   FourTabBarViewController::kAlbumUnlockKey);
     open();
     tapView(tab->paperMakeNewV->albumVideoLivephotoBtn);
     settle();
@@ -210,10 +212,12 @@ TEST_P(MakeTabUnlock, OpensTheAlbumVideoMakerAsTheReportsSay) {
             center.postNotificationName(QVBuadVideo::kNotification, other.get(),
                                         {{QVBuadVideo::kKeyCloseOrFail, QVBuadVideo::kValueClose}});
         } else if (r == "admob:reward") {
-            center.postNotificationName(QVAdmobVideo::kNotificationGetReward, QVAdmobVideo::sharedInstance().get(),
+            center.postNotificationName(QVAdmobVideo::kNotificationGetReward,
+                                        QVAdmobVideo::sharedInstance().get(),
                                         {{QVAdmobVideo::kKeyEarned, 0}});
         } else if (r == "admob:fail") {
-            center.postNotificationName(QVAdmobVideo::kNotificationCloseOrFail, QVAdmobVideo::sharedInstance().get());
+            center.postNotificationName(QVAdmobVideo::kNotificationCloseOrFail,
+                                        QVAdmobVideo::sharedInstance().get());
         }
         settle();
     }
@@ -230,16 +234,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnlockCase{"noVideoNeeded", false, 0, false, {}, false, 1, false},
         UnlockCase{"alreadyUnlocked", true, 0, true, {}, false, 1, true},
-        UnlockCase{"promptThenClose", true, 0, false, {"buad:buadVideoValueClose", "buad:buadVideoValueClose"},
-                   true, 1, true},
+        UnlockCase{"promptThenClose",
+                   true,
+                   0,
+                   false,
+                   {"buad:buadVideoValueClose", "buad:buadVideoValueClose"},
+                   true,
+                   1,
+                   true},
         UnlockCase{"videoAtOnceThenClose", true, 1, false, {"buad:buadVideoValueClose"}, false, 1, true},
         UnlockCase{"anotherManagersCloseIsIgnored", true, 1, false, {"other:close"}, false, 0, false},
-        UnlockCase{"loadErrorThenAdmobDismissed", true, 1, false,
-                   {"buad:buadVideoValueLoadError", "admob:reward", "admob:reward"}, false, 1, false},
-        UnlockCase{"renderErrorThenAdmobDismissed", true, 1, false,
-                   {"buad:buadVideoValueRenderError", "admob:reward"}, false, 1, false},
-        UnlockCase{"admobFailsThenALaterDismissalOpensNothing", true, 1, false,
-                   {"buad:buadVideoValueLoadError", "admob:fail", "admob:reward"}, false, 0, false}),
+        UnlockCase{"loadErrorThenAdmobDismissed",
+                   true,
+                   1,
+                   false,
+                   {"buad:buadVideoValueLoadError", "admob:reward", "admob:reward"},
+                   false,
+                   1,
+                   false},
+        UnlockCase{"renderErrorThenAdmobDismissed",
+                   true,
+                   1,
+                   false,
+                   {"buad:buadVideoValueRenderError", "admob:reward"},
+                   false,
+                   1,
+                   false},
+        UnlockCase{"admobFailsThenALaterDismissalOpensNothing",
+                   true,
+                   1,
+                   false,
+                   {"buad:buadVideoValueLoadError", "admob:fail", "admob:reward"},
+                   false,
+                   0,
+                   false}),
     [](const ::testing::TestParamInfo<UnlockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

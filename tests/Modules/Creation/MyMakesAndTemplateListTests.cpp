@@ -88,7 +88,8 @@ TEST_F(MyMakesTest, SizesOnTheDesignAndTheSmallScreen) {
         CGFloat bar;
         CGFloat top;
     };
-    for (const Case& c : {Case{"x", 375, {165.5, 278.16}, 44, 44}, Case{"se", 320, {138, 231.94}, 37.55, 20}}) {
+    for (const Case& c :
+         {Case{"x", 375, {165.5, 278.16}, 44, 44}, Case{"se", 320, {138, 231.94}, 37.55, 20}}) {
         SCOPED_TRACE(c.profile);
         useProfile(c.profile);
         const CGSize item = MyMakeView::itemSizeForWidth(c.width);

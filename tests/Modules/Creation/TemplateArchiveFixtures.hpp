@@ -17,7 +17,7 @@ namespace template_fixtures {
 struct Entry {
     std::string name;
     std::string bytes;
-    bool link = false;              // a Unix symbolic link whose target is bytes
+    bool link = false;               // a Unix symbolic link whose target is bytes
     const char* password = nullptr;  // encrypted with it
 };
 

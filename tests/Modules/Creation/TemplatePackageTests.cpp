@@ -76,8 +76,8 @@ TEST(TemDesModelTest, ListKeepsOnlyTemplatesThatNameAPlainFolderAndAWebAddress) 
     EXPECT_EQ(ids, (std::vector<std::string>{"tpl-01", "12", "v1.2_x"}));
 
     // Answers that list nothing.
-    for (const char* answer : {R"({"data": []})", R"({"data": {"list": {}}})", R"({"data": null})", R"([])",
-                               R"({"code": 0})"})
+    for (const char* answer :
+         {R"({"data": []})", R"({"data": {"list": {}}})", R"({"data": null})", R"([])", R"({"code": 0})"})
         EXPECT_TRUE(TemDesModel::modelsFromAnswer(json::parse(answer)).empty()) << answer;
 }
 
@@ -155,7 +155,8 @@ TEST_F(TemplateInstallTest, HostileOrOversizedArchivesInstallNothingAnywhere) {
     }
     // At the limits exactly: installed.
     const auto zip = std::filesystem::path(temple_) / "hash-t.zip";
-    ASSERT_TRUE(writeZip(zip, {{"a", std::string(500, 'x')}, {"b", std::string(500, 'y')}, {"c", ""}, {"d", ""}}));
+    ASSERT_TRUE(
+        writeZip(zip, {{"a", std::string(500, 'x')}, {"b", std::string(500, 'y')}, {"c", ""}, {"d", ""}}));
     EXPECT_TRUE(TemplePackageInstaller::installArchive(zip.string(), "t"));
 }
 
@@ -167,7 +168,8 @@ TEST_F(TemplateInstallTest, TruncatedOrMissingArchiveFailsAndAnExistingFolderIsK
     SystemLog::clearRecorded();
     EXPECT_FALSE(TemplePackageInstaller::installArchive(zip.string(), "t"));
     EXPECT_TRUE(templeEntries().empty());
-    EXPECT_FALSE(TemplePackageInstaller::installArchive((std::filesystem::path(temple_) / "none.zip").string(), "t"));
+    EXPECT_FALSE(
+        TemplePackageInstaller::installArchive((std::filesystem::path(temple_) / "none.zip").string(), "t"));
     // An id that is no plain name never names a folder, whatever the archive holds.
     ASSERT_TRUE(writeZip(zip, {{"mvRGB.mp4", "rgb"}}));
     EXPECT_FALSE(TemplePackageInstaller::installArchive(zip.string(), ".."));

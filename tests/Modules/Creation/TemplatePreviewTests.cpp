@@ -115,7 +115,8 @@ TEST_F(TemplatePreviewTest, FailedInstallsLeaveTheCoverAndAToastAndTheNextTryDow
     EXPECT_FALSE(missing->playVideoView);
     EXPECT_FALSE(missing->lottieLoadingView->superview());
     EXPECT_TRUE(SVProgressHUD::isVisible());
-    EXPECT_EQ(SVProgressHUD::sharedView()->statusLabel()->text(), TemplePlayVideoViewController::kInstallFailedToast);
+    EXPECT_EQ(SVProgressHUD::sharedView()->statusLabel()->text(),
+              TemplePlayVideoViewController::kInstallFailedToast);
     EXPECT_TRUE(templeEntries().empty());
 
     // A truncated archive: nothing installed and nothing kept, so the next preview fetches it again.
@@ -144,7 +145,8 @@ protected:
     }
     static UIImagePtr photo(int width, int height) {
         CGImageRef image = CGImage::create(width, height);
-        std::fill_n(reinterpret_cast<std::uint32_t*>(image->data()), image->stride() / 4 * height, 0xFF3366CCu);
+        std::fill_n(reinterpret_cast<std::uint32_t*>(image->data()), image->stride() / 4 * height,
+                    0xFF3366CCu);
         image->markDirty();
         return UIImage::imageWithCGImage(image);
     }
@@ -175,7 +177,10 @@ TEST_F(PhotoImportTest, PickShowsTheMakeButtonAndMakePushesTheExportScreen) {
     Scenario::set({{"photos", {{"access", "granted"}, {"asked", true}}}});
     auto make = openImport();
     tapView(make->templeDesMCV->selectAlbumBtn);
-    waitUntil([&] { return std::dynamic_pointer_cast<UIImagePickerController>(navigation->presentedViewController()) != nullptr; });
+    waitUntil([&] {
+        return std::dynamic_pointer_cast<UIImagePickerController>(navigation->presentedViewController()) !=
+               nullptr;
+    });
     settle();
     auto picker = std::dynamic_pointer_cast<UIImagePickerController>(navigation->presentedViewController());
     EXPECT_TRUE(picker->allowsEditing);
