@@ -3,10 +3,10 @@
 #include <array>
 
 #include "Backend/PublicUserInfo.hpp"
-#include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Creation/FourTabBarViewController.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Home/FirstTabBarViewController.hpp"

@@ -35,11 +35,11 @@ inline std::uint32_t blendPixel(std::uint32_t c, std::uint32_t m, std::uint32_t 
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
-void postFinish(bool success, const std::string& outPath) {
-    DispatchQueue::main()->async([success, outPath] {
+void postFinish(bool success, const std::string& outPath, std::shared_ptr<const void> sender) {
+    DispatchQueue::main()->async([success, outPath, sender] {
         SystemLog::write("log-生成视频路径地址:" + outPath);
         NSNotificationCenter::defaultCenter().postNotificationName(
-            AlphaVideoCombineImgFinishNotification, nullptr,
+            AlphaVideoCombineImgFinishNotification, sender.get(),
             {{AlphaVideoCombineImgFinishSuccessKey, success ? 1 : 0},
              {AlphaVideoCombineImgFinishOutPathKey, outPath}});
     });
@@ -66,15 +66,23 @@ void QorvAssetAlphaJoinBgImgExportVideo::loadAVAnimationResourcesWithMovieRGBFil
     this->outPath = outPath;
     this->bgCoverImg = bgCoverImg;
     this->bgCoverImgPoint = bgCoverImgPoint;
+    cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    // Without an owner (not made by the factory) the address still names the sender.
+    std::shared_ptr<const void> sender = weak_from_this().lock();
+    if (!sender) sender = std::shared_ptr<const void>(this, [](const void*) {});
 
     // Names of this run, so that compositions never share a temporary file.
     const std::string run = NSUUID::UUIDString();
     const std::string tmp = NSTemporaryDirectory();
+    const std::filesystem::path out(outPath);
     Request request{rgbPath,
                     alphaPath,
                     outPath,
                     (std::filesystem::path(tmp) / ("tmpBgCover-" + run + ".png")).string(),
                     (std::filesystem::path(tmp) / ("export-" + run + ".mp4")).string(),
+                    (out.parent_path() / ("." + out.stem().string() + "-" + run + ".mp4")).string(),
+                    cancelled_,
+                    sender,
                     bgCoverImgPoint,
                     needCoverImgSize};
     auto png = bgCoverImg ? UIImagePNGRepresentation(bgCoverImg) : std::nullopt;
@@ -83,10 +91,14 @@ void QorvAssetAlphaJoinBgImgExportVideo::loadAVAnimationResourcesWithMovieRGBFil
         SystemLog::write("Error: the photo cannot be written" + (error.localizedDescription.empty()
                                                                      ? std::string{}
                                                                      : ": " + error.localizedDescription));
-        postFinish(false, outPath);
+        postFinish(false, outPath, sender);
         return;
     }
     std::thread([request] { detachThreadLoadEntryPoint(request); }).detach();
+}
+
+void QorvAssetAlphaJoinBgImgExportVideo::cancel() {
+    if (cancelled_) cancelled_->store(true);
 }
 
 void QorvAssetAlphaJoinBgImgExportVideo::detachThreadLoadEntryPoint(const Request& request) {
@@ -96,7 +108,16 @@ void QorvAssetAlphaJoinBgImgExportVideo::detachThreadLoadEntryPoint(const Reques
         auto& files = NSFileManager::defaultManager();
         files.removeItemAtPath(request.bgCoverPath);
         if (files.fileExistsAtPath(request.silentPath)) files.removeItemAtPath(request.silentPath);
-        postFinish(success, request.outPath);
+        // The finished movie replaces outPath in one step; a cancelled run leaves it alone.
+        std::error_code error;
+        bool made = success && !(request.cancelled && request.cancelled->load());
+        if (made) std::filesystem::rename(request.partPath, request.outPath, error);
+        if (made && error) {
+            SystemLog::write("Error: the movie cannot be moved into place: " + error.message());
+            made = false;
+        }
+        if (!made && files.fileExistsAtPath(request.partPath)) files.removeItemAtPath(request.partPath);
+        postFinish(made, request.outPath, request.sender);
     };
     joinRGBAlphaWithrgbPath(request, finish);
 }
@@ -220,7 +241,7 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
         QorvAlphaImgMakeVideo::videoSettingsWithCodec(AVVideoCodecTypeH264, width, height);
     const CMTime frameTime = rgbDecoder.frameDurationTime();
     settings.expectedSourceFrameRate = 1.0 / CMTimeGetSeconds(frameTime);
-    auto maker = QorvAlphaImgMakeVideo::initWithSettings(settings, request.outPath, request.silentPath,
+    auto maker = QorvAlphaImgMakeVideo::initWithSettings(settings, request.partPath, request.silentPath,
                                                          request.rgbPath);
     maker->frameTime = frameTime;
     auto fail = [&] {
@@ -245,6 +266,7 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
     const std::size_t start = static_cast<std::size_t>(row) * w;
     const std::size_t photoPixels = photo ? photo->width() * photo->height() : 0;
     for (long i = 0; i < numFrames; ++i) {
+        if (request.cancelled && request.cancelled->load()) return fail();
         auto colour = rgbDecoder.advanceToFrame(i);
         auto mask = alphaDecoder.advanceToFrame(i);
         const auto& c = colour->cgFrameBuffer;

@@ -1,8 +1,10 @@
 #pragma once
 // The template compositor: lays a template's colour movie, through its grey alpha movie, over the
 // user's photo frame by frame on a thread of its own, writes the result with the colour movie's sound
-// and announces the end with "AlphaVideoCombineImgFinishNotification" on the main queue.
+// and announces the end with "AlphaVideoCombineImgFinishNotification" on the main queue, itself as the
+// sender.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +15,8 @@
 #include "Media/QorvAssetFrameDecoder.hpp"
 #include "Media/QorvCGFrameBuffer.hpp"
 
-// Posted (object none) on the main queue at every end of a composition, made or not.
+// Posted on the main queue at every end of a composition, made, failed or cancelled; the object is the
+// compositor that ran it (kept alive until the post, so no other compositor has its address then).
 inline const std::string AlphaVideoCombineImgFinishNotification = "AlphaVideoCombineImgFinishNotification";
 // User info: 1 when the finished movie was made, else 0.
 inline const std::string AlphaVideoCombineImgFinishSuccessKey = "isSuccess";
@@ -23,7 +26,8 @@ inline const std::string AlphaVideoCombineImgFinishOutPathKey = "outPath";
 class QorvAssetAlphaJoinBgImgExportVideo;
 using QorvAssetAlphaJoinBgImgExportVideoPtr = std::shared_ptr<QorvAssetAlphaJoinBgImgExportVideo>;
 
-class QorvAssetAlphaJoinBgImgExportVideo {
+class QorvAssetAlphaJoinBgImgExportVideo
+    : public std::enable_shared_from_this<QorvAssetAlphaJoinBgImgExportVideo> {
 public:
     // Reports the end of a composition once: whether the movie was made.
     using Finish = std::function<void(bool success)>;
@@ -35,6 +39,9 @@ public:
         std::string outPath;
         std::string bgCoverPath;  // the photo, as PNG, under a name of this run
         std::string silentPath;   // the silent movie, under a name of this run
+        std::string partPath;     // the movie being made, beside outPath; renamed onto it when made
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        std::shared_ptr<const void> sender;  // the compositor, until its finish is posted
         CGPoint bgCoverImgPoint{};
         CGSize needCoverImgSize{};
     };
@@ -43,12 +50,17 @@ public:
 
     // Starts a composition and returns at once; its end comes only as the notification. The photo
     // covers whole rows from row point.y (clamped into the frame) down; point.x and the size are not
-    // used. Compositions may overlap: each run keeps its own temporary files.
+    // used. Compositions may overlap: each run keeps its own temporary files, and outPath is replaced
+    // only by a finished movie.
     void loadAVAnimationResourcesWithMovieRGBFilePath(const std::string& rgbPath,
                                                       const std::string& alphaPath,
                                                       const std::string& outPath,
                                                       const UIImagePtr& bgCoverImg, CGPoint bgCoverImgPoint,
                                                       CGSize needCoverImgSize);
+
+    // Stops the running composition: it ends with a failed finish and leaves outPath as it was. Nothing
+    // happens once the finish is on its way.
+    void cancel();
 
     // The composition's thread: join, then the notification.
     static void detachThreadLoadEntryPoint(const Request& request);
@@ -87,4 +99,7 @@ public:
     std::string outPath;
     UIImagePtr bgCoverImg;
     CGPoint bgCoverImgPoint{};
+
+private:
+    std::shared_ptr<std::atomic<bool>> cancelled_;
 };

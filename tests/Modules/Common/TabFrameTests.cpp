@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLaunchViewController.hpp"
-#include "Common/TabRoots/FourTabBarViewController.hpp"
 #include "Common/TabRoots/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
+#include "Creation/FourTabBarViewController.hpp"
 #include "Foundation/NSBundle.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Home/FirstTabBarViewController.hpp"
