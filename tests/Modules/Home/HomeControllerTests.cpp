@@ -124,9 +124,15 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
          {}},
         {"categories",
          button(&SecondTabBarView::paperSortBtn),
-         plain(std::type_identity<PaperSortViewController>{}),
-         "分类",
-         {{"HomepageFunctionEvent", "壁纸分类点击次数"}}},
+         [](const UIViewControllerPtr& c) {
+             // The browser opens on its first kind.
+             auto screen = std::dynamic_pointer_cast<PaperSortViewController>(c);
+             return screen && screen->paperSortV ? screen->paperSortV->titleMuArr.at(std::size_t(
+                                                       screen->paperSortV->btnIndex))->sortName
+                                                 : std::string("<wrong>");
+         },
+         "壁纸",
+         {{"HomepageFunctionEvent", "壁纸分类点击次数"}, {"UmengSortEvent", "点击壁纸次数"}}},
         {"themes",
          button(&SecondTabBarView::themePaperBtn),
          plain(std::type_identity<ThemePaperViewController>{}),
