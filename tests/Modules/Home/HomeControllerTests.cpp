@@ -151,7 +151,11 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
          {}},
         {"couples",
          button(&SecondTabBarView::couplesGroupBtn),
-         plain(std::type_identity<CouplesGroupViewController>{}),
+         [](const UIViewControllerPtr& c) {
+             auto screen = std::dynamic_pointer_cast<CouplesGroupViewController>(c);
+             return screen && screen->couplesGroupView ? screen->couplesGroupView->navLab->text()
+                                                       : std::string("<wrong>");
+         },
          "情侣套图",
          {{"HomepageFunctionEvent", "情侣套图点击次数"}}},
         {"static wallpapers",
