@@ -1,7 +1,8 @@
 #pragma once
 // The home page view against a loopback backend with canned answers: banners (or their failure), hot
 // tags, the live row and paged live lists (24 a page, a total per list, chosen pages failing, one list
-// that can be held back), built on a device profile under a plain controller in the key window.
+// that can be held back), static lists (staticListItems a page), built on a device profile under a
+// plain controller in the key window.
 
 #include <map>
 #include <mutex>
