@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/StaticPaperCollectionViewCell.hpp"
+#include "Foundation/Scenario.hpp"
 #include "Support/HomeViewTestSupport.hpp"
 
 namespace {
@@ -204,6 +205,36 @@ TEST_F(HomeSectionsTest, TheHotSwitchMovesTheFeedAndTheStaticGridSideBySide) {
     EXPECT_EQ(view->staticCollectionView->frame().origin.x, W);
     EXPECT_EQ(view->staticCollectionView->frame().size.width, W);
     EXPECT_EQ(CGRectGetMidX(view->hotInstructBtn->frame()), 42);
+}
+
+TEST_F(HomeSectionsTest, TheStaticGridTakesTheHotFeedsAdSlots) {
+    Scenario::clear();  // the ad stand-ins' defaults: three Pangle feed ads render within a second
+    auto& info = PublicUserInfo::getInfo();
+    info.livepapermorefeedpear = true;
+    info.livepapermorefeedtype = 1;
+    info.buald_livepapermore_feedid = "949000001";
+    info.livepapermore_sholwintwerval = 5;
+    staticListItems = 12;
+    buildSections();
+    advance(1);
+    ASSERT_TRUE(view->isHaveBuadFeed);
+    view->tapStaticChangeBtnAction();
+    waitForStatic(12);
+    auto& grid = *view->staticCollectionView;
+    grid.setFrame(CGRectMake(0, 0, host->bounds().size.width, 2000));
+    grid.reloadData();
+    grid.layoutIfNeeded();
+    const CGFloat W = view->bounds().size.width;
+    for (NSInteger i = 0; i < 12; ++i) {
+        auto cell = std::dynamic_pointer_cast<StaticPaperCollectionViewCell>(grid.cellForItemAtIndexPath({0, i}));
+        ASSERT_TRUE(cell) << i;
+        const bool slot = i == 5 || i == 11;
+        EXPECT_EQ(cell->isShowBuadFeed, slot) << i;
+        EXPECT_EQ(cell->frame().size.width, slot ? W - 24 : (W - 36) / 3 - 1) << i;
+        EXPECT_FALSE(cell->contentView()->subviews().empty()) << "no visible cell is left blank: " << i;
+    }
+    EXPECT_FALSE(view->manualRefreshStaticCollectionViewWithCurrentItemIndex(5)) << "an ad cell has no frame";
+    EXPECT_TRUE(view->manualRefreshStaticCollectionViewWithCurrentItemIndex(4));
 }
 
 }  // namespace
