@@ -307,8 +307,11 @@ std::vector<std::size_t> ToolMgr::randomOrder(std::size_t count) {
 std::vector<std::size_t> ToolMgr::randomCoupleOrder(std::size_t count) {
     std::vector<std::size_t> order;
     std::vector<bool> taken(count, false);
-    while (order.size() < count) {
-        const std::size_t position = random32() % count;
+    // With an odd count the last element has no partner; it stays last, so the couples keep their
+    // positions 2k and 2k + 1 and a list made of such pages still pairs by position.
+    const std::size_t paired = count - count % 2;
+    while (order.size() < paired) {
+        const std::size_t position = random32() % paired;
         if (taken[position]) continue;
         taken[position] = true;
         order.push_back(position);
@@ -319,6 +322,7 @@ std::vector<std::size_t> ToolMgr::randomCoupleOrder(std::size_t count) {
             order.push_back(partner);
         }
     }
+    if (paired < count) order.push_back(paired);
     return order;
 }
 

@@ -123,7 +123,7 @@ public:
         return result;
     }
     // A random permutation that keeps each couple (positions 2k and 2k + 1) side by side, in either
-    // order; with an odd count the last element stands alone.
+    // order; with an odd count the last element stands alone and stays last.
     template <class T>
     static std::vector<T> sortedCoupleRandomArrayByArray(const std::vector<T>& array) {
         std::vector<T> result;

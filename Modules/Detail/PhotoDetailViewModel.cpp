@@ -32,6 +32,7 @@ struct PhotoDetailViewModel::StaticSave {
     std::weak_ptr<UIViewController> rootVC;
     UIViewPtr lottieView;
     bool isAvatar = false;
+    std::function<void(bool saved)> completion;
 };
 
 struct PhotoDetailViewModel::LiveJob {
@@ -364,12 +365,16 @@ void PhotoDetailViewModel::fetchIntoFolder(
 // -------------------------------------------------------------------------------------------
 
 bool PhotoDetailViewModel::saveStaticImageWithSourceUrl(const std::string& sourceUrl, const UIViewPtr& host,
-                                                        const UIViewControllerPtr& controller) {
+                                                        const UIViewControllerPtr& controller,
+                                                        std::function<void(bool saved)> completion) {
     isStaticPaperFlag = true;
     sourceUrlStr = sourceUrl;
     superView = host;
     rootVC = controller;
-    return executeDownloadLivePhotoWithIsDirectly(true);
+    pendingCompletion_ = std::move(completion);
+    const bool started = executeDownloadLivePhotoWithIsDirectly(true);
+    pendingCompletion_ = nullptr;
+    return started;
 }
 
 bool PhotoDetailViewModel::executeDownloadLivePhotoWithIsDirectly(bool isDirectly) {
@@ -388,6 +393,7 @@ bool PhotoDetailViewModel::executeDownloadLivePhotoWithIsDirectly(bool isDirectl
         save->rootVC = rootVC;
         save->lottieView = lottieLoadingView;
         save->isAvatar = isAvatar;
+        save->completion = std::move(pendingCompletion_);
         staticSavesRunning_.push_back(save->sourceUrl);
         ImgMgr::getAuthorizationStatusAlbumWithAuthorized([weak, save](bool granted) {
             auto self = weak.lock();
@@ -481,6 +487,11 @@ void PhotoDetailViewModel::staticSaveEnded(const std::shared_ptr<StaticSave>& sa
         it != staticSavesRunning_.end())
         staticSavesRunning_.erase(it);
     if (save->lottieView) QVLottieMgr::removeLottieLoadingViewWithLottieView(save->lottieView);
+    if (save->completion) {
+        auto completion = std::move(save->completion);
+        save->completion = nullptr;
+        completion(saved);
+    }
     const auto host = save->superView.lock();
     if (!host) return;
     if (!saved) {

@@ -159,9 +159,12 @@ public:
     // download while one runs, or a static save of an address being saved, is refused (NO).
     bool executeDownloadLivePhotoWithIsDirectly(bool isDirectly);
     // The direct static save with its own address, host view (may be null: nothing shown) and
-    // controller, as the couple-set screen makes two at once.
+    // controller, as the couple-set screen makes two at once. completion (optional) gets whether the
+    // image reached the photo library, on the main queue, once the save has ended; it is not called
+    // when the save is refused (NO).
     bool saveStaticImageWithSourceUrl(const std::string& sourceUrl, const UIViewPtr& superView,
-                                      const UIViewControllerPtr& rootVC);
+                                      const UIViewControllerPtr& rootVC,
+                                      std::function<void(bool saved)> completion = nullptr);
     // YES: the host is left; a live download under way builds and shows nothing. YES also hides the loader.
     void stopExecuteDownloadLivePhoto(bool stop);
 
@@ -210,4 +213,6 @@ private:
     bool videoPending_ = false;       // a video was requested and no unlocking outcome came yet
     bool fallbackRequested_ = false;  // the pending video is the AdMob fallback
     std::vector<std::string> staticSavesRunning_;
+    // The completion of the save saveStaticImageWithSourceUrl is starting.
+    std::function<void(bool saved)> pendingCompletion_;
 };

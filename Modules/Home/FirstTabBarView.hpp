@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Backend/DodoRadaduSuperModel.hpp"
 #include "Backend/StaticPapersSuperModel.hpp"
 #include "Common/NullCustomizeView.hpp"
 #include "Common/PageControlSuperView.hpp"
@@ -24,6 +25,12 @@ class FirstTabBarView : public UIView, public PageControlSuperViewDelegate {
 public:
     // The static categories' slot in the build's category table.
     static constexpr long kStaticCategoryType = 1;
+    // The paper types of the type switch and the avatar categories' slot.
+    static constexpr NSInteger kPaperTypeLive = 0;
+    static constexpr NSInteger kPaperTypeStatic = 1;
+    static constexpr NSInteger kPaperTypeAvatar = 2;
+    static constexpr long kAvatarCategoryType = 3;
+    static constexpr long kPaperBtnTagBase = 1100;
     static constexpr const char* kCheckNewVersionKey = "CheckNewVersionUserDefault";
 
     using PaperList = SecondTabBarSubPageView::PaperList;
@@ -57,6 +64,26 @@ public:
     SecondTabBarSubPageViewPtr currentSubPageView;
     NSInteger paperType = 0;
 
+    // The type switch between the live, static and avatar pagers. The tab never builds it; the live
+    // button (tag 1101) is never created.
+    UIButtonPtr livepaperBtn, staticpaperBtn, avatarBtn;
+    bool isAvatarRequestFlag = false;
+    std::vector<DodoRadaduSuperModelPtr> livepaperDataMuArr;
+    std::vector<std::string> livepaperTitleMuArr;
+    std::vector<SecondTabBarSubPageViewPtr> livepaperViewMuArr;
+    PageControlSuperViewPtr livepaperPageView;
+    std::vector<StaticPapersSuperModelPtr> avatarDataMuArr;
+    std::vector<std::string> avatarTitleMuArr;
+    std::vector<SecondTabBarSubPageViewPtr> avatarViewMuArr;
+    PageControlSuperViewPtr avatarPageView;
+
+    // "静态壁纸" (selected) and "头像" under the search button.
+    void createLivePaperOrStaticPaperUIWithSuperview(const UIViewPtr& superview);
+    // Selects the paper type of the button's tag (1101 live 0, 1102 static 1, 1103 avatar 2) and shows
+    // its pager;
+    // the first avatar tap asks for the avatar categories.
+    void tapPaperBtnAction(UIButton& button);
+
     void constructInitFrameView();
     void createSearchBtnUIWithSuperview(const UIViewPtr& superview);
     void requestSecondTabBarNetDataWithPaperType(NSInteger type);
@@ -74,5 +101,19 @@ private:
     void checkNewVersion();
     void showNullView();
 
+    // The pager, pages and titles of a paper type.
+    struct TypePager {
+        std::vector<std::string>& titles;
+        std::vector<SecondTabBarSubPageViewPtr>& pages;
+        PageControlSuperViewPtr& pager;
+    };
+    TypePager pagerOfType(NSInteger type);
+    // The list ids of a type's pages, in title order.
+    std::vector<std::string> listIdsOfType(NSInteger type) const;
+    void showPagerOfType(NSInteger type);
+
     bool requestingCategories_ = false;
+    bool requestingTypes_[3] = {false, false, false};
+    // The switch selected the live type (paperType is 0 also before any selection, showing static).
+    bool liveSelected_ = false;
 };

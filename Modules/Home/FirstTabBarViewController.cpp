@@ -1,6 +1,7 @@
 #include "Home/FirstTabBarViewController.hpp"
 
 #include "Common/QVAnalysisMgr.hpp"
+#include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Search/SearchViewController.hpp"
@@ -63,7 +64,21 @@ void FirstTabBarViewController::tapPaperDetailWithIsLivePaper(
     NSInteger paperType, NSInteger currentIndex, const std::string& imgUrl, const CGRect& seeCellFrame,
     bool isSecret, NSInteger secretIndex, const FirstTabBarView::PaperList& dataMuArr, int page,
     int totalPageCount, const SecondTabBarSubPageViewPtr& subPage) {
-    if (paperType != kPaperTypeStatic || !dataMuArr) return;
+    if (!dataMuArr || (paperType != kPaperTypeStatic && paperType != kPaperTypeAvatar)) return;
+    if (paperType == kPaperTypeAvatar) {
+        auto detail = StaticPaperDetailViewController::init();
+        detail->page = page;
+        detail->totalPageCount = totalPageCount;
+        detail->listDataMuArr = dataMuArr;
+        detail->tapCurrentIndex = currentIndex;
+        detail->isAvatar = true;
+        detail->umengComingType = kAvatarDetailUmengComingType;
+        pageDetailThroughSubPage(*detail, subPage);
+        QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "点击头像合辑内容的次数");
+        detail->tapBackToScrollCurrentIndex = backFrameBlock();
+        if (auto navigation = navigationController()) navigation->pushViewController(detail, true);
+        return;
+    }
     auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
         imgUrl, seeCellFrame, isSecret, int(secretIndex));
     detail->page = page;
@@ -72,29 +87,55 @@ void FirstTabBarViewController::tapPaperDetailWithIsLivePaper(
     detail->tapCurrentIndex = currentIndex;
     detail->comingType = kDetailComingType;
     detail->umengComingType = kDetailUmengComingType;
-    if (subPage) {
-        // The detail pages the same list: through the page itself, so the page's counters and grid
-        // follow whatever the detail appends.
-        detail->listCategoryId = subPage->listId;
-        detail->listPageSize = int(SecondTabBarSubPageView::kPageSize);
-        std::weak_ptr<SecondTabBarSubPageView> weakPage = subPage;
-        detail->nextPageBlock = [weakPage](int wanted, std::function<void(bool, int)> done) {
-            if (auto page = weakPage.lock()) {
-                page->loadPageForDetail(wanted, std::move(done));
-            } else if (done) {
-                done(false, 0);
-            }
-        };
-    }
+    pageDetailThroughSubPage(*detail, subPage);
     QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "点击静态壁纸合辑内容的次数");
+    detail->tapBackToScrollCurrentIndex = backFrameBlock();
+    setTabBarHidden(*this, true);
+    presentViewController(detail, true);
+}
 
+void FirstTabBarViewController::tapLivePaperDetailWithCurrentIndex(
+    NSInteger currentIndex, const std::string& imgUrl, const CGRect& seeCellFrame, bool isSecret,
+    NSInteger secretIndex, const std::vector<DodoRadaduSuperModelPtr>& items, int page, int totalPageCount) {
+    auto detail = InteractionTranslationViewController::initWithImgUrl<PhotoDetailViewController>(
+        imgUrl, seeCellFrame, isSecret, int(secretIndex));
+    detail->currentItemIndex = currentIndex;
+    // The detail keeps its own copy and asks for no further page.
+    detail->tagPhotoArr = items;
+    detail->tagId = kLiveDetailTagId;
+    detail->comingType = kLiveDetailComingType;
+    detail->page = page;
+    detail->totalPageCount = totalPageCount;
+    detail->getNextDataArrBlock = [](bool, NSInteger) {};
+    detail->tapBackToScrollCurrentIndex = backFrameBlock();
+    setTabBarHidden(*this, true);
+    presentViewController(detail, true);
+    QVAnalysisMgr::qvUmengClickEvent("UmengSynPageEvent", "点击动态壁纸合辑内容的次数");
+}
+
+void FirstTabBarViewController::pageDetailThroughSubPage(StaticPaperDetailViewController& detail,
+                                                         const SecondTabBarSubPageViewPtr& subPage) {
+    if (!subPage) return;
+    // The detail pages the same list: through the page itself, so the page's counters and grid follow
+    // whatever the detail appends.
+    detail.listCategoryId = subPage->listId;
+    detail.listPageSize = int(SecondTabBarSubPageView::kPageSize);
+    std::weak_ptr<SecondTabBarSubPageView> weakPage = subPage;
+    detail.nextPageBlock = [weakPage](int wanted, std::function<void(bool, int)> done) {
+        if (auto page = weakPage.lock()) {
+            page->loadPageForDetail(wanted, std::move(done));
+        } else if (done) {
+            done(false, 0);
+        }
+    };
+}
+
+std::function<CGRect(NSInteger)> FirstTabBarViewController::backFrameBlock() {
     auto weak = weakOf(this);
-    detail->tapBackToScrollCurrentIndex = [weak](NSInteger index) {
+    return [weak](NSInteger index) {
         auto self = weak.lock();
         if (!self || !self->firstTabBarV) return InteractionTranslationViewController::kCellNotVisibleFrame;
         setTabBarHidden(*self, false);
         return self->firstTabBarV->backGetScrollListViewWithCurretnItemIndex(index);
     };
-    setTabBarHidden(*this, true);
-    presentViewController(detail, true);
 }

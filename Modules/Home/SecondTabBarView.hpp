@@ -3,7 +3,9 @@
 // buttons, the hot-tag strip and the hot live feed with its feed ads. It opens no screen itself: its
 // controller wires the buttons and sets the blocks.
 // Sources: SecondTabBarView.cpp builds and lays out the sections; SecondTabBarViewCarousel.cpp turns the
-// banners; SecondTabBarViewData.cpp asks for the data, pages the feed and places the feed ads.
+// banners; SecondTabBarViewData.cpp asks for the data, pages the feed and places the feed ads;
+// SecondTabBarViewSections.cpp holds the static and avatar sections and the live/static switch, which
+// the page does not show (nothing builds them but their own calls).
 
 #include <functional>
 #include <memory>
@@ -150,6 +152,54 @@ public:
     NSInteger lastFeedIndex = 0;
     std::vector<NSInteger> saveFeedIndexpathMuArr;
 
+    // Static and avatar sections and the live/static switch over the hot feed. The page never builds
+    // them; their anchors (liveLookMoreBtn, staticLookMoreBtn, hotInstructBtn) stay unset unless a
+    // caller sets them, and an unset anchor lays out from the superview's top.
+    static constexpr const char* kStaticCaption = "静态全面屏壁纸尽在这里~";
+    static constexpr const char* kAvatarCaption = "精选头像，再也不会头像荒了~";
+    static constexpr const char* kChangeTitle = "换一换";
+    static constexpr const char* kLookMoreTitle = "查看更多";
+    static constexpr const char* kNoPaperToast = "当前没有壁纸哦~";
+    static constexpr const char* kSectionCellId = "CollectionViewCellId";
+    static constexpr long kStaticListType = 0;
+    static constexpr long kStaticPageSize = 12;
+    static constexpr long kAvatarCategoryType = 3;
+    static constexpr long kAvatarPageSize = 18;
+    static constexpr long kLiveHotBtnTag = 200;
+    UIButtonPtr liveLookMoreBtn;
+    UILabelPtr staticDesLab;
+    UIButtonPtr staticChangeBtn, staticChangeIconBtn, staticLookMoreBtn;
+    SuperCollectionViewPtr staticCollectionView;
+    StaticItems staticDataMuArr = std::make_shared<std::vector<StaticPapersSuperModelPtr>>();
+    int staticPage = 0;
+    int staticTotalPageCount = 0;
+    UILabelPtr avatarDesLab;
+    UIButtonPtr avatarChangeBtn, avatarChangeIconBtn, avatarLookMoreBtn;
+    SuperCollectionViewPtr avatarCollectionView;
+    StaticItems avatarDataMuArr = std::make_shared<std::vector<StaticPapersSuperModelPtr>>();
+    int avatarPage = 0;
+    int avatarTotalPageCount = 0;
+    std::string avatarListId;
+    UIButtonPtr livepaperHotBtn, staticpaperHotBtn, hotInstructBtn;
+
+    void createStaticViewWithSuperview(const UIViewPtr& superview);
+    void createAvatarViewWithSuperview(const UIViewPtr& superview);
+    void createStaticCollectionViewAndRefreshWithSuperview(const UIViewPtr& superview);
+    void createAvatarCollectionViewAndRefreshWithSuperview(const UIViewPtr& superview);
+    // "查看更多" with its arrow inside the button.
+    void packageLookMoreBtnWithSuperbtn(const UIButtonPtr& superBtn);
+    void requestStaticPaperData();
+    void requestAvatarData();
+    void requestAvatarListData();
+    void tapStaticChangeBtnAction();
+    void tapAvatarChangeBtnAction();
+    // Tag 200 selects the live side, any other tag the static side.
+    void tapHotBtnAction(UIButton& button);
+    // As the hot feed's return, for the static grid.
+    UICollectionViewCellPtr manualRefreshStaticCollectionViewWithCurrentItemIndex(NSInteger index);
+    CGSize staticItemSizeAtIndex(NSInteger item);
+    CGFloat sectionItemWidth() const;
+
     // ---- Builders and actions -------------------------------------------------------------------------
     void constructInitFrameView();
     void createUIInSecondTabBarView();
@@ -204,6 +254,14 @@ private:
     void liveHotPageArrived(unsigned long generation, int page, LiveItems models, int total);
     void finishDetailWaiters(bool gotItems);
 
+    UICollectionViewCellPtr configureStaticCell(UICollectionView& view, const NSIndexPath& indexPath);
+    UICollectionViewCellPtr configureAvatarCell(UICollectionView& view, const NSIndexPath& indexPath);
+    void didSelectSectionItem(UICollectionView& view, const NSIndexPath& indexPath, bool isStatic);
+    void createSectionHeader(const UIViewPtr& superview, const UIViewPtr& anchor, bool isStatic);
+    // The superview the sections were last built into; the answers build their grids there.
+    UIViewPtr sectionsSuperview() const;
+
+    std::weak_ptr<UIView> sectionsSuperview_;
     bool built_ = false;
     bool carouselFromNetwork_ = false;
     bool liveHotRequestInFlight_ = false;

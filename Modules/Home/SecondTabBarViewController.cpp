@@ -284,11 +284,17 @@ void SecondTabBarViewController::tapStaticSelectedIndex(NSInteger index,
     detail->tapCurrentIndex = index;
     detail->comingType = kStaticDetailComingType;
     detail->umengComingType = kStaticDetailUmengComingType;
-    // The page has no static grid to scroll back to: the detail zooms back to the cell it opened from.
+    // Back into the static grid's cell for the item the detail shows last.
     auto weak = std::weak_ptr<SecondTabBarViewController>(sharedOf(this));
-    detail->tapBackToScrollCurrentIndex = [weak](NSInteger) {
-        if (auto self = weak.lock()) self->setTabBarHidden(false);
-        return InteractionTranslationViewController::kCellNotVisibleFrame;
+    detail->tapBackToScrollCurrentIndex = [weak](NSInteger index) {
+        auto self = weak.lock();
+        if (!self) return InteractionTranslationViewController::kCellNotVisibleFrame;
+        self->setTabBarHidden(false);
+        auto cell = self->secondTabBarV
+                        ? self->secondTabBarV->manualRefreshStaticCollectionViewWithCurrentItemIndex(index)
+                        : nullptr;
+        if (!cell) return InteractionTranslationViewController::kCellNotVisibleFrame;
+        return CGRect{cell->convertPointToView(CGPointZero, self->view().get()), cell->frame().size};
     };
     setTabBarHidden(true);
     presentViewController(detail, true);

@@ -194,6 +194,7 @@ void SecondTabBarView::buadFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem
     bool, const std::vector<NSIndexPath>&) {
     isHaveBuadFeed = true;
     if (liveHotCollectView) liveHotCollectView->reloadData();
+    if (staticCollectionView) staticCollectionView->reloadData();
 }
 
 void SecondTabBarView::buadFeedMgrDelegateDislikeCurrentIndexpath(const NSIndexPath&) {}
@@ -202,4 +203,5 @@ void SecondTabBarView::ABUFeedMgrDelegateAdViewRenderSuccessIsReloadSectionItem(
     bool, const std::vector<NSIndexPath>*) {
     isHaveBuadFeed = true;
     if (liveHotCollectView) liveHotCollectView->reloadData();
+    if (staticCollectionView) staticCollectionView->reloadData();
 }

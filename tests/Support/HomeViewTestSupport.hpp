@@ -1,7 +1,8 @@
 #pragma once
 // The home page view against a loopback backend with canned answers: banners (or their failure), hot
 // tags, the live row and paged live lists (24 a page, a total per list, chosen pages failing, one list
-// that can be held back), built on a device profile under a plain controller in the key window.
+// that can be held back), static lists (staticListItems a page), built on a device profile under a
+// plain controller in the key window.
 
 #include <map>
 #include <mutex>
@@ -50,6 +51,11 @@ protected:
     // The visit URL of item i of a list's page; tests read the list, page and position back from it.
     static std::string visitUrl(const std::string& list, int page, int i) {
         return "https://cdn.test/" + list + "/" + std::to_string(page) + "/" + std::to_string(i) + ".mp4";
+    }
+
+    // The source URL of item i of a static list's page.
+    static std::string staticUrl(const std::string& list, int page, int i) {
+        return "https://cdn.test/" + list + "/" + std::to_string(page) + "/" + std::to_string(i) + ".jpg";
     }
 
     static nlohmann::json page(const std::string& list, int pageNumber, int count, int total) {
@@ -106,6 +112,16 @@ protected:
             const int total = isRow ? 1 : (totals.count(seen.list) ? totals.at(seen.list) : 3);
             const int count = pageNumber <= total ? (isRow ? 12 : 24) : 0;
             body = page(seen.list, pageNumber, count, total);
+        } else if (endsWith(seen.path, "/api/categoryImage/detail.do")) {
+            // Static lists: staticListItems a page (none past staticListTotal), the same for every list.
+            nlohmann::json items = nlohmann::json::array();
+            const int count = pageNumber <= staticListTotal ? staticListItems : 0;
+            for (int i = 0; i < count; ++i)
+                items.push_back({{"id", seen.list + "-" + std::to_string(pageNumber * 100 + i)},
+                                 {"name", "s"},
+                                 {"smallUrl", ""},
+                                 {"sourceUrl", staticUrl(seen.list, pageNumber, i)}});
+            body = {{"code", 0}, {"data", {{"list", items}, {"totalPageCount", staticListTotal}}}};
         } else if (endsWith(seen.path, "/lookup")) {
             body = {{"resultCount", 1}, {"results", {{{"version", storeVersion}}}}};
         }
@@ -178,6 +194,8 @@ protected:
     std::set<std::pair<std::string, int>> failingPages;
     std::string heldList;
     std::string storeVersion = "9.0.0";
+    int staticListItems = 0;
+    int staticListTotal = 2;
 
     UIViewControllerPtr controller;
     SecondTabBarViewPtr view;

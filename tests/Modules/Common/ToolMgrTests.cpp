@@ -187,9 +187,10 @@ TEST(ToolMgrShuffleTest, PlainShuffleIsAPermutation) {
     EXPECT_EQ(ToolMgr::sortedRandomArrayByArray(json::array()), json::array());
 }
 
-// Each couple (2k, 2k + 1) stays side by side and every element appears exactly once.
+// Each couple (2k, 2k + 1) stays side by side at positions 2j, 2j + 1, every element appears exactly
+// once, and an odd count's unpaired element stays last.
 TEST(ToolMgrShuffleTest, CoupleShuffleIsAPermutationThatKeepsCouplesTogether) {
-    bool partnerFirst = false, aloneNotLast = false;
+    bool partnerFirst = false, couplesMove = false;
     for (int run = 0; run < 300; ++run) {
         const auto shuffled = ToolMgr::sortedCoupleRandomArrayByArray(std::vector<int>{0, 1, 2, 3, 4});
         auto sorted = shuffled;
@@ -197,9 +198,11 @@ TEST(ToolMgrShuffleTest, CoupleShuffleIsAPermutationThatKeepsCouplesTogether) {
         ASSERT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4}));
         for (std::size_t i = 0; i < shuffled.size(); ++i) {
             if (shuffled[i] == 4) {
-                aloneNotLast = aloneNotLast || i != 4;
+                EXPECT_EQ(i, 4u) << run;
                 continue;
             }
+            EXPECT_EQ(shuffled[i ^ 1], shuffled[i] ^ 1) << "a couple holds positions 2j and 2j + 1";
+            couplesMove = couplesMove || shuffled[0] >= 2;
             const int partner = shuffled[i] ^ 1;
             const bool besideNext = i + 1 < shuffled.size() && shuffled[i + 1] == partner;
             const bool besidePrevious = i > 0 && shuffled[i - 1] == partner;
@@ -208,7 +211,7 @@ TEST(ToolMgrShuffleTest, CoupleShuffleIsAPermutationThatKeepsCouplesTogether) {
         }
     }
     EXPECT_TRUE(partnerFirst);
-    EXPECT_TRUE(aloneNotLast);
+    EXPECT_TRUE(couplesMove);
     EXPECT_EQ(ToolMgr::sortedCoupleRandomArrayByArray(json()), json::array());
     EXPECT_EQ(ToolMgr::sortedCoupleRandomArrayByArray(json::array({"a", "b"})).size(), 2u);
 }

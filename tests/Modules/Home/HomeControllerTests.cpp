@@ -140,9 +140,15 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
          {}},
         {"categories",
          button(&SecondTabBarView::paperSortBtn),
-         plain(std::type_identity<PaperSortViewController>{}),
-         "分类",
-         {{"HomepageFunctionEvent", "壁纸分类点击次数"}}},
+         [](const UIViewControllerPtr& c) {
+             // The browser opens on its first kind.
+             auto screen = std::dynamic_pointer_cast<PaperSortViewController>(c);
+             return screen && screen->paperSortV ? screen->paperSortV->titleMuArr.at(std::size_t(
+                                                       screen->paperSortV->btnIndex))->sortName
+                                                 : std::string("<wrong>");
+         },
+         "壁纸",
+         {{"HomepageFunctionEvent", "壁纸分类点击次数"}, {"UmengSortEvent", "点击壁纸次数"}}},
         {"themes",
          button(&SecondTabBarView::themePaperBtn),
          [](const UIViewControllerPtr& c) {
@@ -170,7 +176,11 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
          {{"UmengFontEvent", "点击字体功能入口次数"}}},
         {"couples",
          button(&SecondTabBarView::couplesGroupBtn),
-         plain(std::type_identity<CouplesGroupViewController>{}),
+         [](const UIViewControllerPtr& c) {
+             auto screen = std::dynamic_pointer_cast<CouplesGroupViewController>(c);
+             return screen && screen->couplesGroupView ? screen->couplesGroupView->navLab->text()
+                                                       : std::string("<wrong>");
+         },
          "情侣套图",
          {{"HomepageFunctionEvent", "情侣套图点击次数"}}},
         {"static wallpapers",

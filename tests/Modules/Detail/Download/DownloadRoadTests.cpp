@@ -3,6 +3,8 @@
 // the live road ending in one Live Photo asset, with its cache (a cached video cut short is fetched
 // again in the same tap), failures and refusals, and the removal of cut-off downloads' leftovers.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -201,6 +203,26 @@ TEST_F(DownloadRoadTest, CoupleSetSavesTwoImagesEachWithWhatItWasStartedWith) {
     ASSERT_EQ(shownInCouples.size(), 1u) << "the run without a view shows nothing";
     EXPECT_EQ(shownInCouples[0]->shareV->shareImgStr, server.url("/img/right.png"));
     EXPECT_EQ(shownInCouples[0]->rootVC.lock(), couples);
+}
+
+TEST_F(DownloadRoadTest, ASaveReportsItsOutcomeOnceItHasEnded) {
+    serveFile("/img/left.png", pictureBytes());
+    std::vector<std::pair<std::string, bool>> ended;
+    auto record = [&](const char* name) { return [&ended, name](bool saved) { ended.emplace_back(name, saved); }; };
+    ASSERT_TRUE(vm->saveStaticImageWithSourceUrl(server.url("/img/left.png"), nullptr, host, record("left")));
+    ASSERT_TRUE(vm->saveStaticImageWithSourceUrl(server.url("/img/missing.png"), nullptr, host, record("missing")));
+    // A refused save reports nothing: it never started.
+    EXPECT_FALSE(vm->saveStaticImageWithSourceUrl(server.url("/img/left.png"), nullptr, host, record("again")));
+    EXPECT_TRUE(ended.empty()) << "nothing before the saves end";
+    waitUntil([&] { return ended.size() == 2; }, 30);
+    advance(1);
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<std::pair<std::string, bool>>{{"left", true}, {"missing", false}}));
+    EXPECT_EQ(assets().size(), 1u);
+    // A later save with no completion is still an ordinary save.
+    ASSERT_TRUE(vm->saveStaticImageWithSourceUrl(server.url("/img/left.png"), nullptr, host));
+    waitUntil([&] { return !vm->isStaticSaveRunning(server.url("/img/left.png")); }, 30);
+    EXPECT_EQ(ended.size(), 2u);
 }
 
 // --- Live -----------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Common/StaticPaperCollectionViewCell.hpp"
+#include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/Scenario.hpp"
 #include "Home/FirstTabBarView.hpp"
@@ -508,6 +509,101 @@ TEST_F(StaticTabTest, TheVersionCheckRunsOncePerLaunchAcrossTabViews) {
     waitForAnswer(pageAt(0));
     EXPECT_EQ(lookupCount(), 1);
     EXPECT_EQ(second->versionUpdateV, nullptr);
+}
+
+// --- The type switch (built only by its own call) ------------------------------------------------------------
+
+TEST_F(StaticTabTest, TheTypeSwitchShowsTheSelectedTypesPager) {
+    showTab();
+    waitForPager();
+    auto& view = tab();
+    view.createLivePaperOrStaticPaperUIWithSuperview(controller->firstTabBarV);
+    ASSERT_TRUE(view.staticpaperBtn && view.avatarBtn);
+    EXPECT_FALSE(view.livepaperBtn) << "no live button is made";
+    EXPECT_TRUE(view.staticpaperBtn->isSelected());
+    EXPECT_EQ(view.staticpaperBtn->frame().origin,
+              CGPointMake(12, CGRectGetMaxY(view.searchBarBtn->frame()) + 14.5));
+    EXPECT_EQ(view.avatarBtn->frame().origin.x, 12 + view.staticpaperBtn->frame().size.width + 22);
+    EXPECT_EQ(CGRectGetMidY(view.avatarBtn->frame()), CGRectGetMidY(view.staticpaperBtn->frame()));
+    const CGFloat W = view.bounds().size.width;
+
+    // The first avatar tap asks for the avatar categories once and shows their pager at one width.
+    const int asked = categoryRequests;
+    view.avatarBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(view.paperType, 2);
+    EXPECT_TRUE(view.avatarBtn->isSelected());
+    EXPECT_FALSE(view.staticpaperBtn->isSelected());
+    EXPECT_EQ(view.paperGroupSV->contentOffset(), CGPointMake(W, 0));
+    waitUntil([&] { return view.avatarPageView != nullptr; });
+    EXPECT_EQ(categoryRequests, asked + 1);
+    EXPECT_EQ(view.avatarPageView->frame().origin.x, W);
+    ASSERT_EQ(view.avatarViewMuArr.size(), 3u);
+    auto& avatarPage = *view.avatarViewMuArr[0];
+    EXPECT_EQ(avatarPage.subPageViewType, SecondTabBarSubPageView::kTypeAvatarCategory);
+    EXPECT_EQ(view.currentSubPageView.get(), &avatarPage);
+    waitForItems(avatarPage, 18);
+    const auto cell = avatarPage.collectionV->cellForItemAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().size, CGSizeMake(113, 113));
+
+    // Back to static: offset 0 and the static page is current again; a second avatar tap asks nothing.
+    view.staticpaperBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(view.paperGroupSV->contentOffset(), CGPointMake(0, 0));
+    EXPECT_EQ(view.currentSubPageView.get(), &pageAt(0));
+    EXPECT_FALSE(view.staticpaperPageView->isHidden());
+    view.avatarBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    advance(0.5);
+    EXPECT_EQ(categoryRequests, asked + 1);
+}
+
+TEST_F(StaticTabTest, AnAvatarOfTheSwitchIsPushedAndALiveTagItemPresented) {
+    showTab();
+    waitForPager();
+    auto& view = tab();
+    view.createLivePaperOrStaticPaperUIWithSuperview(controller->firstTabBarV);
+    view.avatarBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitUntil([&] { return view.avatarPageView != nullptr; });
+    auto& avatarPage = *view.avatarViewMuArr[0];
+    waitForItems(avatarPage, 18);
+    UmengAnalytics::clearRecordedEvents();
+    avatarPage.collectionV->didSelectItem(*avatarPage.collectionV, {0, 2});
+    advance(1);
+    auto detail = std::dynamic_pointer_cast<StaticPaperDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isAvatar);
+    EXPECT_EQ(detail->umengComingType, 7);
+    EXPECT_EQ(detail->tapCurrentIndex, 2);
+    EXPECT_EQ(detail->listDataMuArr, avatarPage.dataMuArr);
+    EXPECT_TRUE(detail->nextPageBlock) << "the detail pages the avatar page's own list";
+    EXPECT_EQ(events("UmengSynPageEvent"), (std::vector<std::string>{"点击头像合辑内容的次数"}));
+    navigation->popViewControllerAnimated(false);
+    advance(1);
+
+    // A live tag's item: the live detail on a copy, with a next-page block that does nothing.
+    std::vector<DodoRadaduSuperModelPtr> items;
+    for (int i = 0; i < 3; ++i) {
+        auto item = std::make_shared<DodoRadaduSuperModel>();
+        item->visitUrl = "https://cdn.test/v" + std::to_string(i) + ".mp4";
+        items.push_back(item);
+    }
+    UmengAnalytics::clearRecordedEvents();
+    controller->tapLivePaperDetailWithCurrentIndex(1, items[1]->visitUrl, CGRectMake(0, 0, 100, 160), false, 0,
+                                                   items, 1, 4);
+    auto live = std::dynamic_pointer_cast<PhotoDetailViewController>(tabs->presentedViewController());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->tagPhotoArr, items);
+    EXPECT_EQ(live->currentItemIndex, 1);
+    EXPECT_EQ(live->tagId, "hot");
+    EXPECT_EQ(live->comingType, 1);
+    EXPECT_EQ(live->totalPageCount, 4);
+    ASSERT_TRUE(live->getNextDataArrBlock);
+    live->getNextDataArrBlock(true, 2);
+    EXPECT_EQ(live->tagPhotoArr.size(), 3u);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    // The way back goes through the tab's current page, as for static items, and shows the tab bar.
+    live->tapBackToScrollCurrentIndex(1);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(events("UmengSynPageEvent"), (std::vector<std::string>{"点击动态壁纸合辑内容的次数"}));
 }
 
 }  // namespace

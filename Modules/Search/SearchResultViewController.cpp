@@ -1,0 +1,5 @@
+#include "Search/SearchResultViewController.hpp"
+
+std::string SearchResultViewController::screenTitle() const {
+    return searchStr;
+}
