@@ -1,18 +1,10 @@
 #include "Common/NavSuperView.hpp"
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/LayoutConstraints.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isTallScreen() {
-    const CGSize s = UIScreen::mainScreen().bounds().size;
-    return s.width >= 375 && s.height >= 812;
-}
-
-}  // namespace
 
 void NavSuperView::createSuperNavView() {
     auto self = shared_from_this();

@@ -1,6 +1,7 @@
 #include "Common/PageControlTwoView.hpp"
 
 #include "Common/PageControlSuperView.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
@@ -20,11 +21,6 @@ UIColorPtr selectedPurple() {
 }
 UIColorPtr dimmedWhite() {
     return UIColor::colorWithWhite(1, 0.6);
-}
-
-bool isTallScreen() {
-    const CGSize s = UIScreen::mainScreen().bounds().size;
-    return s.width >= 375 && s.height >= 812;
 }
 
 constexpr long kFeatureTag = 100;

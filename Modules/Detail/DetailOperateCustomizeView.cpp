@@ -1,5 +1,6 @@
 #include "Detail/DetailOperateCustomizeView.hpp"
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
@@ -12,11 +13,6 @@ namespace {
 
 UIColorPtr rgb(double r, double g, double b, double a = 1) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a);
-}
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
 }
 
 // The white 12-point label with the faint purple outline shadow that keeps it legible on any wallpaper.

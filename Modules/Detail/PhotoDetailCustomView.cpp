@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
@@ -13,11 +14,6 @@ namespace {
 
 UIColorPtr rgb(double r, double g, double b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
-}
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
 }
 
 struct Variant {

@@ -7,6 +7,7 @@
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
@@ -39,11 +40,6 @@ UIViewPtr keyWindowView() {
 
 namespace photo_detail_support {
 
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
 void showBlackHUD() {
     if (auto window = keyWindowView()) ToolMgr::showHUDBlackStyleForView(window, true);
 }
@@ -59,7 +55,6 @@ NSIndexPath itemPath(NSInteger index) {
 }  // namespace photo_detail_support
 
 using photo_detail_support::hideBlackHUD;
-using photo_detail_support::isTallScreen;
 using photo_detail_support::itemPath;
 using photo_detail_support::showBlackHUD;
 

@@ -19,7 +19,6 @@
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITapGestureRecognizer.hpp"
 
-using photo_detail_support::isTallScreen;
 using photo_detail_support::itemPath;
 
 // MARK: - Favourite, preview, share

@@ -8,8 +8,6 @@
 #include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIScreen.hpp"
 
-using photo_detail_support::isTallScreen;
-
 // MARK: - Banner
 
 void PhotoDetailViewController::requestBannerAd() {

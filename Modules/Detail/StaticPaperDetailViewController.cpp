@@ -2,19 +2,11 @@
 
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/QVAnalysisMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 void StaticPaperDetailViewController::viewDidLoad() {
     InteractionTranslationViewController::viewDidLoad();

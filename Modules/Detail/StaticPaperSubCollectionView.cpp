@@ -10,6 +10,7 @@
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/NullCustomizeView.hpp"
 #include "Common/QVAnalysisMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Detail/CollectSuccessView.hpp"
 #include "Detail/DetailOperateCustomizeView.hpp"
@@ -33,11 +34,6 @@ constexpr const char* kCollectFailedText = "收藏失败，请稍后重试";
 constexpr const char* kUncollectFailedText = "取消收藏失败，请稍后重试";
 constexpr const char* kPageFailedText = "加载失败，请稍后重试";
 constexpr const char* kDownloadBusyText = "正在下载，请稍候";
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 // A page count from an answer: a number, or a text of digits; nullopt for anything else.
 std::optional<int> pageCountOf(const nlohmann::json& value) {

@@ -5,6 +5,7 @@
 #include "Backend/PublicUserInfo.hpp"
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/SafetyArr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Detail/InteractionTranslationViewController.hpp"
 #include "Foundation/NSUserDefaults.hpp"
@@ -12,15 +13,6 @@
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 FirstTabBarViewPtr FirstTabBarView::initWithFrame(const CGRect& frame, const UIViewControllerPtr& rootVC) {
     auto view = std::make_shared<FirstTabBarView>(frame);

@@ -4,6 +4,7 @@
 
 #include "Backend/PublicUserInfo.hpp"
 #include "Backend/SecondTabBarViewModel.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -12,15 +13,6 @@
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 SecondTabBarSubPageViewPtr SecondTabBarSubPageView::initWithFrame(const CGRect& frame,
                                                                   NSInteger subpageViewType,

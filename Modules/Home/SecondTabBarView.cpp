@@ -3,6 +3,8 @@
 
 #include "Home/SecondTabBarView.hpp"
 
+#include "Common/ScreenMetrics.hpp"
+
 #include <algorithm>
 
 #include "Advertising/FeedAdSlotRule.hpp"
@@ -101,11 +103,6 @@ SecondTabBarView::SecondTabBarView(const CGRect& frame, const UIViewControllerPt
 SecondTabBarView::~SecondTabBarView() {
     // The run loop keeps a scheduled timer alive; its block holds this view only weakly.
     if (carouselTimer) carouselTimer->invalidate();
-}
-
-bool SecondTabBarView::isTallScreen() {
-    const CGSize s = UIScreen::mainScreen().bounds().size;
-    return s.width >= 375 && s.height >= 812;
 }
 
 // The controller wires these right after construction, also when the page is built only later by a

@@ -195,7 +195,6 @@ public:
         bool isReload, const std::vector<NSIndexPath>* reloadIndexpaths) override;
 
 private:
-    static bool isTallScreen();
     void createControls();
     void checkNewVersion();
     void rotateCarouselPages();

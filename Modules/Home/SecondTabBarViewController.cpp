@@ -6,6 +6,7 @@
 #include "Categories/PaperGroupViewController.hpp"
 #include "Categories/PaperSortViewController.hpp"
 #include "Common/QVAnalysisMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -22,11 +23,6 @@
 #include "UIKit/UITabBarController.hpp"
 
 namespace {
-
-bool isTallScreen() {
-    const CGSize s = UIScreen::mainScreen().bounds().size;
-    return s.width >= 375 && s.height >= 812;
-}
 
 // Wires a control of the page to one of the controller's routes without keeping the controller alive.
 void route(const UIButtonPtr& button, const std::weak_ptr<SecondTabBarViewController>& weak,

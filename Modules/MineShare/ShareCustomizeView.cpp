@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIImageWaterImg.hpp"
 #include "Common/UIViewScreenFit.hpp"
 #include "Foundation/DispatchQueue.hpp"
@@ -15,11 +16,6 @@ namespace {
 
 UIColorPtr rgb(int r, int g, int b, CGFloat alpha = 1) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
-}
-
-bool isTallScreen() {
-    const CGSize s = UIScreen::mainScreen().bounds().size;
-    return s.width >= 375 && s.height >= 812;
 }
 
 UILabelPtr makeLabel(const std::string& text, UIFontPtr font, UIColorPtr color, NSTextAlignment alignment) {
