@@ -4,6 +4,7 @@
 
 #include "Backend/NetworkManager.hpp"
 #include "Backend/PublicUserInfo.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
@@ -15,11 +16,6 @@
 #include "UIKit/UIScreen.hpp"
 
 namespace {
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 UIColorPtr rgb(int r, int g, int b, CGFloat alpha = 1) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);

@@ -3,7 +3,9 @@
 // manual clock, a loopback backend answering as each test says (and recording what it was sent), a
 // clear scenario, live items as the backend sends them, and a finger for the key window.
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,21 @@ protected:
     std::size_t browseCount(const std::string& imgId) {
         const auto ids = browsed();
         return std::size_t(std::count(ids.begin(), ids.end(), imgId));
+    }
+
+    using PageView = std::pair<AnalyticsRecord::Kind, std::string>;
+    static std::vector<PageView> pageViews() {
+        std::vector<PageView> out;
+        for (const auto& r : UmengAnalytics::recordedEvents())
+            if (r.kind != AnalyticsRecord::Kind::Event) out.emplace_back(r.kind, r.page);
+        return out;
+    }
+    // Events as "id/label".
+    static std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const auto& r : UmengAnalytics::recordedEvents())
+            if (r.kind == AnalyticsRecord::Kind::Event) out.push_back(r.eventId + "/" + r.label);
+        return out;
     }
 
     // The key window's finger.
