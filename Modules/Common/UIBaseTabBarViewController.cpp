@@ -4,7 +4,7 @@
 
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
-#include "Common/TabRoots/MyViewController.hpp"
+#include "MineShare/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Graphics/UIFont.hpp"

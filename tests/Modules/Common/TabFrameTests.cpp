@@ -5,7 +5,7 @@
 
 #include "Common/QVLaunchViewController.hpp"
 #include "Common/TabRoots/FourTabBarViewController.hpp"
-#include "Common/TabRoots/MyViewController.hpp"
+#include "MineShare/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
 #include "Foundation/NSBundle.hpp"
