@@ -3,19 +3,11 @@
 // on a loopback port. The hot feed's first wallpaper plays in its detail, and the run ends with a Live
 // Photo whose two files exiftool pairs and a static photo in the installation's photo library.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,67 +18,12 @@
 #include "Photos/PhotoLibraryStore.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
-
-extern char** environ;
+#include "e2e/ScriptRunSupport.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string sharedContentDirectory() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const std::string base = home && *home ? home : fs::temp_directory_path().string();
-    return base + "/local-backend-tests/content-" + std::to_string(ContentGenerator::kFormat);
-}
-
-std::string envPath(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// The script with its screenshots sent to folder instead of /tmp/wallpaper-home/.
-std::string scriptWritingTo(const std::string& script, const fs::path& folder) {
-    const std::string from = "/tmp/wallpaper-home/";
-    const std::string to = folder.string() + "/";
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t hit; (hit = script.find(from, at)) != std::string::npos; at = hit + from.size())
-        out += script.substr(at, hit - at) + to;
-    return out + script.substr(at);
-}
-
-// Starts argv[0] with its output in log; the process id, or -1.
-pid_t spawn(const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// The exit status of pid, or -1 when it is still running after limit seconds (it is then killed).
-int waitForExit(pid_t pid, double limit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0) return -1;
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
+using namespace script_run;
 
 // The share of the pixels in the upper part of two screenshots of one size (where the wallpaper fills
 // the detail, above its buttons) that differ; -1 when either cannot be read or the sizes differ.
@@ -140,7 +77,7 @@ TEST_F(HomeScriptEndToEndTest, TheScriptedRoadEndsWithALivePhotoPairAndAStaticPh
     const std::string script = readFile(source / "scripts/home.script");
     ASSERT_NE(script.find("/tmp/wallpaper-home/"), std::string::npos);
     const fs::path scriptCopy = shots / "home.script";
-    writeFile(scriptCopy, scriptWritingTo(script, shots.path()));
+    writeFile(scriptCopy, scriptWritingTo(script, "/tmp/wallpaper-home/", shots.path()));
 
     const fs::path log = shots / "wallpaper.log";
     const pid_t pid = spawn(
@@ -153,11 +90,8 @@ TEST_F(HomeScriptEndToEndTest, TheScriptedRoadEndsWithALivePhotoPairAndAStaticPh
     ASSERT_EQ(status, 0) << (status < 0 ? "the run did not end\n" : "") << readFile(log);
 
     // Every screenshot step wrote its picture.
-    std::size_t steps = 0;
-    for (std::size_t at = 0; (at = script.find("\nscreenshot ", at)) != std::string::npos; ++at) ++steps;
-    std::size_t screenshots = 0;
-    for (const auto& entry : fs::directory_iterator(shots.path()))
-        if (entry.path().extension() == ".png" && entry.file_size() > 0) ++screenshots;
+    const std::size_t steps = screenshotSteps(script);
+    const std::size_t screenshots = screenshotsIn(shots.path());
     EXPECT_GT(steps, 0u);
     EXPECT_EQ(screenshots, steps);
 
