@@ -133,7 +133,7 @@ void MyViewController::tapUserServiceBtnAction() {
 
 void MyViewController::tapRateAppBtnAction() {
     auto sheet = std::make_shared<SKStoreProductViewController>();
-    sheet->delegate = std::static_pointer_cast<MyViewController>(sharedOf(this));
+    sheet->delegate = sharedOf(this);
     storeProductVC = sheet;
     auto weak = weakOf(this);
     std::weak_ptr<SKStoreProductViewController> weakSheet = sheet;

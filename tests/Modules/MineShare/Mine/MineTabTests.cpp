@@ -217,8 +217,7 @@ TEST_F(MineTabTest, RatingShowsTheStoreSheetOrFallsBackToThePromptOnEveryTap) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->productName(), "Wallpapers");
     EXPECT_EQ(SKStoreReviewController::requestCount(), 2);
-    EXPECT_TRUE(onScreen("完成"));
-    tab.productViewControllerDidFinish(*sheet);
+    ASSERT_TRUE(tapText("完成"));
     advance(1);
     EXPECT_FALSE(navigation->presentedViewController());
     store.stop();

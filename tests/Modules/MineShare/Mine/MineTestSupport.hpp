@@ -4,6 +4,7 @@
 // clear scenario, live items as the backend sends them, and a finger for the key window.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,23 @@ protected:
             move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
         }
         up(to);
+    }
+    // Taps the middle of the first visible view of the key window that shows exactly text; false when
+    // there is none.
+    bool tapText(const std::string& text) {
+        window->layoutIfNeeded();
+        std::function<UIView*(UIView&)> find = [&](UIView& view) -> UIView* {
+            if (view.isHidden()) return nullptr;
+            if (view.displayedText() == text) return &view;
+            for (const auto& subview : view.subviews())
+                if (UIView* found = find(*subview)) return found;
+            return nullptr;
+        };
+        UIView* target = find(*window);
+        if (!target) return false;
+        const CGRect b = target->bounds();
+        tapAt(target->convertPointToView({CGRectGetMidX(b), CGRectGetMidY(b)}, nullptr));
+        return true;
     }
     static CGRect frameInWindow(const UIView& view) {
         return view.superviewPtr() ? view.superviewPtr()->convertRectToView(view.frame(), nullptr)
