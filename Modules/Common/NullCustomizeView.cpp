@@ -90,8 +90,7 @@ void NullCustomizeView::layoutSubviews() {
 
 void NullCustomizeView::tapRefreshBtnAction(UIButton& button) {
     if (!NetworkManager::judgeHaveNetwork()) {
-        SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(
-            "网络丢失啦~", std::static_pointer_cast<UIView>(shared_from_this()));
+        SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg("网络丢失啦~", sharedOf(this));
         return;
     }
     button.setEnabled(false);

@@ -28,9 +28,8 @@ void WallpapersPlayVideoView::configVideoPlay() {
     if (!isStartUse && playItem) {
         // Only the first status change is of interest; the observation ends with it.
         statusToken_ = playItem->status.observe([this](AVPlayerItemStatus, AVPlayerItemStatus) {
-            DispatchQueue::main()->async([weak = std::weak_ptr<UIView>(weak_from_this())] {
-                if (auto self = std::static_pointer_cast<WallpapersPlayVideoView>(weak.lock()))
-                    self->statusToken_.invalidate();
+            DispatchQueue::main()->async([weak = weakOf(this)] {
+                if (auto self = weak.lock()) self->statusToken_.invalidate();
             });
         });
         auto weak = weakOf(this);

@@ -605,7 +605,7 @@ void PhotoDetailViewController::browseImgWitIndex(int index) {
 
 void PhotoDetailViewController::tapBackBtnActionInDetail() {
     if (photoDetailVM) photoDetailVM->stopExecuteDownloadLivePhoto(true);
-    auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
+    auto self = sharedOf(this);
     if (auto navigation = navigationController()) {
         const auto& stack = navigation->viewControllers();
         if (std::find(stack.begin(), stack.end(), self) != stack.end() && stack.size() > 1) {

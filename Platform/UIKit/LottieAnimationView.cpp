@@ -10,6 +10,7 @@
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/SystemLog.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIGraphics.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -216,7 +217,7 @@ void LottieAnimationView::scheduleTick() {
         const double remaining = speed_ > 0 ? 1 - anchorProgress_ : anchorProgress_;
         next = std::min(next, anchorTime_ + remaining * duration_ / std::fabs(speed_));
     }
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     // Never at the same instant again: rounding must not make the clock spin in place.
     tick_ = RunLoop::main().schedule(std::max(next, now + 1e-6), [this, weak] {
         auto self = weak.lock();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/CGContext.hpp"
 #include "Graphics/UIGraphics.hpp"
 
@@ -137,9 +138,9 @@ void MBProgressHUD::showAnimated(bool animated) {
     useAnimation_ = animated;
     finished_ = false;
     if (graceTime > 0) {
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         graceTimer_ = RunLoop::main().scheduleAfter(graceTime, [weak] {
-            auto self = std::static_pointer_cast<MBProgressHUD>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             self->graceTimer_ = 0;
             // Only when the work is still going on.
@@ -157,7 +158,7 @@ void MBProgressHUD::showUsingAnimation(bool animated) {
     layoutIfNeeded();
     if (animated && alpha() < 1) {
         // The fade starts from what is on screen, so a show during a fade-out turns it round.
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         UIView::animateWithDuration(kAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
                                     [weak] {
                                         if (auto self = weak.lock()) self->setAlpha(1);
@@ -176,9 +177,9 @@ void MBProgressHUD::hideAnimated(bool animated) {
         const double shown = RunLoop::main().now() - showStarted_;
         if (shown < minShowTime) {
             cancelTimer(minShowTimer_);
-            std::weak_ptr<UIView> weak = weak_from_this();
+            auto weak = weakOf(this);
             minShowTimer_ = RunLoop::main().scheduleAfter(minShowTime - shown, [weak] {
-                auto self = std::static_pointer_cast<MBProgressHUD>(weak.lock());
+                auto self = weak.lock();
                 if (!self) return;
                 self->minShowTimer_ = 0;
                 self->hideUsingAnimation(self->useAnimation_);
@@ -191,9 +192,9 @@ void MBProgressHUD::hideAnimated(bool animated) {
 
 void MBProgressHUD::hideAnimated(bool animated, double afterDelay) {
     cancelTimer(hideDelayTimer_);
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     hideDelayTimer_ = RunLoop::main().scheduleAfter(afterDelay, [weak, animated] {
-        auto self = std::static_pointer_cast<MBProgressHUD>(weak.lock());
+        auto self = weak.lock();
         if (!self) return;
         self->hideDelayTimer_ = 0;
         self->hideAnimated(animated);
@@ -205,14 +206,14 @@ void MBProgressHUD::hideUsingAnimation(bool animated) {
     const unsigned generation = ++generation_;
     if (animated && showStarted_ >= 0) {
         showStarted_ = -1;
-        std::weak_ptr<UIView> weak = weak_from_this();
+        auto weak = weakOf(this);
         UIView::animateWithDuration(
             kAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
             [weak] {
                 if (auto self = weak.lock()) self->setAlpha(0);
             },
             [weak, generation](bool) {
-                auto self = std::static_pointer_cast<MBProgressHUD>(weak.lock());
+                auto self = weak.lock();
                 if (self && self->generation_ == generation) self->done();
             });
     } else {
@@ -223,7 +224,7 @@ void MBProgressHUD::hideUsingAnimation(bool animated) {
 
 void MBProgressHUD::done() {
     // Keep the HUD alive through the removal and the callbacks.
-    auto self = std::static_pointer_cast<MBProgressHUD>(shared_from_this());
+    auto self = sharedOf(this);
     if (finished_) {
         layer()->removeAllAnimations();
         setAlpha(0);

@@ -4,6 +4,7 @@
 #include "AVFoundation/AVPlayerItem.hpp"
 #include "AVFoundation/AVPlayerLayer.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UILabel.hpp"
 #include "UIKit/UILongPressGestureRecognizer.hpp"
 
@@ -103,10 +104,10 @@ void PHLivePhotoView::startPlaybackWithStyle(PHLivePhotoViewPlaybackStyle playba
 
     // Ends are taken on a later turn of the loop: the notification or observation that reports one
     // is still running when the playback is torn down.
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     auto endLater = [weak, generation] {
         DispatchQueue::main()->async([weak, generation] {
-            auto self = std::static_pointer_cast<PHLivePhotoView>(weak.lock());
+            auto self = weak.lock();
             if (self && self->generation_ == generation) self->finishPlayback();
         });
     };

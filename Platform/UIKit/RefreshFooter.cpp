@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
 
 RefreshFooterPtr RefreshFooter::footerWithRefreshingBlock(RefreshingBlock block) {
@@ -137,7 +138,7 @@ void RefreshFooter::setState(RefreshState state) {
     updateLabel();
     UIScrollView* sv = scrollView();
     if (!sv) return;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     if (state == RefreshState::Idle || state == RefreshState::NoMoreData) {
         if (old != RefreshState::Refreshing) return;
         const CGFloat delta = lastBottomDelta_;
@@ -145,7 +146,7 @@ void RefreshFooter::setState(RefreshState state) {
         UIView::animateWithDuration(
             kSlowAnimationDuration,
             [weak, delta] {
-                auto self = std::static_pointer_cast<RefreshFooter>(weak.lock());
+                auto self = weak.lock();
                 UIScrollView* s = self ? self->scrollView() : nullptr;
                 if (!s) return;
                 self->setBottomInset(s->adjustedContentInset().bottom - delta);
@@ -155,7 +156,7 @@ void RefreshFooter::setState(RefreshState state) {
                     s->setContentOffset({s->contentOffset().x, s->maximumContentOffset().y});
             },
             [weak](bool) {
-                auto self = std::static_pointer_cast<RefreshFooter>(weak.lock());
+                auto self = weak.lock();
                 if (self && self->endRefreshingCompletionBlock) self->endRefreshingCompletionBlock();
             });
     } else if (state == RefreshState::Refreshing) {
@@ -163,7 +164,7 @@ void RefreshFooter::setState(RefreshState state) {
         UIView::animateWithDuration(
             kFastAnimationDuration,
             [weak] {
-                auto self = std::static_pointer_cast<RefreshFooter>(weak.lock());
+                auto self = weak.lock();
                 UIScrollView* s = self ? self->scrollView() : nullptr;
                 if (!s) return;
                 CGFloat bottom = kHeight + self->originalInset_.bottom;
@@ -177,7 +178,7 @@ void RefreshFooter::setState(RefreshState state) {
                     s->setContentOffset({s->contentOffset().x, self->happenOffsetY() + kHeight});
             },
             [weak, generation](bool) {
-                auto self = std::static_pointer_cast<RefreshFooter>(weak.lock());
+                auto self = weak.lock();
                 if (self && self->refreshGeneration_ == generation &&
                     self->state_ == RefreshState::Refreshing)
                     self->executeRefreshingCallback();
@@ -197,9 +198,9 @@ void RefreshFooter::beginRefreshing() {
 }
 
 void RefreshFooter::postState(RefreshState state) {
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     RunLoop::main().post([weak, state] {
-        if (auto self = std::static_pointer_cast<RefreshFooter>(weak.lock())) self->setState(state);
+        if (auto self = weak.lock()) self->setState(state);
     });
 }
 

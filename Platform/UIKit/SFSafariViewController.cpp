@@ -7,6 +7,7 @@
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/SystemLog.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Network/HTTPClient.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UILabel.hpp"
@@ -88,10 +89,10 @@ void SFSafariViewController::viewDidLoad() {
     bar_->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     v->addSubview(bar_);
     doneButton_ = promptButton(kDoneTitle, "safari.done", true);
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     doneButton_->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<SFSafariViewController>(weak.lock())) self->done();
+            if (auto self = weak.lock()) self->done();
         },
         UIControlEventTouchUpInside);
     bar_->addSubview(doneButton_);
@@ -124,13 +125,12 @@ void SFSafariViewController::viewDidLayoutSubviews() {
 
 void SFSafariViewController::startLoading() {
     HandOff::record(url_);
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     // The address is fetched here first: a profile never reaches the web view.
-    task_ = HTTPClient::shared().dataTask(
-        HTTPRequest::GET(url_), [weak](const HTTPResponse* response, const NSError* error) {
-            if (auto self = std::static_pointer_cast<SFSafariViewController>(weak.lock()))
-                self->didReceive(response, error);
-        });
+    task_ = HTTPClient::shared().dataTask(HTTPRequest::GET(url_),
+                                          [weak](const HTTPResponse* response, const NSError* error) {
+                                              if (auto self = weak.lock()) self->didReceive(response, error);
+                                          });
 }
 
 void SFSafariViewController::didReceive(const HTTPResponse* response, const NSError* error) {
@@ -166,21 +166,19 @@ void SFSafariViewController::offerProfile(const std::string& bytes, const std::s
     message->setTextAlignment(NSTextAlignment::Center);
     message->setFont(UIFont::systemFontOfSize(15));
     box->addSubview(message);
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     auto ignore = promptButton(kIgnoreTitle, "safari.profile.ignore", false);
     ignore->setFrame({{0, 96}, {135, 44}});
     ignore->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<SFSafariViewController>(weak.lock()))
-                self->answerProfile(false);
+            if (auto self = weak.lock()) self->answerProfile(false);
         },
         UIControlEventTouchUpInside);
     auto allow = promptButton(kAllowTitle, "safari.profile.allow", true);
     allow->setFrame({{135, 96}, {135, 44}});
     allow->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<SFSafariViewController>(weak.lock()))
-                self->answerProfile(true);
+            if (auto self = weak.lock()) self->answerProfile(true);
         },
         UIControlEventTouchUpInside);
     box->addSubview(ignore);
@@ -220,7 +218,7 @@ void SFSafariViewController::done() {
     if (webView_) webView_->stopLoading();
     // The sheet stays alive until its delegate has heard, even when the presenter held the last
     // reference.
-    auto self = std::static_pointer_cast<SFSafariViewController>(shared_from_this());
+    auto self = sharedOf(this);
     dismissViewControllerAnimated(true, [self] {
         if (auto d = self->delegate.lock()) d->safariViewControllerDidFinish(*self);
     });

@@ -7,6 +7,7 @@
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/JSONParse.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Network/HTTPClient.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UILabel.hpp"
@@ -38,7 +39,7 @@ void SKStoreProductViewController::loadProductWithParameters(
     version_.clear();
     auto it = parameters.find(SKStoreProductParameterITunesItemIdentifier);
     const std::string identifier = it == parameters.end() ? std::string() : it->second;
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     if (identifier.empty()) {
         DispatchQueue::main()->async([completion] {
             NSError error(SKErrorDomain, SKErrorStoreProductNotAvailable, "no product identifier");
@@ -51,7 +52,7 @@ void SKStoreProductViewController::loadProductWithParameters(
     task_ = HTTPClient::shared().dataTask(HTTPRequest::GET(url), [weak, completion, identifier](
                                                                      const HTTPResponse* response,
                                                                      const NSError* error) {
-        auto self = std::static_pointer_cast<SKStoreProductViewController>(weak.lock());
+        auto self = weak.lock();
         // A replaced or cancelled load ends quietly.
         if (error && error->code == NSURLErrorCancelled) return;
         if (self) self->task_ = nullptr;
@@ -95,10 +96,10 @@ void SKStoreProductViewController::viewDidLoad() {
     doneButton_->setTitleColor(UIColor::colorWithRed(0, 122.0 / 255, 1, 1), UIControlStateNormal);
     doneButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(17));
     doneButton_->accessibilityIdentifier = "store.done";
-    std::weak_ptr<UIViewController> weak = shared_from_this();
+    auto weak = weakOf(this);
     doneButton_->addTarget(
         [weak](UIControl&) {
-            if (auto self = std::static_pointer_cast<SKStoreProductViewController>(weak.lock())) self->done();
+            if (auto self = weak.lock()) self->done();
         },
         UIControlEventTouchUpInside);
     bar_->addSubview(doneButton_);

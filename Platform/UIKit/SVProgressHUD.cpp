@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "Foundation/NSStringUtils.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/CGContext.hpp"
 #include "Graphics/UIGraphics.hpp"
 #include "UIKit/UIWindow.hpp"
@@ -421,7 +422,7 @@ void SVProgressHUD::updateViewHierarchy() {
 void SVProgressHUD::fadeIn() {
     visible_ = true;
     if (alpha() >= 1 && !layer()->hasAnimations()) return;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     UIView::animateWithDuration(kFadeInAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
                                 [weak] {
                                     if (auto self = weak.lock()) self->setAlpha(1);
@@ -430,10 +431,10 @@ void SVProgressHUD::fadeIn() {
 
 void SVProgressHUD::scheduleDismiss(double delay, std::function<void()> completion) {
     cancelDismissTimer();
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     dismissTimer_ =
         RunLoop::main().scheduleAfter(delay, [weak, completion = std::move(completion)]() mutable {
-            auto self = std::static_pointer_cast<SVProgressHUD>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             self->dismissTimer_ = 0;
             self->startDismiss(std::move(completion));
@@ -448,14 +449,14 @@ void SVProgressHUD::startDismiss(std::function<void()> completion) {
     }
     visible_ = false;
     const unsigned generation = ++generation_;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     UIView::animateWithDuration(
         kFadeOutAnimationDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
         [weak] {
             if (auto self = weak.lock()) self->setAlpha(0);
         },
         [weak, generation, completion = std::move(completion)](bool) {
-            auto self = std::static_pointer_cast<SVProgressHUD>(weak.lock());
+            auto self = weak.lock();
             // A show during the fade took the HUD over: it stays.
             if (self && self->generation_ == generation) {
                 self->spinner_->stopAnimating();

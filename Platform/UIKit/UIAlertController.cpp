@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/TextLayout.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/UIButton.hpp"
@@ -165,11 +166,11 @@ void UIAlertController::loadView() {
                               UIControlStateNormal);
         button->setTitleColor(UIColor::colorWithWhite(0.6, 1), UIControlStateDisabled);
         button->setEnabled(action->enabled);
-        std::weak_ptr<UIViewController> weak = weak_from_this();
+        auto weak = weakOf(this);
         std::weak_ptr<UIAlertAction> weakAction = action;
         button->addTarget(
             [weak, weakAction](UIControl&) {
-                auto self = std::static_pointer_cast<UIAlertController>(weak.lock());
+                auto self = weak.lock();
                 auto a = weakAction.lock();
                 if (self && a) self->tapped(a);
             },

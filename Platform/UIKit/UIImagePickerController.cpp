@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIGraphics.hpp"
 #include "Photos/PHAssetCollection.hpp"
 #include "Photos/PHImageManager.hpp"
@@ -129,8 +130,7 @@ public:
         hint_->setTextColor(UIColor::whiteColor());
         hint_->setTextAlignment(NSTextAlignment::Center);
         v->addSubview(hint_);
-        auto weak =
-            std::weak_ptr<CropController>(std::static_pointer_cast<CropController>(shared_from_this()));
+        auto weak = weakOf(this);
         cancel_ = makeButton(UIImagePickerController::kCancelTitle, "picker.crop.cancel");
         cancel_->addTarget(
             [weak](UIControl&) {
@@ -622,8 +622,7 @@ void UIImagePickerController::containerViewDidLoad() {
 }
 
 void UIImagePickerController::showFirstScreen() {
-    auto weak = std::weak_ptr<UIImagePickerController>(
-        std::static_pointer_cast<UIImagePickerController>(shared_from_this()));
+    auto weak = std::weak_ptr<UIImagePickerController>(sharedOf(this));
     const PHAuthorizationStatus status = PHPhotoLibrary::authorizationStatus();
     if (status == PHAuthorizationStatusNotDetermined) {
         setViewControllers({std::make_shared<MessageController>(weak, "", "")}, false);

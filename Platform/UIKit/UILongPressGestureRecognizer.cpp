@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UITouch.hpp"
 
 UILongPressGestureRecognizer::~UILongPressGestureRecognizer() {
@@ -22,8 +23,8 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEve
     down_ = (*touches.begin())->locationInView(nullptr);
     if (numberOfTouches() < numberOfTouchesRequired) return;
     cancelTimer();
-    timer_ = RunLoop::main().scheduleAfter(minimumPressDuration, [weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<UILongPressGestureRecognizer>(weak.lock());
+    timer_ = RunLoop::main().scheduleAfter(minimumPressDuration, [weak = weakOf(this)] {
+        auto self = weak.lock();
         if (!self) return;
         self->timer_ = 0;
         self->setState(UIGestureRecognizerState::Began);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/MainThreadCheck.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITabBarController.hpp"
@@ -95,21 +96,19 @@ void UINavigationController::containerViewDidLoad() {
     // The root given to the constructor becomes a child now that this controller has an owner.
     linkChildren();
     const UIViewPtr& v = view();
-    popGesture_->addTarget([weak = weak_from_this()](UIGestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-            self->popGestureChanged();
+    popGesture_->addTarget([weak = weakOf(this)](UIGestureRecognizer&) {
+        if (auto self = weak.lock()) self->popGestureChanged();
     });
     if (!defaultPopDelegate_) defaultPopDelegate_ = std::make_shared<DefaultPopDelegate>(weak_from_this());
     if (popGesture_->delegate.expired()) popGesture_->delegate = defaultPopDelegate_;
     v->addGestureRecognizer(popGesture_);
-    bar_->backAction = [weak = weak_from_this()] {
-        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-            self->popViewControllerAnimated(true);
+    bar_->backAction = [weak = weakOf(this)] {
+        if (auto self = weak.lock()) self->popViewControllerAnimated(true);
     };
     v->addSubview(bar_);
     if (auto top = topViewController()) v->insertSubviewBelow(top->view(), bar_);
-    v->layoutHooks.push_back([weak = weak_from_this()](UIView&) {
-        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock())) self->layoutContent();
+    v->layoutHooks.push_back([weak = weakOf(this)](UIView&) {
+        if (auto self = weak.lock()) self->layoutContent();
     });
     updateNavigationBar();
     layoutContent();
@@ -156,8 +155,8 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
     auto bar = bar_;
     UIView::animateWithDuration(
         kTransitionDuration, [bar, hidden, rest, away] { bar->setFrame(hidden ? away : rest); },
-        [weak = weak_from_this(), rest](bool) {
-            auto self = std::static_pointer_cast<UINavigationController>(weak.lock());
+        [weak = weakOf(this), rest](bool) {
+            auto self = weak.lock();
             if (!self) return;
             self->bar_->setFrame(rest);
             self->bar_->setHidden(self->barHidden_);
@@ -170,9 +169,8 @@ void UINavigationController::pushViewController(const UIViewControllerPtr& contr
     UIKIT_ASSERT_MAIN_THREAD();
     if (!controller) return;
     if (transition_) {
-        pending_.push_back([weak = weak_from_this(), controller, animated] {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->pushViewController(controller, animated);
+        pending_.push_back([weak = weakOf(this), controller, animated] {
+            if (auto self = weak.lock()) self->pushViewController(controller, animated);
         });
         return;
     }
@@ -185,9 +183,8 @@ void UINavigationController::pushViewController(const UIViewControllerPtr& contr
 UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool animated) {
     UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
-        pending_.push_back([weak = weak_from_this(), animated] {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->popViewControllerAnimated(animated);
+        pending_.push_back([weak = weakOf(this), animated] {
+            if (auto self = weak.lock()) self->popViewControllerAnimated(animated);
         });
         return nullptr;
     }
@@ -203,9 +200,8 @@ std::vector<UIViewControllerPtr> UINavigationController::popToViewController(
     const UIViewControllerPtr& controller, bool animated) {
     UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
-        pending_.push_back([weak = weak_from_this(), controller, animated] {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->popToViewController(controller, animated);
+        pending_.push_back([weak = weakOf(this), controller, animated] {
+            if (auto self = weak.lock()) self->popToViewController(controller, animated);
         });
         return {};
     }
@@ -226,9 +222,8 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
                                                 bool animated) {
     UIKIT_ASSERT_MAIN_THREAD();
     if (transition_) {
-        pending_.push_back([weak = weak_from_this(), controllers, animated] {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->setViewControllers(controllers, animated);
+        pending_.push_back([weak = weakOf(this), controllers, animated] {
+            if (auto self = weak.lock()) self->setViewControllers(controllers, animated);
         });
         return;
     }
@@ -301,9 +296,8 @@ void UINavigationController::startTransition(const UIViewControllerPtr& from, co
             toView->setFrame(rest);
             fromView->setFrame(CGRectOffset(rest, isPush ? -w * kParallax : w, 0));
         },
-        [weak = weak_from_this()](bool) {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->finishTransition(true);
+        [weak = weakOf(this)](bool) {
+            if (auto self = weak.lock()) self->finishTransition(true);
         });
 }
 
@@ -438,8 +432,7 @@ void UINavigationController::popGestureChanged() {
             fromView->setFrame(pop ? CGRectOffset(rest, w, 0) : rest);
             toView->setFrame(pop ? rest : CGRectOffset(rest, -w * kParallax, 0));
         },
-        [weak = weak_from_this(), pop](bool) {
-            if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-                self->finishTransition(pop);
+        [weak = weakOf(this), pop](bool) {
+            if (auto self = weak.lock()) self->finishTransition(pop);
         });
 }

@@ -1,5 +1,6 @@
 #include "UIKit/UIPinchGestureRecognizer.hpp"
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIGestureArena.hpp"
 
 CGPoint UIPinchGestureRecognizer::locationInView(const UIView* view) const {
@@ -21,7 +22,7 @@ void UIPinchGestureRecognizer::pinchFromHost(UITouchPhase phase, CGPoint center,
             hostScale_ = cumulativeScale;
             velocity_ = 0;
             lastTime_ = timestamp;
-            UIGestureArena::shared().track(std::static_pointer_cast<UIGestureRecognizer>(shared_from_this()));
+            UIGestureArena::shared().track(sharedOf(this));
             setState(UIGestureRecognizerState::Began);
             break;
         case UITouchPhase::Moved:

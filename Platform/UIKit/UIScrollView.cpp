@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/CAAnimationClock.hpp"
 #include "UIKit/UIPinchGestureRecognizer.hpp"
 #include "UIKit/UIScrollViewSupport.hpp"
@@ -204,11 +205,11 @@ bool UIScrollView::isScrollAnimating() const {
 
 void UIScrollView::ensureTicker() {
     if (impl_->tickerActive) return;
-    std::weak_ptr<UIView> weak = weak_from_this();
+    auto weak = weakOf(this);
     if (weak.expired()) return;  // a view not owned by a shared pointer cannot be stepped
     impl_->tickerActive = true;
     CAAnimationClock::shared().addTicker([weak](double now) {
-        auto self = std::static_pointer_cast<UIScrollView>(weak.lock());
+        auto self = weak.lock();
         return self && self->tick(now);
     });
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
 #include "UIKit/UIPinchGestureRecognizer.hpp"
 #include "UIKit/UIScrollViewSupport.hpp"
@@ -80,8 +81,8 @@ void ScrollContentTouchDelayRecognizer::touchesBegan(const UITouchSet&, UIEvent*
         return;
     }
     cancelTimer();
-    timer_ = RunLoop::main().scheduleAfter(kContentTouchDelay, [weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<ScrollContentTouchDelayRecognizer>(weak.lock());
+    timer_ = RunLoop::main().scheduleAfter(kContentTouchDelay, [weak = weakOf(this)] {
+        auto self = weak.lock();
         if (!self) return;
         self->timer_ = 0;
         self->release();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UITabBarItem.hpp"
@@ -77,12 +78,11 @@ void UITabBarController::setSelectedViewController(const UIViewControllerPtr& co
 void UITabBarController::containerViewDidLoad() {
     const UIViewPtr& v = view();
     v->addSubview(tabBar_);
-    tabBar_->onTapItem = [weak = weak_from_this()](const UITabBarItemPtr& item) {
-        if (auto self = std::static_pointer_cast<UITabBarController>(weak.lock()))
-            self->userSelectedItem(item);
+    tabBar_->onTapItem = [weak = weakOf(this)](const UITabBarItemPtr& item) {
+        if (auto self = weak.lock()) self->userSelectedItem(item);
     };
-    v->layoutHooks.push_back([weak = weak_from_this()](UIView&) {
-        if (auto self = std::static_pointer_cast<UITabBarController>(weak.lock())) self->layoutContent();
+    v->layoutHooks.push_back([weak = weakOf(this)](UIView&) {
+        if (auto self = weak.lock()) self->layoutContent();
     });
     showSelected(nullptr);
 }

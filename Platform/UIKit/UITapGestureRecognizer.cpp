@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIGestureArena.hpp"
 #include "UIKit/UITouch.hpp"
 
@@ -40,8 +41,8 @@ void UITapGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
     if (numberOfTouches() < numberOfTouchesRequired) return setState(UIGestureRecognizerState::Failed);
     if (++taps_ >= numberOfTapsRequired) return setState(UIGestureRecognizerState::Recognized);
     // The next tap has to come soon.
-    timer_ = RunLoop::main().scheduleAfter(UIGestureArena::kMultiTapInterval, [weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<UITapGestureRecognizer>(weak.lock());
+    timer_ = RunLoop::main().scheduleAfter(UIGestureArena::kMultiTapInterval, [weak = weakOf(this)] {
+        auto self = weak.lock();
         if (!self) return;
         self->timer_ = 0;
         self->setState(UIGestureRecognizerState::Failed);

@@ -14,6 +14,7 @@
 
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Foundation/WeakSelf.hpp"
 #include "Network/HTTPClient.hpp"
 #include "UIKit/UIDevice.hpp"
 
@@ -237,7 +238,7 @@ WKNavigationPtr WKWebView::loadRequest(HTTPRequest request) {
     url_ = request.url;
     loading_ = true;
 
-    auto weak = std::weak_ptr<WKWebView>(std::static_pointer_cast<WKWebView>(shared_from_this()));
+    auto weak = weakOf(this);
     DispatchQueue::main()->async([weak, navigation] {
         auto self = weak.lock();
         if (!self) return;
@@ -274,7 +275,7 @@ void WKWebView::cancelCurrent(bool report) {
     loading_ = false;
     if (auto task = std::move(task_)) task->cancel();
     if (!report) return;
-    auto weak = std::weak_ptr<WKWebView>(std::static_pointer_cast<WKWebView>(shared_from_this()));
+    auto weak = weakOf(this);
     DispatchQueue::main()->async([weak, navigation, error = cancelledError(navigation->requestURL())] {
         if (auto self = weak.lock()) self->failProvisional(navigation, error);
     });

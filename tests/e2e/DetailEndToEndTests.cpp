@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@
 #include "Foundation/Scenario.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Media/AVPlayerManager.hpp"
-#include "Support/ShellTestSupport.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 #include "Support/MediaFixtures.hpp"
+#include "Support/ShellTestSupport.hpp"
 
 namespace {
 
@@ -75,12 +76,16 @@ protected:
     }
 
     // Real time for the server, the players and the media writers; manual time for the rest.
-    void until(const std::function<bool()>& condition, double clockStep = 0.1) {
+    void until(const std::function<bool()>& condition, double clockStep = 0.1,
+               std::source_location caller = std::source_location::current()) {
         for (int i = 0; i < 1200 && !condition(); ++i) {
             RunLoop::main().waitFor(condition, 0.025);
             advance(clockStep);
         }
-        ASSERT_TRUE(condition());
+        if (condition()) return;
+        std::string screen;
+        for (const auto& text : textsOnScreen()) screen += " [" + text + "]";
+        ADD_FAILURE_AT(caller.file_name(), int(caller.line())) << "waited in vain; on screen:" << screen;
     }
 
     // The first page of the first live category the server lists.
@@ -183,6 +188,7 @@ TEST_F(DetailEndToEndTest, ALiveDownloadEndsAsALivePhotoThatExiftoolPairs) {
     until([&] { return onScreen("已下载到相册"); });
 
     const auto asset = livePhoto();
+    ASSERT_NE(asset, nullptr);
     const std::string still = asset->photoFilePath();
     const std::string movie = asset->videoFilePath();
     ASSERT_TRUE(std::filesystem::is_regular_file(still));
@@ -210,6 +216,7 @@ TEST_F(DetailEndToEndTest, ATruncatedVideoFailsAndTheNextTrySucceeds) {
     advance(5);  // the failure card goes
     detail->tapDownloadBtnActionInDetail();
     until([] { return livePhoto() != nullptr; });
+    ASSERT_NE(livePhoto(), nullptr);
     EXPECT_EQ(media_fixtures::exiftool(livePhoto()->videoFilePath(), "ContentIdentifier"),
               media_fixtures::exiftool(livePhoto()->photoFilePath(), "MediaGroupUUID"));
 }
