@@ -3,7 +3,7 @@
 #include <array>
 
 #include "Backend/PublicUserInfo.hpp"
-#include "Common/TabRoots/MyViewController.hpp"
+#include "MineShare/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Creation/FourTabBarViewController.hpp"

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "Foundation/HandOff.hpp"
 #include "UIKit/UIApplication.hpp"
 
 namespace {
@@ -22,6 +23,7 @@ const std::map<std::string, Shape>& verbs() {
         {"expect-text", {0, true}}, {"long-press", {3, false}}, {"pinch", {3, false}},
         {"background", {0, false}}, {"foreground", {0, false}}, {"terminate", {0, false}},
         {"open-url", {0, true}},    {"key", {0, true}},         {"tap-id", {0, true}},
+        {"expect-hand-off", {0, true}},
     };
     return table;
 }
@@ -194,6 +196,14 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
         host_.runFor(0);
         if (!HostActions::isTextVisible(s.words[0])) {
             *error = "\"" + s.words[0] + "\" is not visible";
+            return false;
+        }
+    } else if (s.verb == "expect-hand-off") {
+        host_.runFor(0);
+        const auto urls = HandOff::recordedURLs();
+        if (std::none_of(urls.begin(), urls.end(),
+                         [&](const std::string& url) { return url.starts_with(s.words[0]); })) {
+            *error = "no hand-off to \"" + s.words[0] + "...\"";
             return false;
         }
     } else if (s.verb == "long-press")

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/QVLaunchViewController.hpp"
-#include "Common/TabRoots/MyViewController.hpp"
+#include "MineShare/MyViewController.hpp"
 #include "Common/UIBaseNavigationController.hpp"
 #include "Common/UIBaseTabBarViewController.hpp"
 #include "Creation/FourTabBarViewController.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/TabRoots/MyViewController.hpp"
+#include "MineShare/MyViewController.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "MineShare/MyTutorialViewController.hpp"
 #include "MineShare/SettingTutorialView.hpp"
@@ -93,8 +93,11 @@ TEST_F(TutorialTest, PushedBackPopsAndLogsThePage) {
     EXPECT_EQ(navigation->topViewController(), mine);
     EXPECT_FALSE(blockCalled);
     using K = AnalyticsRecord::Kind;
-    EXPECT_EQ(pageViews(), (std::vector<std::pair<K, std::string>>{{K::PageBegin, "设置教程页"},
-                                                                   {K::PageEnd, "设置教程页"}}));
+    // The mine tab's page ends under the tutorial's and begins again after it.
+    EXPECT_EQ(pageViews(), (std::vector<std::pair<K, std::string>>{{K::PageEnd, "我的页"},
+                                                                   {K::PageBegin, "设置教程页"},
+                                                                   {K::PageEnd, "设置教程页"},
+                                                                   {K::PageBegin, "我的页"}}));
 }
 
 TEST_F(TutorialTest, PresentedBackDismissesThenCallsTheBlock) {

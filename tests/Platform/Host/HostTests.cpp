@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Foundation/HandOff.hpp"
 #include "Host/AppDriver.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
@@ -72,6 +73,8 @@ TEST_F(HostTest, ScriptsAreCheckedBeforeTheyRun) {
         {"wait 1\n# a comment\n\ntap \"设置\"  # trailing\ntap-at 10 20.5\n", nullptr},
         {"drag 1 2 3 4 0.5\nlong-press 5 5 1\npinch 100 100 1.5\nopen-url \"wx://a b\"\n", nullptr},
         {"background\nforeground\nterminate\nscreenshot out.png\nexpect-text \"a \\\"q\\\"\"\n", nullptr},
+        {"expect-hand-off \"mqqapi://\"\n", nullptr},
+        {"expect-hand-off", "line 1: expect-hand-off takes 1 argument"},
         {"jump 3", "line 1: unknown step \"jump\""},
         {"wait", "line 1: wait takes 1 argument"},
         {"wait 1\ntap-at 10", "line 2: tap-at takes 2 arguments"},
@@ -129,6 +132,18 @@ TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
     EXPECT_EQ(runner.run("tap-id \"settings.row\"", &error), 1);
     EXPECT_EQ(error, "script line 1: tap-id: no visible view has the identifier \"settings.row\"");
     row->setHidden(false);
+
+    // A hand-off to another application, by the start of its address.
+    HandOff::clear();
+    EXPECT_EQ(runner.run("expect-hand-off \"mqqapi://card\"", &error), 1);
+    EXPECT_EQ(error, "script line 1: expect-hand-off: no hand-off to \"mqqapi://card...\"");
+    HandOff::record("mqqapi://card/show_pslcard?uin=1");
+    EXPECT_EQ(
+        runner.run("expect-hand-off \"mqqapi://card\"\nexpect-hand-off \"mqqapi://card/show_pslcard?uin=1\"",
+                   &error),
+        0)
+        << error;
+    HandOff::clear();
     EXPECT_EQ(runner.run("wait x", &error), 2);
     EXPECT_EQ(runner.runFile((dir / "missing.txt").string(), &error), 2);
 }

@@ -76,6 +76,8 @@ public:
         });
         server_.start();
     }
+    // The server stops before the records its handler writes are destroyed.
+    ~StaticBackend() { server_.stop(); }
 
     std::string base() const { return server_.url(""); }
     void on(const std::string& suffix, std::function<Answer(const SentRequest&)> handler) {

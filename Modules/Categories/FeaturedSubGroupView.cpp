@@ -1,0 +1,5 @@
+#include "Categories/FeaturedSubGroupView.hpp"
+
+FeaturedSubGroupViewPtr FeaturedSubGroupView::initWithFrame(const CGRect& frame) {
+    return std::make_shared<FeaturedSubGroupView>(frame);
+}
