@@ -12,8 +12,8 @@
 #include "BuildSettingsTable.hpp"
 #include "LocalBackend/BackendServer.hpp"
 #include "Photos/PhotoLibraryStore.hpp"
-#include "Support/TestSupport.hpp"
 #include "ScriptRunSupport.hpp"
+#include "Support/TestSupport.hpp"
 
 namespace {
 

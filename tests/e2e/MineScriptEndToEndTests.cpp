@@ -11,34 +11,15 @@
 
 #include "BuildSettingsTable.hpp"
 #include "LocalBackend/BackendServer.hpp"
+#include "ScriptRunSupport.hpp"
 #include "Support/TestSupport.hpp"
-#include "e2e/ScriptRunSupport.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace script_run;
 
-class MineScriptEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        BackendServer::Options options;
-        options.dataDirectory = data.path().string();
-        options.keysDirectory = std::string(wp_generated::kLocalSettingsDir);
-        options.contentDirectory = sharedContentDirectory();
-        options.content = ContentGenerator::Options::compact();
-        options.quiet = true;
-        server = std::make_unique<BackendServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-    }
-    void TearDown() override {
-        if (server) server->stop();
-    }
-
-    TempDir data, home, shots;
-    std::unique_ptr<BackendServer> server;
-};
+class MineScriptEndToEndTest : public ScriptRunTest {};
 
 TEST_F(MineScriptEndToEndTest, AFavouriteIsListedAndTheTabsEntriesLeadWhereTheySay) {
     const fs::path binary = fs::path(envPath("WP_BIN_DIR")) / "wallpaper";
@@ -61,7 +42,7 @@ TEST_F(MineScriptEndToEndTest, AFavouriteIsListedAndTheTabsEntriesLeadWhereTheyS
 
     const std::size_t steps = screenshotSteps(script);
     EXPECT_GT(steps, 0u);
-    EXPECT_EQ(screenshotsIn(shots.path()), steps);
+    EXPECT_EQ(picturesIn(shots.path()), steps);
 
     // The backend keeps the favourite and was asked for it by the favourites screen.
     const std::string requests = readFile(data / "requests.log");

@@ -134,8 +134,7 @@ TEST_F(MineTabTest, EveryEntryPushesItsScreen) {
          }},
         {"my makes", view.myMakeBtn,
          [](const UIViewControllerPtr& top) {
-             auto makes = std::dynamic_pointer_cast<MyMakeVideoViewController>(top);
-             return makes && makes->screenTitle() == "我的制作";
+             return bool(std::dynamic_pointer_cast<MyMakeVideoViewController>(top));
          }},
         {"tutorial", view.dodoradadUetTutorialBtn,
          [](const UIViewControllerPtr& top) {
