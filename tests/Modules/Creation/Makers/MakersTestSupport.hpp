@@ -113,6 +113,8 @@ protected:
     std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
         if (!navigation) {
             navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+            // As on the make tab, whose screens draw their own bars.
+            navigation->setNavigationBarHidden(true);
             show(navigation);
         }
         navigation->pushViewController(screen, false);
