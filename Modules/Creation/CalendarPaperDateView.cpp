@@ -18,7 +18,8 @@ std::string fontOf(NSInteger style) {
 
 }  // namespace
 
-CalendarPaperDateViewPtr CalendarPaperDateView::initWithFrame(const CGRect& frame, NSInteger calendarPaperIndex) {
+CalendarPaperDateViewPtr CalendarPaperDateView::initWithFrame(const CGRect& frame,
+                                                              NSInteger calendarPaperIndex) {
     auto view = std::make_shared<CalendarPaperDateView>(frame, calendarPaperIndex);
     view->createDateViewUIWithDate(NSDate::date());
     return view;
@@ -80,15 +81,15 @@ void CalendarPaperDateView::createDateViewUIWithDate(const NSDate& date) {
     static const char* const kEnglish[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     static const char* const kChinese[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
     for (int c = 0; c < 7; ++c) {
-        auto lab = UILabelCustomLabInit::InitLabWithBGColor("", textColor, fontName, 12,
-                                                            style == 1 ? kEnglish[c] : kChinese[c],
-                                                            NSTextAlignment::Center);
+        auto lab = UILabelCustomLabInit::InitLabWithBGColor(
+            "", textColor, fontName, 12, style == 1 ? kEnglish[c] : kChinese[c], NSTextAlignment::Center);
         lab->setFrame(CGRectMake(8 + c * w, base + 14, w, w));
         addSubview(lab);
     }
 
     const long days = NSDateCategoryDate::getCalendarMonthDaysWithDate(date);
-    const auto first = NSDateCategoryDate::getMonthFirstDateWith(NSDateCategoryDate::yearMonthDayStringFromConvertDate(date));
+    const auto first = NSDateCategoryDate::getMonthFirstDateWith(
+        NSDateCategoryDate::yearMonthDayStringFromConvertDate(date));
     const long firstWeekday = first ? NSDateCategoryDate::integerGetCalculateWeek(*first) : 1;
     const UIColorPtr dayColor = textColor->colorWithAlphaComponent(0.7);
     for (long d = 1; d <= days; ++d) {

@@ -30,8 +30,10 @@ void CalendarPaperView::createUIInCalendarPaperView() {
     createBottomView();
     createCalendarView();
     requestNetData();
-    leftBtn->addTarget(this, [this](UIControl&) { tapLeftBtnAction(); }, UIControlEventTouchUpInside);
-    rightBtn->addTarget(this, [this](UIControl&) { tapRightBtnAction(); }, UIControlEventTouchUpInside);
+    leftBtn->addTarget(
+        this, [this](UIControl&) { tapLeftBtnAction(); }, UIControlEventTouchUpInside);
+    rightBtn->addTarget(
+        this, [this](UIControl&) { tapRightBtnAction(); }, UIControlEventTouchUpInside);
 }
 
 void CalendarPaperView::createNavView() {
@@ -47,8 +49,8 @@ void CalendarPaperView::createNavView() {
     const CGSize fitted = saveBtn->frame().size;
     // The bar's content view: 44 pt tall, 44 pt (tall screens) or 20 pt below the bar's top.
     const CGFloat centreY = (tall ? 44 : 20) + 22;
-    saveBtn->setFrame(CGRectMake(width - fitted.width - 40, centreY - fitted.height / 2, fitted.width + 40,
-                                 fitted.height));
+    saveBtn->setFrame(
+        CGRectMake(width - fitted.width - 40, centreY - fitted.height / 2, fitted.width + 40, fitted.height));
     navSuperV->addSubview(saveBtn);
 }
 
@@ -82,9 +84,9 @@ void CalendarPaperView::creatBottomListV() {
     selectCV = std::make_shared<SuperCollectionView>(CGRectMake(left, 0, bounds().size.width - left, 107),
                                                      std::make_shared<UICollectionViewFlowLayout>());
     selectCV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-    selectCV->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
-                                                SuperCollectionView::cellClass<StaticPaperCollectionViewCell>(),
-                                                kCellId);
+    selectCV->initCVInQVUseCellClassWithBGColor(
+        UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
+        SuperCollectionView::cellClass<StaticPaperCollectionViewCell>(), kCellId);
     if (auto flow = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(selectCV->collectionViewLayout()))
         flow->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
     auto weak = weakOf(this);
@@ -97,9 +99,12 @@ void CalendarPaperView::creatBottomListV() {
     selectCV->sizeForItem = [](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
         return CGSizeMake(75, 75);
     };
-    selectCV->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(0); };
+    selectCV->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) {
+        return CGFloat(0);
+    };
     selectCV->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(12); };
-    selectCV->cellForItem = [weak](UICollectionView& cv, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    selectCV->cellForItem = [weak](UICollectionView& cv,
+                                   const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         if (auto self = weak.lock()) return self->configureCell(cv, indexPath);
         return cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
     };
@@ -135,18 +140,20 @@ UICollectionViewCellPtr CalendarPaperView::configureCell(UICollectionView& cv, c
     cell->cellIV = imageView;
     const bool first = indexPath.item == 0;
     auto weak = weakOf(this);
-    WebImage::setImage(*imageView, listMuArr[std::size_t(indexPath.item)]->smallUrl, nullptr,
-                       [weak, first](const UIImagePtr& image, const NSError*, WebImageCacheType, const std::string&) {
-                           auto self = weak.lock();
-                           // The first thumbnail becomes the background unless one is there already.
-                           if (self && first && image && !self->hasBackground()) self->calendarBgIV->setImage(image);
-                       });
+    WebImage::setImage(
+        *imageView, listMuArr[std::size_t(indexPath.item)]->smallUrl, nullptr,
+        [weak, first](const UIImagePtr& image, const NSError*, WebImageCacheType, const std::string&) {
+            auto self = weak.lock();
+            // The first thumbnail becomes the background unless one is there already.
+            if (self && first && image && !self->hasBackground()) self->calendarBgIV->setImage(image);
+        });
     return cell;
 }
 
 void CalendarPaperView::didSelect(UICollectionView& cv, const NSIndexPath& indexPath) {
     cv.deselectItemAtIndexPath(indexPath, true);
-    auto cell = std::dynamic_pointer_cast<StaticPaperCollectionViewCell>(cv.cellForItemAtIndexPath(indexPath));
+    auto cell =
+        std::dynamic_pointer_cast<StaticPaperCollectionViewCell>(cv.cellForItemAtIndexPath(indexPath));
     calendarBgIV->setImage(cell && cell->cellIV ? cell->cellIV->image() : nullptr);
 }
 
@@ -164,8 +171,9 @@ void CalendarPaperView::createCalendarView() {
     calendarCaptureView->addSubview(calendarBgIV);
     const CGSize area = calendarCaptureView->bounds().size;
     dateView = CalendarPaperDateView::initWithFrame(
-        CGRectMake((area.width - CalendarPaperDateView::kWidth) / 2, (area.height - CalendarPaperDateView::kHeight) / 2,
-                   CalendarPaperDateView::kWidth, CalendarPaperDateView::kHeight),
+        CGRectMake((area.width - CalendarPaperDateView::kWidth) / 2,
+                   (area.height - CalendarPaperDateView::kHeight) / 2, CalendarPaperDateView::kWidth,
+                   CalendarPaperDateView::kHeight),
         calendarPaperIndex);
     calendarCaptureView->addSubview(dateView);
 

@@ -53,7 +53,8 @@ void CalendarPaperViewController::imagePickerControllerDidCancel(UIImagePickerCo
 }
 
 void CalendarPaperViewController::tapSaveBtnAction() {
-    QVAnalysisMgr::qvUmengClickEvent(kEventId, "日历壁纸-" + std::to_string(calendarPaperIndex) + "-保存次数");
+    QVAnalysisMgr::qvUmengClickEvent(kEventId,
+                                     "日历壁纸-" + std::to_string(calendarPaperIndex) + "-保存次数");
     auto snapshot = ImgMgr::backImgFromView(*calendarPaperV->calendarCaptureView);
     auto weak = weakOf(this);
     ImgMgr::saveImgToAlbumWithImg(snapshot, [weak](const UIImagePtr&, const std::optional<NSError>& error) {
@@ -64,8 +65,8 @@ void CalendarPaperViewController::tapSaveBtnAction() {
 }
 
 void CalendarPaperViewController::imageDidFinishSavingWithError(const std::optional<NSError>& error) {
-    view()->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(view()->bounds(), true, 1,
-                                                                        error ? kSaveFailedText : kSavedText));
+    view()->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
+        view()->bounds(), true, 1, error ? kSaveFailedText : kSavedText));
     const auto& info = PublicUserInfo::getInfo();
     if (!info.calendarsaveinterstialpear) return;
     if (!admobInterstiVC) admobInterstiVC = std::make_shared<AdmobInterstitialViewController>();

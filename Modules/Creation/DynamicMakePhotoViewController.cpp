@@ -71,8 +71,8 @@ void DynamicMakePhotoViewController::createTimeAndCameraWithSuperView(const UIVi
     superView->addSubview(timeIV);
 }
 
-void DynamicMakePhotoViewController::generateBlurImgWithImg(const UIImagePtr& image,
-                                                            std::function<void(const UIImagePtr&)> handleFinish) {
+void DynamicMakePhotoViewController::generateBlurImgWithImg(
+    const UIImagePtr& image, std::function<void(const UIImagePtr&)> handleFinish) {
     if (!image) return;
     DispatchQueue::global()->async([image, handleFinish = std::move(handleFinish)] {
         auto context = CIContext::contextWithOptions();
@@ -96,7 +96,8 @@ void DynamicMakePhotoViewController::createBtnInDynamic() {
     const CGSize size = view()->bounds().size;
     backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
     view()->addSubview(backBtn);
-    backBtn->addTarget(this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
+    backBtn->addTarget(
+        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
     view()->addSubview(saveAlbumBtn);
     saveAlbumBtn->addTarget(
@@ -125,7 +126,8 @@ void DynamicMakePhotoViewController::buildLivePhotoPair() {
     generateLivePhotoAndExprotWithImgArr(madeFrames);
 }
 
-void DynamicMakePhotoViewController::generateLivePhotoAndExprotWithImgArr(const std::vector<UIImagePtr>& images) {
+void DynamicMakePhotoViewController::generateLivePhotoAndExprotWithImgArr(
+    const std::vector<UIImagePtr>& images) {
     auto weak = weakOf(this);
     FileToolMgr::imagesToGenerateMOVWith(images, view()->bounds().size,
                                          [weak](const std::optional<std::string>& path) {

@@ -37,7 +37,8 @@ public:
     void handleImgInDynamic();
     void createTimeAndCameraWithSuperView(const UIViewPtr& superView);
     // The blurred photo, on a global queue; the block gets it on the main queue.
-    static void generateBlurImgWithImg(const UIImagePtr& image, std::function<void(const UIImagePtr&)> handleFinish);
+    static void generateBlurImgWithImg(const UIImagePtr& image,
+                                       std::function<void(const UIImagePtr&)> handleFinish);
     void createBtnInDynamic();
     void tapBackBtnAction();
     void tapSaveAlbumBtnInToLivePhotoAction();

@@ -38,7 +38,8 @@ void DynamicPhotoViewController::configUIInDynamicVC() {
     flashingPhotoCV->backBtn->addTarget(
         flashingPhotoCV.get(), [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     auto weak = weakOf(this);
-    flashingPhotoCV->tapFlashingPhotoCellSelectBlock = [weak](const NSIndexPath& indexPath, UICollectionView& cv) {
+    flashingPhotoCV->tapFlashingPhotoCellSelectBlock = [weak](const NSIndexPath& indexPath,
+                                                              UICollectionView& cv) {
         if (auto self = weak.lock()) self->tapFlashingPhotoCellSelectAction(indexPath, cv);
     };
 }
@@ -61,7 +62,8 @@ void DynamicPhotoViewController::getAuthorizedGetLocalPhoto() {
     const auto assets = AlbumPhotos::cameraRollPhotos();
     if (!assets) return;
     if (assets->empty()) {
-        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoPhotoMessage, AlbumPhotos::kOkTitle, "");
+        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoPhotoMessage,
+                                             AlbumPhotos::kOkTitle, "");
         return;
     }
     // Thumbnails come per visible cell, as in the flashing photo picker.
@@ -83,7 +85,8 @@ void DynamicPhotoViewController::backToRefreshInGetLocalDataWithStop(bool) {
     });
 }
 
-void DynamicPhotoViewController::tapFlashingPhotoCellSelectAction(const NSIndexPath& indexPath, UICollectionView&) {
+void DynamicPhotoViewController::tapFlashingPhotoCellSelectAction(const NSIndexPath& indexPath,
+                                                                  UICollectionView&) {
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= phAssetMuArr.size()) return;
     auto weak = weakOf(this);
     ImgMgr::createPHImageRequestOptionsWithPHAsset(
@@ -94,7 +97,8 @@ void DynamicPhotoViewController::tapFlashingPhotoCellSelectAction(const NSIndexP
                 if (!self || !image) return;
                 auto maker = std::make_shared<DynamicMakePhotoViewController>();
                 maker->selectImg = image;
-                if (auto navigation = self->navigationController()) navigation->pushViewController(maker, true);
+                if (auto navigation = self->navigationController())
+                    navigation->pushViewController(maker, true);
             });
         });
 }

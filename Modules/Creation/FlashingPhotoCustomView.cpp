@@ -37,8 +37,8 @@ void FlashingPhotoCustomView::createCollectionViewAndRefreshInFlashingPhoto() {
     mainCV = std::make_shared<SuperCollectionView>(CGRectMake(0, top, width, bounds().size.height - top),
                                                    std::make_shared<UICollectionViewFlowLayout>());
     mainCV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-    mainCV->InitCVWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId, kFooterId,
-                              VideoMakeCollectionViewCell::kNibName, kCellId);
+    mainCV->InitCVWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId,
+                              kFooterId, VideoMakeCollectionViewCell::kNibName, kCellId);
     serachOffsetY = 55;
     auto weak = weakOf(this);
     mainCV->numberSectionsInCV = [](UICollectionView&) -> NSInteger { return 1; };
@@ -63,14 +63,16 @@ void FlashingPhotoCustomView::createCollectionViewAndRefreshInFlashingPhoto() {
         self->createSectionHeaderViewInFlashingPhoto(container);
         return header;
     };
-    mainCV->cellForItem = [weak](UICollectionView& cv, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    mainCV->cellForItem = [weak](UICollectionView& cv,
+                                 const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         if (auto self = weak.lock()) return self->configureCell(cv, indexPath);
         return cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
     };
     mainCV->didSelectItem = [weak](UICollectionView& cv, const NSIndexPath& indexPath) {
         cv.deselectItemAtIndexPath(indexPath, true);
         auto self = weak.lock();
-        if (self && self->tapFlashingPhotoCellSelectBlock) self->tapFlashingPhotoCellSelectBlock(indexPath, cv);
+        if (self && self->tapFlashingPhotoCellSelectBlock)
+            self->tapFlashingPhotoCellSelectBlock(indexPath, cv);
     };
     mainCV->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
         if (auto self = weak.lock()) self->cvScrollSearchOffsetInVFlashingPhoto(scrollView);
@@ -80,7 +82,8 @@ void FlashingPhotoCustomView::createCollectionViewAndRefreshInFlashingPhoto() {
 }
 
 void FlashingPhotoCustomView::createMakeFlashingPhotoBtn() {
-    makeLivePhotoBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, bounds().size.width, bounds().size.height);
+    makeLivePhotoBtn =
+        MakerSupport::mainButton(MakerSupport::kMakeTitle, bounds().size.width, bounds().size.height);
     addSubview(makeLivePhotoBtn);
 }
 
@@ -89,10 +92,12 @@ void FlashingPhotoCustomView::createSectionHeaderViewInFlashingPhoto(const UIVie
 }
 
 void FlashingPhotoCustomView::cvScrollSearchOffsetInVFlashingPhoto(UIScrollView& scrollView) {
-    if (vcTitleLab) MakerSupport::applyPickerTitleRule(*vcTitleLab, scrollView.contentOffset().y, serachOffsetY);
+    if (vcTitleLab)
+        MakerSupport::applyPickerTitleRule(*vcTitleLab, scrollView.contentOffset().y, serachOffsetY);
 }
 
-UICollectionViewCellPtr FlashingPhotoCustomView::configureCell(UICollectionView& cv, const NSIndexPath& indexPath) {
+UICollectionViewCellPtr FlashingPhotoCustomView::configureCell(UICollectionView& cv,
+                                                               const NSIndexPath& indexPath) {
     auto cell = cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
     if (auto nibCell = std::dynamic_pointer_cast<VideoMakeCollectionViewCell>(cell))
         if (auto background = nibCell->videoMakeCellBg.lock()) background->setHidden(true);
@@ -112,12 +117,13 @@ UICollectionViewCellPtr FlashingPhotoCustomView::configureCell(UICollectionView&
     } else {
         std::weak_ptr<UIImageView> weakThumbnail = thumbnail;
         std::weak_ptr<FlashPhotoModel> weakModel = model;
-        ImgMgr::getVideoImageFromPHAsset(model->imgPhasset, [weakThumbnail, weakModel](const UIImagePtr& image) {
-            DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
-                if (auto m = weakModel.lock()) m->previewImg = image;
-                if (auto view = weakThumbnail.lock()) view->setImage(image);
-            });
-        });
+        ImgMgr::getVideoImageFromPHAsset(model->imgPhasset,
+                                         [weakThumbnail, weakModel](const UIImagePtr& image) {
+                                             DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
+                                                 if (auto m = weakModel.lock()) m->previewImg = image;
+                                                 if (auto view = weakThumbnail.lock()) view->setImage(image);
+                                             });
+                                         });
     }
     if (decorateCellBlock) decorateCellBlock(cell, indexPath);
     return cell;

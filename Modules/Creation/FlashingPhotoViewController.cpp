@@ -39,13 +39,16 @@ void FlashingPhotoViewController::configUIInFlashingVC() {
     flashingPhotoCV->backBtn->addTarget(
         flashingPhotoCV.get(), [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     flashingPhotoCV->makeLivePhotoBtn->addTarget(
-        flashingPhotoCV.get(), [this](UIControl&) { tapMakeLivePhotoBtnAction(); }, UIControlEventTouchUpInside);
+        flashingPhotoCV.get(), [this](UIControl&) { tapMakeLivePhotoBtnAction(); },
+        UIControlEventTouchUpInside);
     auto weak = weakOf(this);
-    flashingPhotoCV->tapFlashingPhotoCellSelectBlock = [weak](const NSIndexPath& indexPath, UICollectionView& cv) {
+    flashingPhotoCV->tapFlashingPhotoCellSelectBlock = [weak](const NSIndexPath& indexPath,
+                                                              UICollectionView& cv) {
         if (auto self = weak.lock()) self->tapFlashingPhotoCellSelectAction(indexPath, cv);
     };
     // A reused cell shows the badge of its own photo's pick only.
-    flashingPhotoCV->decorateCellBlock = [weak](const UICollectionViewCellPtr& cell, const NSIndexPath& indexPath) {
+    flashingPhotoCV->decorateCellBlock = [weak](const UICollectionViewCellPtr& cell,
+                                                const NSIndexPath& indexPath) {
         auto self = weak.lock();
         if (!self) return;
         const auto pick = self->selectMakeMuDic.find(std::to_string(indexPath.item));
@@ -69,7 +72,8 @@ void FlashingPhotoViewController::getAuthorizedGetLocalPhoto() {
     const auto assets = AlbumPhotos::cameraRollPhotos();
     if (!assets) return;
     if (assets->empty()) {
-        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoPhotoMessage, AlbumPhotos::kOkTitle, "");
+        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoPhotoMessage,
+                                             AlbumPhotos::kOkTitle, "");
         return;
     }
     for (const auto& asset : *assets) {
@@ -101,10 +105,12 @@ std::string FlashingPhotoViewController::lowestFreeSlot() const {
 }
 
 void FlashingPhotoViewController::addBadge(const UICollectionViewCellPtr& cell, const std::string& slot) {
-    while (auto old = cell->contentView()->viewWithTag(FlashingPhotoCustomView::kBadgeTag)) old->removeFromSuperview();
+    while (auto old = cell->contentView()->viewWithTag(FlashingPhotoCustomView::kBadgeTag))
+        old->removeFromSuperview();
     const CGFloat side = UIScreen::mainScreen().bounds().size.width * 22 / 375;
     auto badge = UILabelCustomLabInit::InitLabWithBGColor("ff5c7f", UIColor::whiteColor(), "", 15,
-                                                          std::to_string(std::stoi(slot) + 1), NSTextAlignment::Center);
+                                                          std::to_string(std::stoi(slot) + 1),
+                                                          NSTextAlignment::Center);
     badge->tag = FlashingPhotoCustomView::kBadgeTag;
     const CGSize size = cell->bounds().size;
     badge->setFrame(CGRectMake(size.width - side, size.height - side, side, side));
@@ -125,26 +131,27 @@ void FlashingPhotoViewController::tapFlashingPhotoCellSelectAction(const NSIndex
         return;
     }
     if (selectMakeMuDic.size() >= std::size_t(kMaximumPicks)) {
-        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kTooManyMessage, AlbumPhotos::kOkTitle, "");
+        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kTooManyMessage,
+                                             AlbumPhotos::kOkTitle, "");
         return;
     }
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= phAssetMuArr.size()) return;
     const std::string slot = lowestFreeSlot();
     selectMakeMuDic[key] = slot;
     auto weak = weakOf(this);
-    ImgMgr::getHighFormatImgWithPHAsset(phAssetMuArr[std::size_t(indexPath.item)],
-                                        [weak, key, slot](const UIImagePtr& image) {
-                                            if (!image) return;
-                                            DispatchQueue::main()->async([weak, key, slot, image] {
-                                                auto self = weak.lock();
-                                                if (!self) return;
-                                                // An image whose pick was undone meanwhile is dropped.
-                                                const auto pick = self->selectMakeMuDic.find(key);
-                                                if (pick == self->selectMakeMuDic.end() || pick->second != slot) return;
-                                                self->selectImgMuDic[slot] = image;
-                                                self->makeLivePhotoBtnStateMethod();
-                                            });
-                                        });
+    ImgMgr::getHighFormatImgWithPHAsset(
+        phAssetMuArr[std::size_t(indexPath.item)], [weak, key, slot](const UIImagePtr& image) {
+            if (!image) return;
+            DispatchQueue::main()->async([weak, key, slot, image] {
+                auto self = weak.lock();
+                if (!self) return;
+                // An image whose pick was undone meanwhile is dropped.
+                const auto pick = self->selectMakeMuDic.find(key);
+                if (pick == self->selectMakeMuDic.end() || pick->second != slot) return;
+                self->selectImgMuDic[slot] = image;
+                self->makeLivePhotoBtnStateMethod();
+            });
+        });
     if (cell) addBadge(cell, slot);
     makeLivePhotoBtnStateMethod();
 }

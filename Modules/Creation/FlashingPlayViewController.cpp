@@ -90,7 +90,8 @@ void FlashingPlayViewController::createBtnInFlashing() {
     const CGSize size = view()->bounds().size;
     backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
     view()->addSubview(backBtn);
-    backBtn->addTarget(this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
+    backBtn->addTarget(
+        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     saveAlbumBtn = MakerSupport::mainButton(kSaveTitle, size.width, size.height);
     view()->addSubview(saveAlbumBtn);
     saveAlbumBtn->addTarget(
@@ -130,7 +131,8 @@ void FlashingPlayViewController::exportPair() {
                 self->view()->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
                     self->view()->bounds(), true, 1, MakerSupport::kSavedText));
             else
-                SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(MakerSupport::kExportFailedText, nullptr);
+                SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(MakerSupport::kExportFailedText,
+                                                                     nullptr);
         });
     });
 }

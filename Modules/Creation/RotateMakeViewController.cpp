@@ -2,8 +2,8 @@
 
 #include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "Common/FileToolMgr.hpp"
-#include "Common/ToolMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
+#include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Media/ImgMgr.hpp"
@@ -29,7 +29,8 @@ void RotateMakeViewController::createBtnInRotateVC() {
     const CGSize size = view()->bounds().size;
     backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
     view()->addSubview(backBtn);
-    backBtn->addTarget(this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
+    backBtn->addTarget(
+        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
     view()->addSubview(saveAlbumBtn);
     saveAlbumBtn->addTarget(
@@ -94,8 +95,8 @@ void RotateMakeViewController::loadVideoWithVideoURL(const std::string& moviePat
     const CMTime middle = CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) * 0.5, duration.timescale);
     auto weak = weakOf(this);
     generator->generateCGImagesAsynchronouslyForTimes(
-        {middle}, [weak, moviePath](CMTime, CGImageRef image, CMTime, AVAssetImageGeneratorResult,
-                                               const NSError*) {
+        {middle},
+        [weak, moviePath](CMTime, CGImageRef image, CMTime, AVAssetImageGeneratorResult, const NSError*) {
             UIImagePtr still = image ? UIImage::imageWithCGImage(image) : nullptr;
             DispatchQueue::main()->async([weak, still, moviePath] {
                 auto self = weak.lock();

@@ -15,7 +15,8 @@ RotatePhotoCustomizeView::~RotatePhotoCustomizeView() {
 }
 
 void RotatePhotoCustomizeView::configUIInRotatePhoto() {
-    const bool hasFile = !playVideoPath.empty() && NSFileManager::defaultManager().fileExistsAtPath(playVideoPath);
+    const bool hasFile =
+        !playVideoPath.empty() && NSFileManager::defaultManager().fileExistsAtPath(playVideoPath);
     if (!hasFile && !videoAsset) return;
     const CGSize size = bounds().size;
     avPlayerViewOne = std::make_shared<RotateAVPlayerView>(CGRectMake(0, 0, size.width, size.height));
@@ -34,9 +35,10 @@ void RotatePhotoCustomizeView::addPlayItemObserver() {
     if (!avPlayerViewOne || !avPlayerViewOne->playItem) return;
     const AVPlayerItemPtr& item = avPlayerViewOne->playItem;
     auto weak = weakOf(this);
-    statusObservation_ = item->status.observe([weak](const AVPlayerItemStatus& status, const AVPlayerItemStatus&) {
-        if (auto self = weak.lock()) self->playItemStatusChanged(status);
-    });
+    statusObservation_ =
+        item->status.observe([weak](const AVPlayerItemStatus& status, const AVPlayerItemStatus&) {
+            if (auto self = weak.lock()) self->playItemStatusChanged(status);
+        });
     endObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
         AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [weak](const NSNotification&) {
             if (auto self = weak.lock()) self->avPlayFinish();
@@ -69,7 +71,8 @@ void RotatePhotoCustomizeView::avPlayPauseInRotatePhoto() {
 void RotatePhotoCustomizeView::clearAVPlayerViewInRotate() {
     if (!avPlayerViewOne) return;
     if (avPlayerViewOne->avPlayer) avPlayerViewOne->avPlayer->pause();
-    for (auto* layer : {&avPlayerViewOne->avLayerOne, &avPlayerViewOne->avLayerTwo, &avPlayerViewOne->avLayerThree}) {
+    for (auto* layer :
+         {&avPlayerViewOne->avLayerOne, &avPlayerViewOne->avLayerTwo, &avPlayerViewOne->avLayerThree}) {
         if (*layer) (*layer)->removeFromSuperlayer();
         layer->reset();
     }

@@ -36,9 +36,9 @@ void VideoMakeCustomView::createCollectionViewAndRefreshInVideoMake() {
     mainCV = std::make_shared<SuperCollectionView>(CGRectMake(0, top, width, bounds().size.height - top),
                                                    std::make_shared<UICollectionViewFlowLayout>());
     mainCV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-    mainCV->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero,
-                                              kHeaderId, kFooterId,
-                                              SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
+    mainCV->initCVInQVUseCellClassWithBGColor(
+        UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId, kFooterId,
+        SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
     serachOffsetY = 55;
     auto weak = weakOf(this);
     mainCV->numberSectionsInCV = [](UICollectionView&) -> NSInteger { return 1; };
@@ -63,7 +63,8 @@ void VideoMakeCustomView::createCollectionViewAndRefreshInVideoMake() {
         self->createSectionHeaderViewInVideoMake(container);
         return header;
     };
-    mainCV->cellForItem = [weak](UICollectionView& cv, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+    mainCV->cellForItem = [weak](UICollectionView& cv,
+                                 const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
         if (auto self = weak.lock()) return self->configureCell(cv, indexPath);
         return cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
     };
@@ -83,14 +84,17 @@ void VideoMakeCustomView::createSectionHeaderViewInVideoMake(const UIViewPtr& he
 }
 
 void VideoMakeCustomView::cvScrollSearchOffsetInVideoMake(UIScrollView& scrollView) {
-    if (vcTitleLab) MakerSupport::applyPickerTitleRule(*vcTitleLab, scrollView.contentOffset().y, serachOffsetY);
+    if (vcTitleLab)
+        MakerSupport::applyPickerTitleRule(*vcTitleLab, scrollView.contentOffset().y, serachOffsetY);
 }
 
-UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv, const NSIndexPath& indexPath) {
+UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
+                                                           const NSIndexPath& indexPath) {
     auto cell = cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
     for (const auto& subview : std::vector<UIViewPtr>(cell->subviews()))
         if (subview != cell->contentView()) subview->removeFromSuperview();
-    for (const auto& subview : std::vector<UIViewPtr>(cell->contentView()->subviews())) subview->removeFromSuperview();
+    for (const auto& subview : std::vector<UIViewPtr>(cell->contentView()->subviews()))
+        subview->removeFromSuperview();
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= dataArr.size()) return cell;
     const VideoModelPtr model = dataArr[std::size_t(indexPath.item)];
     const CGSize size = cell->bounds().size;
@@ -104,12 +108,13 @@ UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
     } else {
         std::weak_ptr<UIImageView> weakThumbnail = thumbnail;
         std::weak_ptr<VideoModel> weakModel = model;
-        ImgMgr::getVideoImageFromPHAsset(model->videoPhasset, [weakThumbnail, weakModel](const UIImagePtr& image) {
-            DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
-                if (auto m = weakModel.lock()) m->videoPreviewImg = image;
-                if (auto view = weakThumbnail.lock()) view->setImage(image);
-            });
-        });
+        ImgMgr::getVideoImageFromPHAsset(model->videoPhasset,
+                                         [weakThumbnail, weakModel](const UIImagePtr& image) {
+                                             DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
+                                                 if (auto m = weakModel.lock()) m->videoPreviewImg = image;
+                                                 if (auto view = weakThumbnail.lock()) view->setImage(image);
+                                             });
+                                         });
     }
 
     const CGFloat screenWidth = UIScreen::mainScreen().bounds().size.width;

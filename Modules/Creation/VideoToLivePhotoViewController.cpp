@@ -26,7 +26,8 @@ void VideoToLivePhotoViewController::createBtnInVideoLivePhoto() {
     const CGSize size = view()->bounds().size;
     backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
     view()->addSubview(backBtn);
-    backBtn->addTarget(this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
+    backBtn->addTarget(
+        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
     saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
     view()->addSubview(saveAlbumBtn);
     saveAlbumBtn->addTarget(

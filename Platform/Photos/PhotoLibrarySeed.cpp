@@ -46,14 +46,16 @@ std::size_t PhotoLibrarySeed::seedOnce(PhotoLibraryStore& store, const std::vect
         asset.localIdentifier = NSUUID::UUIDString() + "/L0/001";
         asset.creationDate = now - 60.0 * double(i);
         const std::string extension = upper(fs::path(path).extension().string().substr(1));
-        const PhotoAssetFileSource source{path, std::nullopt, false, extension, fs::path(path).filename().string()};
+        const PhotoAssetFileSource source{path, std::nullopt, false, extension,
+                                          fs::path(path).filename().string()};
         if (const auto still = LivePhotoPairReader::inspectStillAtPath(path)) {
             asset.mediaType = PHAssetMediaTypeImage;
             asset.pixelWidth = still->pixelWidth;
             asset.pixelHeight = still->pixelHeight;
             asset.photo = source;
             asset.photo->extension = still->format == LivePhotoStillInfo::Format::PNG ? "PNG" : "JPG";
-        } else if (const auto movie = LivePhotoPairReader::inspectMovieAtPath(path); movie && movie->hasVideoTrack) {
+        } else if (const auto movie = LivePhotoPairReader::inspectMovieAtPath(path);
+                   movie && movie->hasVideoTrack) {
             asset.mediaType = PHAssetMediaTypeVideo;
             asset.pixelWidth = movie->pixelWidth;
             asset.pixelHeight = movie->pixelHeight;

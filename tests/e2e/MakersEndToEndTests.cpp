@@ -58,10 +58,10 @@ protected:
         for (int i = 0; i < 3; ++i)
             writeFile(samples / ("photo-" + std::to_string(i) + ".jpg"),
                       *UIImageJPEGRepresentation(solidImage(90, 160, shades[i], 80, 255 - shades[i]), 0.9));
-        ASSERT_EQ(PhotoLibrarySeed::seedOnce(PHPhotoLibrary::sharedPhotoLibrary()->store(),
-                                             {"landscape.mp4", "portrait.mp4", "photo-0.jpg", "photo-1.jpg",
-                                              "photo-2.jpg"},
-                                             {samples.string()}, NSDate::date().timeIntervalSince1970()),
+        ASSERT_EQ(PhotoLibrarySeed::seedOnce(
+                      PHPhotoLibrary::sharedPhotoLibrary()->store(),
+                      {"landscape.mp4", "portrait.mp4", "photo-0.jpg", "photo-1.jpg", "photo-2.jpg"},
+                      {samples.string()}, NSDate::date().timeIntervalSince1970()),
                   5u);
     }
     void TearDown() override {
@@ -70,12 +70,16 @@ protected:
         server.reset();
     }
 
-    static void tap(const UIButtonPtr& button) { button->sendActionsForControlEvents(UIControlEventTouchUpInside); }
+    static void tap(const UIButtonPtr& button) {
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    }
     // The still and the movie of a library Live Photo carry one identifier, as exiftool reads them.
     static void expectPairedByExiftool(const PhotoAssetRecord& asset) {
         auto& store = PHPhotoLibrary::sharedPhotoLibrary()->store();
-        const std::string still = media_fixtures::exiftool(store.absolutePath(asset.photoFile), "MediaGroupUUID");
-        const std::string movie = media_fixtures::exiftool(store.absolutePath(asset.videoFile), "ContentIdentifier");
+        const std::string still =
+            media_fixtures::exiftool(store.absolutePath(asset.photoFile), "MediaGroupUUID");
+        const std::string movie =
+            media_fixtures::exiftool(store.absolutePath(asset.videoFile), "ContentIdentifier");
         EXPECT_FALSE(still.empty());
         EXPECT_EQ(still, movie);
         EXPECT_EQ(still, asset.contentIdentifier);
@@ -83,7 +87,8 @@ protected:
     static std::pair<int, int> videoSize(const std::string& path) {
         const auto probed = media_fixtures::ffprobeJSON(path);
         for (const auto& stream : probed.value("streams", nlohmann::json::array()))
-            if (stream["codec_type"] == "video") return {stream["width"].get<int>(), stream["height"].get<int>()};
+            if (stream["codec_type"] == "video")
+                return {stream["width"].get<int>(), stream["height"].get<int>()};
         return {0, 0};
     }
 
@@ -95,7 +100,8 @@ TEST_F(MakersEndToEndTest, ASeededClipBecomesALivePhotoThroughThePicker) {
     auto picker = push(std::make_shared<VideoMakedViewController>());
     ASSERT_TRUE(settle([&] { return picker->dataArr.size() == 2; }));
     picker->tapVideoMakeCellSelectAction(NSIndexPath::indexPathForItem(1, 0));  // the portrait clip
-    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen()) != nullptr; }));
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen()) != nullptr; }));
     auto maker = std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen());
     tap(maker->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 1 && !maker->lottieLoadingView; }));
@@ -116,15 +122,18 @@ TEST_F(MakersEndToEndTest, SeededClipsBecomeThreeStackLivePhotosOfTheComposedSiz
         auto picker = push(std::make_shared<RotatePhotoViewController>());
         ASSERT_TRUE(settle([&] { return picker->dataArr.size() == 2; }));
         picker->tapVideoMakeCellSelectAction(NSIndexPath::indexPathForItem(c.item, 0));
-        ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<RotateMakeViewController>(topScreen()) != nullptr; }));
+        ASSERT_TRUE(settle(
+            [&] { return std::dynamic_pointer_cast<RotateMakeViewController>(topScreen()) != nullptr; }));
         auto maker = std::dynamic_pointer_cast<RotateMakeViewController>(topScreen());
         tap(maker->saveAlbumBtn);
-        ASSERT_TRUE(settle([&] { return livePhotos().size() == saved + 1 && !maker->lottieLoadingView; }, 120));
+        ASSERT_TRUE(
+            settle([&] { return livePhotos().size() == saved + 1 && !maker->lottieLoadingView; }, 120));
         ++saved;
         EXPECT_EQ(videoSize(RotateMakeViewController::stackedMoviePath()), c.size) << c.item;
         const auto asset = livePhotos().back();
         expectPairedByExiftool(asset);
-        EXPECT_EQ(videoSize(PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(asset.videoFile)), c.size);
+        EXPECT_EQ(videoSize(PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(asset.videoFile)),
+                  c.size);
         navigation->popToRootViewControllerAnimated(false);
         advance(0.5);
     }
@@ -134,8 +143,11 @@ TEST_F(MakersEndToEndTest, AThreePhotoSlideshowIsSavedAsALivePhoto) {
     auto picker = push(std::make_shared<FlashingPhotoViewController>());
     ASSERT_EQ(picker->phAssetMuArr.size(), 3u);
     for (NSInteger item : {2, 0, 1})
-        picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0), *picker->flashingPhotoCV->mainCV);
-    ASSERT_TRUE(settle([&] { return !picker->flashingPhotoCV->makeLivePhotoBtn->isHidden() && picker->selectImgMuDic.size() == 3; }));
+        picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0),
+                                                 *picker->flashingPhotoCV->mainCV);
+    ASSERT_TRUE(settle([&] {
+        return !picker->flashingPhotoCV->makeLivePhotoBtn->isHidden() && picker->selectImgMuDic.size() == 3;
+    }));
     tap(picker->flashingPhotoCV->makeLivePhotoBtn);
     advance(0.5);
     auto play = std::dynamic_pointer_cast<FlashingPlayViewController>(topScreen());
@@ -156,11 +168,11 @@ TEST_F(MakersEndToEndTest, ACalendarOverTheServersBackgroundIsSaved) {
     ASSERT_TRUE(settle([&] {
         window->layoutIfNeeded();
         return !v.listMuArr.empty() && v.calendarBgIV->image() != nullptr;
-    })) << v.listMuArr.size() << " backgrounds, image " << (v.calendarBgIV->image() != nullptr);
+    })) << v.listMuArr.size()
+        << " backgrounds, image " << (v.calendarBgIV->image() != nullptr);
     tap(v.saveBtn);
     ASSERT_TRUE(settle([&] { return libraryAssets(PHAssetMediaTypeImage).size() == 4; }));
-    advance(0.2);
-    EXPECT_TRUE(onScreen("保存成功"));
+    EXPECT_TRUE(settle([] { return onScreen("保存成功"); }, 10));
     PhotoAssetQuery newest;
     newest.newestFirst = true;
     newest.mediaType = PHAssetMediaTypeImage;

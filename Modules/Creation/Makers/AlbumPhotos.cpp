@@ -10,11 +10,12 @@ void AlbumPhotos::askPermission(std::function<void()> authorized) {
     if (status == PHAuthorizationStatusAuthorized) {
         if (authorized) authorized();
     } else if (status == PHAuthorizationStatusNotDetermined) {
-        PHPhotoLibrary::requestAuthorization([authorized = std::move(authorized)](PHAuthorizationStatus answer) {
-            DispatchQueue::main()->async([authorized, answer] {
-                if (answer == PHAuthorizationStatusAuthorized && authorized) authorized();
+        PHPhotoLibrary::requestAuthorization(
+            [authorized = std::move(authorized)](PHAuthorizationStatus answer) {
+                DispatchQueue::main()->async([authorized, answer] {
+                    if (answer == PHAuthorizationStatusAuthorized && authorized) authorized();
+                });
             });
-        });
     } else {
         ToolMgr::showAlertViewWithoutVCTitle(kPermissionTitle, kPermissionMessage, kOkTitle, "");
     }

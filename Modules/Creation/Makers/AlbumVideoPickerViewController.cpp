@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Creation/Makers/AlbumPhotos.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UIColorHex.hpp"
+#include "Creation/Makers/AlbumPhotos.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Photos/PHAsset.hpp"
@@ -69,18 +69,20 @@ void AlbumVideoPickerViewController::getAuthorizedGetLocalVideo() {
     const auto collections = PHAssetCollection::fetchAssetCollectionsWithType(
         PHAssetCollectionTypeSmartAlbum, PHAssetCollectionSubtypeAlbumRegular, std::nullopt);
     for (const auto& collection : collections) {
-        if (!collection || collection->estimatedAssetCount() == 0 || !isCameraRollAlbum(*collection)) continue;
+        if (!collection || collection->estimatedAssetCount() == 0 || !isCameraRollAlbum(*collection))
+            continue;
         const auto assets = PHAsset::fetchAssetsInAssetCollection(collection, options);
         if (assets.count() == 0) {
-            ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoVideoMessage, AlbumPhotos::kOkTitle, "");
+            ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoVideoMessage,
+                                                 AlbumPhotos::kOkTitle, "");
             DispatchQueue::main()->async([] { ToolMgr::hiddenLoadingUseSVProgress(); });
             return;
         }
         std::vector<VideoModelPtr> list;
         for (const auto& asset : assets) {
             if (!isListed(asset->duration())) continue;
-            list.push_back(VideoModel::initWithVideoModelWithVideoPath("", durationText(asset->duration()), nullptr,
-                                                                      asset, nullptr));
+            list.push_back(VideoModel::initWithVideoModelWithVideoPath("", durationText(asset->duration()),
+                                                                       nullptr, asset, nullptr));
         }
         getDataToRefreshWithDatArr(list);
     }

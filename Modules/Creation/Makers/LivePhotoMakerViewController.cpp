@@ -9,7 +9,8 @@
 #include "Media/ImgMgr.hpp"
 
 void LivePhotoMakerViewController::tapMakeAndSaveAction() {
-    lottieLoadingView = QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
+    lottieLoadingView =
+        QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
     isTapSaveAlbumBtn = true;
     // A second tap while a save is on its way adds nothing more.
     savePending_ = true;
@@ -72,7 +73,8 @@ void LivePhotoMakerViewController::exportBuiltPair() {
                 self->view()->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
                     self->view()->bounds(), true, 1, MakerSupport::kSavedText));
             else
-                SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(MakerSupport::kExportFailedText, nullptr);
+                SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(MakerSupport::kExportFailedText,
+                                                                     nullptr);
         });
     });
 }

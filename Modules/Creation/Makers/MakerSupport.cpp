@@ -52,8 +52,8 @@ bool MakerLivePhotoPair::isStillInCaches() const {
 }
 
 std::string MakerLivePhotoPair::cachedStillIdentifier() {
-    const auto still =
-        LivePhotoPairReader::inspectStillAtPath(stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
+    const auto still = LivePhotoPairReader::inspectStillAtPath(
+        stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
     if (!still || !still->contentIdentifier) return {};
     return *still->contentIdentifier;
 }
@@ -66,10 +66,11 @@ UIViewPtr MakerSupport::pickerTopBar(CGFloat width, const std::string& title, UI
     auto image = UIImage::imageNamed(kBackImageName);
     back->setImage(image, UIControlStateNormal);
     const CGSize imageSize = image ? image->size() : CGSizeZero;
-    back->setFrame(CGRectMake(12, (50 - imageSize.height - 10) / 2, imageSize.width + 10, imageSize.height + 10));
+    back->setFrame(
+        CGRectMake(12, (50 - imageSize.height - 10) / 2, imageSize.width + 10, imageSize.height + 10));
     bar->addSubview(back);
-    auto lab =
-        UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 17, title, NSTextAlignment::Center);
+    auto lab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 17, title,
+                                                        NSTextAlignment::Center);
     lab->setFrame(CGRectMake(0, 0, width, 50));
     lab->setHidden(true);
     bar->addSubview(lab);
@@ -81,8 +82,8 @@ UIViewPtr MakerSupport::pickerTopBar(CGFloat width, const std::string& title, UI
 void MakerSupport::fillPickerHeader(const UIViewPtr& container, const std::string& title,
                                     const std::string& subtitle) {
     const CGFloat width = container->bounds().size.width - 12;
-    auto titleLab =
-        UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 33, title, NSTextAlignment::Left);
+    auto titleLab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 33, title,
+                                                             NSTextAlignment::Left);
     titleLab->setFrame(CGRectMake(12, 20, width, titleLab->sizeThatFits(CGSizeMake(width, 1000)).height));
     container->addSubview(titleLab);
     auto subtitleLab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::colorWithWhite(1, 0.7), "", 18,

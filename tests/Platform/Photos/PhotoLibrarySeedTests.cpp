@@ -5,8 +5,8 @@
 
 #include "Graphics/UIImage.hpp"
 #include "LivePhotoFixtures.hpp"
-#include "Photos/PhotoLibraryStore.hpp"
 #include "Photos/PhotoLibrarySeed.hpp"
+#include "Photos/PhotoLibraryStore.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
 

@@ -32,7 +32,8 @@ Lines linesOf(const CalendarPaperDateView& view) {
 
 UILabelPtr labelWithText(const UIView& view, const std::string& text) {
     for (const auto& subview : view.subviews())
-        if (auto label = std::dynamic_pointer_cast<UILabel>(subview); label && label->text() == text) return label;
+        if (auto label = std::dynamic_pointer_cast<UILabel>(subview); label && label->text() == text)
+            return label;
     return nullptr;
 }
 
@@ -76,7 +77,8 @@ TEST_F(CalendarTest, MonthsTakeTheRowsTheirFirstWeekdayGivesThemAndStyleThreeDra
             ASSERT_TRUE(label) << day;
             EXPECT_NEAR(label->frame().origin.y, base + 14 + w + row * w, 1e-3) << c.date << " " << day;
         }
-        if (std::string(c.date) == "2026-02-10") EXPECT_NEAR(labelWithText(view, "7")->frame().origin.y, base + 14 + w, 1e-3);
+        if (std::string(c.date) == "2026-02-10")
+            EXPECT_NEAR(labelWithText(view, "7")->frame().origin.y, base + 14 + w, 1e-3);
         const Lines lines = linesOf(view);
         ASSERT_EQ(lines.horizontal.size(), c.horizontalLines) << c.date;
         EXPECT_EQ(lines.horizontal.back().size.height, c.bottomLine) << c.date;
@@ -125,7 +127,8 @@ TEST_F(CalendarTest, TitlesWeekdaysAndFontsFollowTheStyle) {
 
 TEST_F(CalendarTest, TheArrowsWrapWithinTheYear) {
     auto view = CalendarPaperDateView::initWithFrame(CGRectMake(0, 0, 205.5, 262), 2);
-    const long year = std::stol(NSDateCategoryDate::yearMonthDayStringFromConvertDate(NSDate::date()).substr(0, 4));
+    const long year =
+        std::stol(NSDateCategoryDate::yearMonthDayStringFromConvertDate(NSDate::date()).substr(0, 4));
     view->monthInt = 1;
     view->changeMonthWithLeft(true);
     EXPECT_EQ(view->monthInt, 12);
@@ -133,7 +136,8 @@ TEST_F(CalendarTest, TheArrowsWrapWithinTheYear) {
     // December of the same year: its 1st falls on that year's weekday.
     const auto december = NSDateCategoryDate::getMonthFirstDateWith(std::to_string(year) + "-12-01");
     const long column = NSDateCategoryDate::integerGetCalculateWeek(*december) - 1;
-    EXPECT_NEAR(labelWithText(*view, "1")->frame().origin.x, 8 + column * CalendarPaperDateView::cellSide(205.5), 1e-3);
+    EXPECT_NEAR(labelWithText(*view, "1")->frame().origin.x,
+                8 + column * CalendarPaperDateView::cellSide(205.5), 1e-3);
     view->changeMonthWithLeft(false);
     EXPECT_EQ(view->monthInt, 1);
     view->monthInt = 12;
@@ -175,11 +179,11 @@ TEST_F(CalendarTest, WithoutBackgroundsFivePlaceholdersStayAndTheSaveStoresTheCo
     EXPECT_FALSE(v.calendarBgIV->image());
     screen->calendarPaperV->saveBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
     ASSERT_TRUE(settle([&] { return libraryAssets(PHAssetMediaTypeImage).size() == 1; }));
-    settle([] { return false; }, 0.2);
-    EXPECT_TRUE(onScreen("保存成功"));
+    EXPECT_TRUE(settle([] { return onScreen("保存成功"); }, 10));
     const auto saved = libraryAssets(PHAssetMediaTypeImage)[0];
     EXPECT_EQ(saved.pixelWidth, 235 * 3);
-    auto image = UIImage::imageWithContentsOfFile(PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(saved.photoFile));
+    auto image = UIImage::imageWithContentsOfFile(
+        PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(saved.photoFile));
     ASSERT_TRUE(image);
     std::uint8_t rgba[4];
     image->CGImage()->pixelRGBA(4, 4, rgba);
@@ -214,10 +218,12 @@ TEST_F(CalendarTest, TheFirstThumbnailBecomesTheBackgroundUnlessOneWasChosen) {
     backend.server.Post(R"(.*)", [&backend](const httplib::Request&, httplib::Response& response) {
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < 2; ++i)
-            list.push_back({{"id", i}, {"smallUrl", backend.url("/thumb/" + std::to_string(i) + ".png")},
+            list.push_back({{"id", i},
+                            {"smallUrl", backend.url("/thumb/" + std::to_string(i) + ".png")},
                             {"sourceUrl", backend.url("/thumb/big.png")}});
-        response.set_content(nlohmann::json{{"code", 0}, {"data", {{"list", list}, {"totalPageCount", 1}}}}.dump(),
-                             "application/json");
+        response.set_content(
+            nlohmann::json{{"code", 0}, {"data", {{"list", list}, {"totalPageCount", 1}}}}.dump(),
+            "application/json");
     });
     backend.start();
     BuildSettings::setBackendOverride(backend.url(""));

@@ -72,8 +72,8 @@ protected:
         asset.pixelWidth = 64;
         asset.pixelHeight = 112;
         asset.duration = duration;
-        asset.video = PhotoAssetFileSource{file.empty() ? clip("video.mp4") : file, std::nullopt, false, "MP4",
-                                           "clip.mp4"};
+        asset.video = PhotoAssetFileSource{file.empty() ? clip("video.mp4") : file, std::nullopt, false,
+                                           "MP4", "clip.mp4"};
         add(asset);
     }
     void addPhoto(int width, int height, double age, std::uint8_t shade = 128) {
@@ -83,14 +83,15 @@ protected:
         asset.pixelWidth = width;
         asset.pixelHeight = height;
         asset.photo = PhotoAssetFileSource{
-            "", UIImageJPEGRepresentation(solidImage(width, height, shade, 60, 200 - shade / 2), 0.9), false, "JPG",
-            "photo.jpg"};
+            "", UIImageJPEGRepresentation(solidImage(width, height, shade, 60, 200 - shade / 2), 0.9), false,
+            "JPG", "photo.jpg"};
         add(asset);
     }
     static void add(NewPhotoAsset asset) {
         asset.localIdentifier = NSUUID::UUIDString() + "/L0/001";
         NSError error;
-        ASSERT_TRUE(PHPhotoLibrary::sharedPhotoLibrary()->store().add({asset}, nullptr, &error)) << error.localizedDescription;
+        ASSERT_TRUE(PHPhotoLibrary::sharedPhotoLibrary()->store().add({asset}, nullptr, &error))
+            << error.localizedDescription;
     }
     static std::vector<PhotoAssetRecord> libraryAssets(std::optional<PHAssetMediaType> type = std::nullopt) {
         PhotoAssetQuery query;
@@ -103,8 +104,8 @@ protected:
         return PHPhotoLibrary::sharedPhotoLibrary()->store().fetch(query);
     }
     static std::string cachedStillIdentifier() {
-        const auto still =
-            LivePhotoPairReader::inspectStillAtPath(stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
+        const auto still = LivePhotoPairReader::inspectStillAtPath(
+            stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
         return still && still->contentIdentifier ? *still->contentIdentifier : std::string();
     }
 

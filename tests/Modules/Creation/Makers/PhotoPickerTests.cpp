@@ -25,7 +25,8 @@ protected:
         return picker;
     }
     void pick(FlashingPhotoViewController& picker, NSInteger item) {
-        picker.tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0), *picker.flashingPhotoCV->mainCV);
+        picker.tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0),
+                                                *picker.flashingPhotoCV->mainCV);
     }
     // The grid index a picked image came from, by its shape.
     static int photoOf(const UIImagePtr& image) {
@@ -33,9 +34,11 @@ protected:
         return int(std::lround((ratio * 20 - 30) / 2));
     }
     static std::string badgeOf(FlashingPhotoViewController& picker, NSInteger item) {
-        auto cell = picker.flashingPhotoCV->mainCV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0));
+        auto cell =
+            picker.flashingPhotoCV->mainCV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0));
         if (!cell) return "no cell";
-        auto badge = std::dynamic_pointer_cast<UILabel>(cell->contentView()->viewWithTag(FlashingPhotoCustomView::kBadgeTag));
+        auto badge = std::dynamic_pointer_cast<UILabel>(
+            cell->contentView()->viewWithTag(FlashingPhotoCustomView::kBadgeTag));
         return badge ? badge->text() : "";
     }
 };
@@ -54,7 +57,8 @@ TEST_F(PhotoPickerTest, PicksTakeTheLowestFreeNumberAndAreHandedOverInNumberOrde
     EXPECT_EQ(badgeOf(*picker, 1), "");
     pick(*picker, 3);  // D takes B's number
     EXPECT_EQ(badgeOf(*picker, 3), "2");
-    EXPECT_EQ(picker->selectMakeMuDic, (std::map<std::string, std::string>{{"0", "0"}, {"2", "2"}, {"3", "1"}}));
+    EXPECT_EQ(picker->selectMakeMuDic,
+              (std::map<std::string, std::string>{{"0", "0"}, {"2", "2"}, {"3", "1"}}));
     ASSERT_TRUE(settle([&] { return picker->selectImgMuDic.size() == 3; }));
     std::vector<int> order;
     for (const auto& image : picker->pickedImagesInOrder()) order.push_back(photoOf(image));
@@ -136,7 +140,8 @@ TEST_F(PhotoPickerTest, LayoutFollowsTheScreen) {
         seedPhotos(1);
         auto picker = pushPicker();
         pick(*picker, 0);
-        auto cell = picker->flashingPhotoCV->mainCV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
+        auto cell =
+            picker->flashingPhotoCV->mainCV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
         ASSERT_TRUE(cell) << c.device;
         EXPECT_NEAR(cell->frame().size.width, c.side, 0.01) << c.device;
         auto badge = cell->contentView()->viewWithTag(FlashingPhotoCustomView::kBadgeTag);
@@ -145,7 +150,8 @@ TEST_F(PhotoPickerTest, LayoutFollowsTheScreen) {
         EXPECT_EQ(CGRectGetMaxX(badge->frame()), cell->bounds().size.width) << c.device;
         const CGRect button = picker->flashingPhotoCV->makeLivePhotoBtn->frame();
         EXPECT_NEAR(button.size.height, c.buttonHeight, 1e-9) << c.device;
-        EXPECT_NEAR(UIScreen::mainScreen().bounds().size.height - CGRectGetMaxY(button), c.buttonGap, 1e-9) << c.device;
+        EXPECT_NEAR(UIScreen::mainScreen().bounds().size.height - CGRectGetMaxY(button), c.buttonGap, 1e-9)
+            << c.device;
         EXPECT_EQ(picker->flashingPhotoCV->topNavV->frame().origin.y, c.barTop) << c.device;
         settle([&] { return !picker->selectImgMuDic.empty(); });
     }
@@ -158,8 +164,10 @@ TEST_F(PhotoPickerTest, ThePhotoFramePickerOpensTheMakerWithTheFittedPhoto) {
     EXPECT_FALSE(picker->flashingPhotoCV->makeLivePhotoBtn) << "no make button in this picker";
     window->layoutIfNeeded();
     EXPECT_TRUE(onScreen("动态相框"));
-    picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(1, 0), *picker->flashingPhotoCV->mainCV);
-    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen()) != nullptr; }));
+    picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(1, 0),
+                                             *picker->flashingPhotoCV->mainCV);
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen()) != nullptr; }));
     auto maker = std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen());
     ASSERT_TRUE(maker->selectImg);
     EXPECT_EQ(photoOf(maker->selectImg), 1);

@@ -24,7 +24,7 @@ TEST_F(PickerTest, DurationsAreTruncatedToWholeSecondsForTheListAndTheBadge) {
         bool listed;
         const char* text;
     } cases[] = {
-        {0.4, true, "0:00"}, {5, true, "0:05"},   {59, true, "0:59"},
+        {0.4, true, "0:00"},  {5, true, "0:05"},     {59, true, "0:59"},
         {60.9, true, "1:00"}, {61.0, false, "1:01"}, {125.5, false, "2:05"},
     };
     for (const auto& c : cases) {
@@ -115,7 +115,8 @@ TEST_F(PickerTest, ATapPushesTheMakerWithTheLibraryFileAndTwoTapsPushTwo) {
     auto rotatePicker = push(std::make_shared<RotatePhotoViewController>());
     advance(0.1);
     rotatePicker->tapVideoMakeCellSelectAction(NSIndexPath::indexPathForItem(0, 0));
-    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<RotateMakeViewController>(topScreen()) != nullptr; }, 10));
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<RotateMakeViewController>(topScreen()) != nullptr; }, 10));
     EXPECT_TRUE(std::dynamic_pointer_cast<RotateMakeViewController>(topScreen())->asset);
 }
 
@@ -129,7 +130,8 @@ TEST_F(PickerTest, TheVideoPickerLogsItsPageViewAndTheThreeStackPickerNone) {
     std::vector<std::string> pages;
     for (const auto& event : UmengAnalytics::recordedEvents())
         if (event.kind != AnalyticsRecord::Kind::Event)
-            pages.push_back((event.kind == AnalyticsRecord::Kind::PageBegin ? "begin " : "end ") + event.page);
+            pages.push_back((event.kind == AnalyticsRecord::Kind::PageBegin ? "begin " : "end ") +
+                            event.page);
     EXPECT_EQ(pages, (std::vector<std::string>{"begin 相册视频页", "end 相册视频页"}));
 }
 

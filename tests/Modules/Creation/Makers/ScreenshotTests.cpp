@@ -61,7 +61,8 @@ TEST_P(ScreenshotTest, VideoMakers) {
     });
     shoot("album-videos");
     picker->tapVideoMakeCellSelectAction(NSIndexPath::indexPathForItem(0, 0));
-    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen()) != nullptr; }));
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen()) != nullptr; }));
     auto maker = std::dynamic_pointer_cast<VideoToLivePhotoViewController>(topScreen());
     settle([] { return false; }, 0.5);
     expectInsideScreen(*maker->saveAlbumBtn, "make button");
@@ -82,7 +83,8 @@ TEST_P(ScreenshotTest, VideoMakers) {
 TEST_P(ScreenshotTest, PhotoMakers) {
     auto picker = push(std::make_shared<FlashingPhotoViewController>());
     for (NSInteger item : {2, 0, 4})
-        picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0), *picker->flashingPhotoCV->mainCV);
+        picker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(item, 0),
+                                                 *picker->flashingPhotoCV->mainCV);
     ASSERT_TRUE(settle([&] {
         window->layoutIfNeeded();
         return picker->selectImgMuDic.size() == 3 && picker->flashModelMuArr[4]->previewImg;
@@ -104,8 +106,10 @@ TEST_P(ScreenshotTest, PhotoMakers) {
         return !framePicker->flashModelMuArr.empty() && framePicker->flashModelMuArr[0]->previewImg;
     }));
     shoot("frame-picker");
-    framePicker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(1, 0), *framePicker->flashingPhotoCV->mainCV);
-    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen()) != nullptr; }));
+    framePicker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(1, 0),
+                                                  *framePicker->flashingPhotoCV->mainCV);
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen()) != nullptr; }));
     auto frameMaker = std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen());
     ASSERT_TRUE(settle([&] { return frameMaker->blurIV->image() != nullptr; }));
     expectInsideScreen(*frameMaker->showSV, "frame");

@@ -15,17 +15,21 @@ namespace {
 class SlideshowTest : public MakersTest {
 protected:
     std::vector<UIImagePtr> threePhotos() {
-        return {solidImage(60, 100, 220, 30, 30), solidImage(60, 100, 30, 200, 40), solidImage(60, 100, 30, 40, 220)};
+        return {solidImage(60, 100, 220, 30, 30), solidImage(60, 100, 30, 200, 40),
+                solidImage(60, 100, 30, 40, 220)};
     }
     std::shared_ptr<FlashingPlayViewController> pushSlideshow(std::vector<UIImagePtr> photos) {
         auto play = std::make_shared<FlashingPlayViewController>();
         play->makeImgArr = std::move(photos);
         return push(play);
     }
-    static void tap(const UIButtonPtr& button) { button->sendActionsForControlEvents(UIControlEventTouchUpInside); }
+    static void tap(const UIButtonPtr& button) {
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    }
     // The frame of a movie at a time, its pixel at (x, y) as RGB.
     static std::array<int, 3> framePixel(const std::string& movie, double seconds, int x, int y) {
-        auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(movie));
+        auto generator =
+            AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(movie));
         generator->requestedTimeToleranceBefore = kCMTimeZero;
         generator->requestedTimeToleranceAfter = kCMTimeZero;
         auto frame = generator->copyCGImageAtTime(CMTimeMakeWithSeconds(seconds, 600));
@@ -54,7 +58,8 @@ TEST_F(SlideshowTest, ThreePhotosMakeAScreenSizedMovieWhoseMiddleIsTheStill) {
         EXPECT_FALSE(play->saveAlbumBtn->isEnabled()) << "the save waits for this screen's Live Photo";
         ASSERT_TRUE(settle([&] { return play->livePhotoPair.isBuilt(); }, 120)) << c.device;
         EXPECT_TRUE(play->saveAlbumBtn->isEnabled());
-        EXPECT_EQ(play->livePhotoView()->livePhoto()->contentIdentifier(), play->livePhotoPair.contentIdentifier());
+        EXPECT_EQ(play->livePhotoView()->livePhoto()->contentIdentifier(),
+                  play->livePhotoPair.contentIdentifier());
         advance(1);
         EXPECT_TRUE(onScreen("LivePhoto已生成,长按屏幕查看效果"));
         EXPECT_FALSE(onScreen("生成livephoto中,请不要离开或锁屏"));
@@ -65,7 +70,8 @@ TEST_F(SlideshowTest, ThreePhotosMakeAScreenSizedMovieWhoseMiddleIsTheStill) {
         EXPECT_EQ(streams[0]["height"], c.height) << c.device;
         EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(play->movieURL), (std::vector<double>{0, 1.0, 1.5}));
         // The still is the frame at half the movie's duration: the second photo.
-        auto still = UIImage::imageWithContentsOfFile(stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
+        auto still =
+            UIImage::imageWithContentsOfFile(stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
         ASSERT_TRUE(still);
         std::uint8_t rgba[4];
         still->CGImage()->pixelRGBA(c.width / 2, c.height / 2, rgba);
@@ -79,8 +85,7 @@ TEST_F(SlideshowTest, EachSaveTapAddsTheScreensOwnPair) {
     const std::string identifier = play->livePhotoPair.contentIdentifier();
     tap(play->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }));
-    advance(0.1);
-    EXPECT_TRUE(onScreen("已保存到相册"));
+    EXPECT_TRUE(settle([] { return onScreen("已保存到相册"); }, 10));
     tap(play->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 2; }));
     for (const auto& asset : livePhotos()) EXPECT_EQ(asset.contentIdentifier, identifier);
@@ -88,13 +93,24 @@ TEST_F(SlideshowTest, EachSaveTapAddsTheScreensOwnPair) {
     // Another build replaces the Caches pair: the next save builds this screen's own again.
     bool otherDone = false;
     ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
-        NSURL::fileURLWithPath(clip("other.mp4")), [&](const PHLivePhotoPtr&, const nlohmann::json&, bool) { otherDone = true; },
+        NSURL::fileURLWithPath(clip("other.mp4")),
+        [&](const PHLivePhotoPtr&, const nlohmann::json&, bool) { otherDone = true; },
         [&](bool) { otherDone = true; });
     ASSERT_TRUE(settle([&] { return otherDone; }));
     tap(play->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 3; }, 120));
     EXPECT_EQ(livePhotos()[2].contentIdentifier, play->livePhotoPair.contentIdentifier());
     EXPECT_NE(play->livePhotoPair.contentIdentifier(), identifier);
+}
+
+TEST_F(SlideshowTest, AMovieThatIsNotWrittenFailsTheBuildAndTheSaveStaysOff) {
+    auto play = pushSlideshow({});
+    ASSERT_TRUE(settle([] { return onScreen("LivePhoto生成失败"); }, 30));
+    EXPECT_FALSE(play->livePhotoPair.isBuilt());
+    EXPECT_FALSE(play->saveAlbumBtn->isEnabled());
+    tap(play->saveAlbumBtn);
+    settle([] { return false; }, 0.3);
+    EXPECT_TRUE(livePhotos().empty());
 }
 
 TEST_F(SlideshowTest, AFailedSaveShowsTheExportFailureAndNoCard) {
@@ -121,8 +137,8 @@ TEST_F(SlideshowTest, TheSaveButtonAndBackButtonSitByTheScreen) {
         EXPECT_EQ(play->saveAlbumBtn->currentTitle(), "保存到相册");
         EXPECT_EQ(CGRectGetMidY(play->backBtn->frame()), c.backCentre) << c.device;
         EXPECT_NEAR(play->saveAlbumBtn->frame().size.height, c.height, 1e-9) << c.device;
-        EXPECT_NEAR(UIScreen::mainScreen().bounds().size.height - CGRectGetMaxY(play->saveAlbumBtn->frame()), c.gap,
-                    1e-9)
+        EXPECT_NEAR(UIScreen::mainScreen().bounds().size.height - CGRectGetMaxY(play->saveAlbumBtn->frame()),
+                    c.gap, 1e-9)
             << c.device;
         settle([&] { return play->livePhotoPair.isBuilt(); }, 120);
     }
@@ -156,7 +172,8 @@ TEST_F(PhotoFrameTest, TheFrameSitsByTheScreen) {
         EXPECT_EQ(frame.origin.y, c.frame.origin.y) << c.device;
         EXPECT_NEAR(frame.size.width, c.frame.size.width, 1e-9) << c.device;
         EXPECT_EQ(maker->showSV->superviewPtr(), maker->blurIV.get());
-        EXPECT_EQ(maker->timeIV->superviewPtr(), maker->view().get()) << "the time picture is not in the movie";
+        EXPECT_EQ(maker->timeIV->superviewPtr(), maker->view().get())
+            << "the time picture is not in the movie";
     }
     EXPECT_NEAR(320.0 * 280 / 375, 238.93, 0.005);
     EXPECT_NEAR((320 - 320.0 * 280 / 375) / 2, 40.53, 0.005);
@@ -179,7 +196,8 @@ TEST_F(PhotoFrameTest, TheMovieIsCompositionPhotoCompositionAndASecondTapOnlySav
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 1 && !overlayUp(*maker); }, 120));
     EXPECT_TRUE(onScreen("已保存到相册"));
 
-    const std::string movie = stringByAppendingPathComponent(FileToolMgr::getDocumentFilePath(), "export.mov");
+    const std::string movie =
+        stringByAppendingPathComponent(FileToolMgr::getDocumentFilePath(), "export.mov");
     EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(movie), (std::vector<double>{0, 1.0, 1.5}));
     // Inside the frame, below the photo: black in the compositions, the photo in the plain frame.
     const int x = 1120 / 2, y = int((315 + 250) * 3);

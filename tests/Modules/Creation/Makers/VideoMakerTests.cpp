@@ -19,7 +19,9 @@ protected:
         maker->asset = AVURLAsset::URLAssetWithURL(path);
         return push(maker);
     }
-    static void tap(const UIButtonPtr& button) { button->sendActionsForControlEvents(UIControlEventTouchUpInside); }
+    static void tap(const UIButtonPtr& button) {
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    }
     static bool overlayUp(LivePhotoMakerViewController& maker) {
         return maker.lottieLoadingView && maker.lottieLoadingView->superviewPtr() == maker.view().get();
     }
@@ -179,7 +181,8 @@ TEST_F(VideoMakerTest, TheThreeStackMakerSavesTheStackedMovieAsALivePhotoAndThen
     const auto written = std::filesystem::last_write_time(maker->videoURL);
     tap(maker->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 2 && !overlayUp(*maker); }));
-    EXPECT_EQ(std::filesystem::last_write_time(maker->videoURL), written) << "the compositor did not run again";
+    EXPECT_EQ(std::filesystem::last_write_time(maker->videoURL), written)
+        << "the compositor did not run again";
 }
 
 TEST_F(VideoMakerTest, AThreeStackBuildWithoutAPictureFails) {
