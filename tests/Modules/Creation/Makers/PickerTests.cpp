@@ -80,6 +80,26 @@ TEST_F(PickerTest, GridGeometryFollowsTheScreen) {
     }
 }
 
+TEST_F(PickerTest, AStoredThumbnailShowsAtOnceWhenTheCellIsMadeAgain) {
+    addVideo(2, 10);
+    auto picker = push(std::make_shared<VideoMakedViewController>());
+    const auto& grid = picker->videoMakeCV->mainCV;
+    ASSERT_TRUE(settle([&] {
+        window->layoutIfNeeded();
+        return picker->videoMakeCV->dataArr.size() == 1 && picker->videoMakeCV->dataArr[0]->videoPreviewImg;
+    }));
+    const UIImagePtr stored = picker->videoMakeCV->dataArr[0]->videoPreviewImg;
+    grid->reloadData();
+    grid->layoutIfNeeded();
+    auto cell = grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
+    ASSERT_TRUE(cell);
+    auto thumbnail = std::dynamic_pointer_cast<UIImageView>(cell->contentView()->subviews()[0]);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->image(), stored) << "shown before any answer could come";
+    settle([] { return false; }, 0.3);
+    EXPECT_EQ(picker->videoMakeCV->dataArr[0]->videoPreviewImg, stored) << "no second request replaced it";
+}
+
 TEST_F(PickerTest, TheBarTitleShowsPast55AndKeepsItsStateAtExactly55) {
     auto picker = push(std::make_shared<VideoMakedViewController>());
     auto& view = *picker->videoMakeCV;
