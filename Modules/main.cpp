@@ -13,6 +13,8 @@
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/CommandLine.hpp"
+#include "Foundation/NSBundle.hpp"
+#include "Foundation/NSDate.hpp"
 #include "Foundation/NSTimer.hpp"
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -20,10 +22,16 @@
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
 #include "Host/SDLHost.hpp"
+#include "Photos/PHPhotoLibrary.hpp"
+#include "Photos/PhotoLibrarySeed.hpp"
 #include "Host/ScriptRunner.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIDevice.hpp"
 #include "UIKit/UIScreen.hpp"
+
+#ifndef WP_SAMPLE_PHOTOS_DIR
+#define WP_SAMPLE_PHOTOS_DIR ""
+#endif
 
 namespace {
 volatile std::sig_atomic_t gTerminate = 0;
@@ -95,6 +103,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     UIDevice::currentDevice().applyScenario(Scenario::section("device"));
+    if (const auto seed = Scenario::section("photos").value("seed", nlohmann::json::array()); !seed.empty()) {
+        std::vector<std::string> names;
+        for (const auto& name : seed) names.push_back(name.get<std::string>());
+        PhotoLibrarySeed::seedOnce(PHPhotoLibrary::sharedPhotoLibrary()->store(), names,
+                                   {WP_SAMPLE_PHOTOS_DIR, NSBundle::mainBundle().resourcePath()},
+                                   NSDate::date().timeIntervalSince1970());
+    }
 
     RunLoop::main().bindToCurrentThread();
     std::signal(SIGINT, onSignal);

@@ -1,20 +1,30 @@
 #pragma once
-// The three-stack video maker; for now a titled empty screen.
+// The album video picker of the "格式壁纸" (three-stack) entry: a tap opens the three-stack maker with
+// the picked video.
 
 #include <memory>
 #include <string>
 
-#include "Common/TitledScreenViewController.hpp"
-#include "Foundation/CGGeometry.hpp"
+#include "Creation/Makers/AlbumVideoPickerViewController.hpp"
 
 class RotatePhotoViewController;
 using RotatePhotoViewControllerPtr = std::shared_ptr<RotatePhotoViewController>;
 
-class RotatePhotoViewController : public TitledScreenViewController {
+class RotatePhotoViewController : public AlbumVideoPickerViewController {
 public:
-    static constexpr const char* kTitle = "三联视频";
+    static constexpr const char* kTitle = "格式壁纸";
 
     RotatePhotoViewController() = default;
 
-    std::string screenTitle() const override;
+    void configUIInRotateVC() { configUIInVideoMakedVC(); }
+    void getLocalVideoInRotate() { getLocalVideo(); }
+    void delayGetLocalVideoInRotate() { delayGetLocalVideo(); }
+    void getAuthorizedGetLocalVideoInRotate() { getAuthorizedGetLocalVideo(); }
+
+protected:
+    std::string vcTitle() const override { return kTitle; }
+    PHVideoRequestOptionsDeliveryMode videoDeliveryMode() const override {
+        return PHVideoRequestOptionsDeliveryModeAutomatic;
+    }
+    void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) override;
 };

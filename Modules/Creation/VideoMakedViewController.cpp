@@ -1,5 +1,25 @@
 #include "Creation/VideoMakedViewController.hpp"
 
-std::string VideoMakedViewController::screenTitle() const {
-    return kTitle;
+#include "Common/QVAnalysisMgr.hpp"
+#include "Creation/VideoToLivePhotoViewController.hpp"
+#include "UIKit/UINavigationController.hpp"
+
+void VideoMakedViewController::viewWillAppear(bool animated) {
+    AlbumVideoPickerViewController::viewWillAppear(animated);
+    QVAnalysisMgr::logBeginViewName(kPageName);
+}
+
+void VideoMakedViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    QVAnalysisMgr::logEndViewName(kPageName);
+    AlbumVideoPickerViewController::viewWillDisappear(animated);
+}
+
+void VideoMakedViewController::pushMaker(const VideoModelPtr& model, const std::string& path,
+                                         const AVAssetPtr& asset) {
+    auto maker = std::make_shared<VideoToLivePhotoViewController>();
+    maker->videoThumImg = model ? model->videoPreviewImg : nullptr;
+    maker->videoFilePath = path;
+    maker->asset = asset;
+    if (auto navigation = navigationController()) navigation->pushViewController(maker, true);
 }

@@ -1,20 +1,29 @@
 #pragma once
-// The album video picker; for now a titled empty screen.
+// The album video picker of the "视频定制" entry: a tap opens the video-to-Live-Photo screen with the
+// picked video.
 
 #include <memory>
 #include <string>
 
-#include "Common/TitledScreenViewController.hpp"
-#include "Foundation/CGGeometry.hpp"
+#include "Creation/Makers/AlbumVideoPickerViewController.hpp"
 
 class VideoMakedViewController;
 using VideoMakedViewControllerPtr = std::shared_ptr<VideoMakedViewController>;
 
-class VideoMakedViewController : public TitledScreenViewController {
+class VideoMakedViewController : public AlbumVideoPickerViewController {
 public:
-    static constexpr const char* kTitle = "相册视频";
+    static constexpr const char* kTitle = "视频定制";
+    static constexpr const char* kPageName = "相册视频页";
 
     VideoMakedViewController() = default;
 
-    std::string screenTitle() const override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+protected:
+    std::string vcTitle() const override { return kTitle; }
+    PHVideoRequestOptionsDeliveryMode videoDeliveryMode() const override {
+        return PHVideoRequestOptionsDeliveryModeMediumQualityFormat;
+    }
+    void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) override;
 };

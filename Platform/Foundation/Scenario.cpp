@@ -51,7 +51,7 @@ const char* nameOf(Type type) {
 using Fields = std::initializer_list<std::pair<const char*, Type>>;
 
 // The readers of each section and the types they take.
-const Fields kPhotos = {{"access", Type::String}, {"asked", Type::Boolean}};
+const Fields kPhotos = {{"access", Type::String}, {"asked", Type::Boolean}, {"seed", Type::Array}};
 const Fields kNetwork = {{"status", Type::String},
                          {"reachable", Type::Boolean},
                          {"wifiAddress", Type::String},
@@ -152,6 +152,11 @@ std::string Scenario::validate(const json& scenario) {
     for (const auto& [name, rules] : plain) {
         if (const json* value = section(name); value && !check.object(*value, name, rules))
             return check.problem();
+    }
+    if (const json* photos = section("photos")) {
+        if (const auto seed = photos->find("seed"); seed != photos->end())
+            for (const auto& name : *seed)
+                if (!name.is_string()) return "photos.seed[] must be a string";
     }
     if (const json* value = section("apps"); value && !check.apps(*value)) return check.problem();
     if (const json* value = section("share"); value && !check.members(*value, "share", Type::String))

@@ -91,6 +91,8 @@ TEST(ScenarioTest, WrongTypesAndUnreadableFilesAreRefusedNamingTheKey) {
         {R"({"photos": {"asked": "yes"}})", "scenario: photos.asked must be a boolean"},
         {R"({"photos": {"access": true}})", "scenario: photos.access must be a string"},
         {R"({"photos": "granted"})", "scenario: photos must be an object"},
+        {R"({"photos": {"seed": "clip.mp4"}})", "scenario: photos.seed must be an array"},
+        {R"({"photos": {"seed": ["clip.mp4", 2]}})", "scenario: photos.seed[] must be a string"},
         {R"({"network": {"reachable": "no"}})", "scenario: network.reachable must be a boolean"},
         {R"({"network": {"statusBar": 1}})", "scenario: network.statusBar must be a string"},
         {R"({"network": 5})", "scenario: network must be an object"},

@@ -1,0 +1,24 @@
+#pragma once
+// One photo of the album photo grids: the library asset and its thumbnail once it has arrived.
+
+#include <memory>
+
+#include "Graphics/UIImage.hpp"
+#include "Photos/PHAsset.hpp"
+
+class FlashPhotoModel;
+using FlashPhotoModelPtr = std::shared_ptr<FlashPhotoModel>;
+
+class FlashPhotoModel {
+public:
+    static FlashPhotoModelPtr initModelWithImgPhasset(PHAssetPtr imgPhasset, UIImagePtr previewImg) {
+        auto model = std::make_shared<FlashPhotoModel>();
+        model->imgPhasset = std::move(imgPhasset);
+        model->previewImg = std::move(previewImg);
+        return model;
+    }
+
+    PHAssetPtr imgPhasset;
+    // nil until the first thumbnail answer, then kept so that a reused cell shows it at once.
+    UIImagePtr previewImg;
+};

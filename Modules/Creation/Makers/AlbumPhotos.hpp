@@ -1,0 +1,28 @@
+#pragma once
+// The album steps the creation studio's pickers share: photo-library permission (with the alert when
+// access is refused) and the camera roll's assets of one media type, newest first.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Photos/PHAsset.hpp"
+
+class AlbumPhotos {
+public:
+    static constexpr const char* kPermissionTitle = "请授权相册权限";
+    static constexpr const char* kPermissionMessage = "请在iPhone的设置选项中,允许App访问你的相册";
+    static constexpr const char* kOkTitle = "好的";
+    static constexpr const char* kNoticeTitle = "提示";
+
+    // Authorised: `authorized` at once. Not asked yet: the system prompt, and `authorized` on the main
+    // queue only when access is granted (any other answer: nothing, no message). Otherwise the
+    // permission alert.
+    static void askPermission(std::function<void()> authorized);
+    // The camera roll's (the user library smart album's) assets of the type, newest first; nullopt when
+    // the library has no such album.
+    static std::optional<std::vector<PHAssetPtr>> cameraRollAssets(PHAssetMediaType mediaType);
+    static std::optional<std::vector<PHAssetPtr>> cameraRollPhotos() {
+        return cameraRollAssets(PHAssetMediaTypeImage);
+    }
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The album video picker's view: a full-screen grid of square video thumbnails with duration
+// badges under a large title, and a top bar whose small title shows once the grid has scrolled.
+// Two controllers use it with their own texts and decide what a tap means.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/SuperCollectionView.hpp"
+#include "Media/VideoModel.hpp"
+#include "UIKit/UIButton.hpp"
+#include "UIKit/UIImageView.hpp"
+#include "UIKit/UILabel.hpp"
+#include "UIKit/UIView.hpp"
+
+class VideoMakeCustomView;
+using VideoMakeCustomViewPtr = std::shared_ptr<VideoMakeCustomView>;
+
+class VideoMakeCustomView : public UIView {
+public:
+    static constexpr const char* kHeaderId = "videoMakeVHeaderId";
+    static constexpr const char* kFooterId = "videoMakeVFooterId";
+    static constexpr const char* kCellId = "videoMakeVCellId";
+    static constexpr const char* kBackgroundImageName = "temDesInnerBG.jpg";
+    static constexpr const char* kBadgeImageName = "videoMakeTimeBG";
+    static constexpr const char* kPlayImageName = "videoMakePlayBtn";
+
+    using UIView::UIView;
+
+    std::string vcTitle;
+    std::string vcSubtitle;
+    std::vector<VideoModelPtr> dataArr;
+    std::function<void(const NSIndexPath& indexPath)> tapVideoMakeCellSelectBlock;
+
+    UIButtonPtr backBtn;
+    UILabelPtr vcTitleLab;
+    SuperCollectionViewPtr mainCV;
+    UIViewPtr topNavV;
+    UIImageViewPtr backgroundIV;
+    float serachOffsetY = 0;
+
+    // Background, top bar, grid (the texts are set before).
+    void configUIInVideoMake();
+    void createPlayVideo();
+    void topNavView();
+    // Builds the grid the first time, reloads it afterwards.
+    void createCollectionViewAndRefreshInVideoMake();
+    void createSectionHeaderViewInVideoMake(const UIViewPtr& headerContainer);
+    // Shows the bar title past serachOffsetY, hides it before; exactly at it nothing changes.
+    void cvScrollSearchOffsetInVideoMake(UIScrollView& scrollView);
+    // Nothing to release: the picker shows no player of its own.
+    void clearVideoPlayerInVideoMake() {}
+
+    // The grid's item side for a view width: (W − 12) / 3.
+    static float itemSide(CGFloat width) { return float((width - 12) / 3); }
+
+private:
+    UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);
+};
