@@ -9,7 +9,7 @@
 class ContentGenerator {
 public:
     // Bumped whenever the catalogue's layout changes, so old folders are generated again.
-    static constexpr int kFormat = 2;
+    static constexpr int kFormat = 3;
 
     struct Options {
         std::uint64_t seed = 20240501;

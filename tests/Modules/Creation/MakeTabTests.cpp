@@ -22,10 +22,38 @@ namespace {
 
 class MakeTabTest : public CreationScreenTest {
 protected:
+    // Taps the button titled title in the front-most window that shows message.
+    bool tapButtonTitled(const std::string& message, const std::string& title) {
+        for (UIWindow* w : UIWindow::visibleWindowsFrontToBack()) {
+            const auto texts = textsIn(*w);
+            if (std::find(texts.begin(), texts.end(), message) == texts.end()) continue;
+            std::function<UIButtonPtr(const UIViewPtr&)> find = [&](const UIViewPtr& view) -> UIButtonPtr {
+                auto button = std::dynamic_pointer_cast<UIButton>(view);
+                if (button && !button->isHidden() && button->titleForState(UIControlStateNormal) == title)
+                    return button;
+                for (const auto& subview : view->subviews())
+                    if (auto found = find(subview)) return found;
+                return nullptr;
+            };
+            for (const auto& subview : w->subviews()) {
+                if (auto button = find(subview)) {
+                    const CGRect frame = button->convertRectToView(button->bounds(), nullptr);
+                    const CGPoint p{CGRectGetMidX(frame), CGRectGetMidY(frame)};
+                    w->handleTouch(UITouchPhase::Began, p, now());
+                    w->handleTouch(UITouchPhase::Ended, p, now());
+                    settle();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     void SetUp() override {
         CreationScreenTest::SetUp();
-        // The ad stand-ins stay silent: the tests post the managers' reports themselves.
-        Scenario::set({{"ads", {{"default", {{"outcome", "none"}}}}}});
+        // The ad stand-ins stay silent: the tests post the managers' reports themselves. Photo access is
+        // granted, so the makers the tab opens ask no question that would stay over the tab.
+        Scenario::set({{"ads", {{"default", {{"outcome", "none"}}}}},
+                       {"photos", {{"access", "granted"}, {"asked", true}}}});
     }
     void TearDown() override {
         Scenario::clear();
@@ -139,12 +167,15 @@ TEST_F(MakeTabTest, EntriesPushTheirScreens) {
     tapView(tab->paperMakeNewV->imgGenerateLivephotoBtn);
     settle();
     EXPECT_TRUE(topAs<FlashingPhotoViewController>());
+    // The library is empty: the picker says so in an alert, which the user closes.
+    EXPECT_TRUE(tapButtonTitled(FlashingPhotoViewController::kNoPhotoMessage, "好的"));
     navigation->popViewControllerAnimated(false);
     settle();
 
     tapItem(grid(), 1);
     settle();
     EXPECT_TRUE(topAs<RotatePhotoViewController>());
+    EXPECT_TRUE(tapButtonTitled(RotatePhotoViewController::kNoVideoMessage, "好的"));
     navigation->popViewControllerAnimated(false);
     settle();
 
