@@ -28,7 +28,7 @@ TEST_F(MineScriptEndToEndTest, AFavouriteIsListedAndTheTabsEntriesLeadWhereTheyS
     const std::string script = readFile(source / "scripts/mine.script");
     ASSERT_NE(script.find("/tmp/wallpaper-mine/"), std::string::npos);
     const fs::path scriptCopy = shots / "mine.script";
-    writeFile(scriptCopy, scriptWritingTo(script, "/tmp/wallpaper-mine/", shots.path()));
+    writeFile(scriptCopy, scriptWritingTo(script, shots.path(), "/tmp/wallpaper-mine/"));
 
     const fs::path log = shots / "wallpaper.log";
     const pid_t pid = spawn(

@@ -43,6 +43,7 @@ inline std::string envPath(const char* name) {
 // The script with its screenshots sent to folder instead of from (a folder path ending in "/").
 inline std::string scriptWritingTo(const std::string& script, const fs::path& folder,
                                    const std::string& from = "/tmp/wallpaper-home/") {
+    EXPECT_NE(script.find(from), std::string::npos) << "the script writes no screenshot under " << from;
     const std::string to = folder.string() + "/";
     std::string out;
     std::size_t at = 0;
