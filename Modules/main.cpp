@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
     cli.option("script", "FILE",
                "run the steps of FILE (with --headless), then exit; non-zero when a step fails");
     cli.flag("first-frame",
-             "exit as soon as the first frame is drawn, printing the milliseconds since the process "
-             "started");
+             "exit as soon as the first frame is drawn, printing the milliseconds since main began");
     cli.option("device", "NAME",
                "the device profile: se, 8, 8plus, x (default), xr, or a size such as 375x812");
     if (!cli.parse(argc, argv)) {
