@@ -3,6 +3,7 @@
 // (optionally running a script) until it is terminated. With --open-url it only hands a URL to the
 // application running on the same installation and exits.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -41,6 +42,7 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     CommandLine cli("wallpaper",
                     "The wallpaper application: live and static wallpapers, Live Photos, themes.");
     cli.option("home", "DIR", "the folder of this installation's state", AppContainer::defaultHome());
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
                "installation, then exit");
     cli.option("script", "FILE",
                "run the steps of FILE (with --headless), then exit; non-zero when a step fails");
+    cli.flag("first-frame",
+             "exit as soon as the first frame is drawn, printing the milliseconds since main began");
     cli.option("device", "NAME",
                "the device profile: se, 8, 8plus, x (default), xr, or a size such as 375x812");
     if (!cli.parse(argc, argv)) {
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         UIScreen::mainScreen().setProfile(*profile);
+    }
+    if (cli.has("script") && cli.has("first-frame")) {
+        std::cerr << "wallpaper: --first-frame and --script exclude each other\n";
+        return 2;
     }
     if (cli.has("script") && !cli.has("headless")) {
         std::cerr << "wallpaper: --script needs --headless\n";
@@ -149,6 +157,13 @@ int main(int argc, char** argv) {
         std::string scriptError;
         status = ScriptRunner(*host).runFile(*script, &scriptError);
         if (status != 0) std::cerr << "wallpaper: " << scriptError << "\n";
+    } else if (cli.has("first-frame")) {
+        host->stopsAfterFirstFrame = true;
+        host->run();
+        std::cout
+            << "wallpaper: first frame after "
+            << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()
+            << " ms" << std::endl;
     } else {
         host->run();
     }

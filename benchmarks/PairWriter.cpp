@@ -1,9 +1,11 @@
 #include "PairWriter.hpp"
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "AVFoundation/AVAsset.hpp"
-#include "AVFoundation/AVAssetImageGenerator.hpp"
+#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Graphics/UIImage.hpp"
@@ -15,21 +17,26 @@ bool writeLivePhotoPair(const std::string& source, const std::string& stillPath,
     std::error_code ec;
     std::filesystem::remove(stillPath, ec);
     std::filesystem::remove(moviePath, ec);
-    auto asset = AVURLAsset::URLAssetWithURL(source);
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(asset);
-    generator->appliesPreferredTrackTransform = true;
-    generator->requestedTimeToleranceBefore = kCMTimeZero;
-    generator->requestedTimeToleranceAfter = kCMTimeZero;
-    const CMTime duration = asset->duration();
-    CGImageRef cover = generator->copyCGImageAtTime(
-        CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) / 2, duration.timescale));
-    if (!cover) return false;
-    auto png = encodePNG(cover);
-    const std::string coverPath = stillPath + ".cover.png";
-    if (!png || !writeFileAtomically(coverPath, *png)) return false;
+    const CMTime duration = AVURLAsset::URLAssetWithURL(source)->duration();
     const std::string identifier = NSUUID::UUIDString();
-    const bool still = JPEG(coverPath).write(stillPath, identifier);
+    const std::string coverPath = stillPath + ".cover.png";
+    // As the application: the movie's own decode keeps the cover, and the still and the cover file
+    // are written while the rest of the movie is encoded.
+    auto stillWritten = std::make_shared<std::atomic<bool>>(false);
+    auto coverWritten = std::make_shared<std::atomic<bool>>(false);
+    auto group = std::make_shared<DispatchGroup>();
+    QuickTimeMov writer(source);
+    writer.coverTime = CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) / 2, duration.timescale);
+    writer.coverReady = [=](const CGImageRef& image) {
+        group->async(DispatchQueue::global(),
+                     [=] { *stillWritten = JPEG::writeImage(image, stillPath, identifier); });
+        group->async(DispatchQueue::global(), [=] {
+            const auto png = encodePNG(image);
+            *coverWritten = png && writeFileAtomically(coverPath, *png);
+        });
+    };
+    const auto movie = writer.quickTimeWrite(moviePath, identifier);
+    group->wait();
     std::filesystem::remove(coverPath, ec);
-    const auto movie = QuickTimeMov(source).quickTimeWrite(moviePath, identifier);
-    return still && movie != QuickTimeMovResult::Failed;
+    return *stillWritten && *coverWritten && movie != QuickTimeMovResult::Failed;
 }

@@ -57,6 +57,87 @@ std::string cachesFile(const char* name) {
     return stringByAppendingPathComponent(ImgMgr::filePath(), name);
 }
 
+// Asks the library for the Live Photo of the pair; the build ends with its first final answer.
+void requestLivePhoto(const std::string& movie, const std::string& still, bool isHasAudio,
+                      ImgMgr::LivePhotoSuccessBlock successBlock, ImgMgr::LivePhotoFailBlock failBlock) {
+    // The request may answer more than once; only the first final answer counts.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    PHLivePhoto::requestLivePhotoWithResourceFileURLs(
+        {NSURL::fileURLWithPath(movie), NSURL::fileURLWithPath(still)}, nullptr,
+        UIScreen::mainScreen().bounds().size, PHImageContentModeAspectFit,
+        [answered, isHasAudio, successBlock = std::move(successBlock), failBlock = std::move(failBlock)](
+            PHLivePhotoPtr livePhoto, const nlohmann::json& info) {
+            if (answered->load()) return;
+            const bool degraded = isTrue(info, PHLivePhotoInfoIsDegradedKey);
+            const bool cancelled = isTrue(info, PHLivePhotoInfoCancelledKey);
+            const bool usable = livePhoto && !cancelled && !info.contains(PHLivePhotoInfoErrorKey);
+            // A degraded Live Photo is a step towards the final one.
+            if (usable && degraded) return;
+            answered->store(true);
+            gBuilding = false;
+            if (usable) {
+                if (successBlock) successBlock(livePhoto, info, isHasAudio);
+            } else if (failBlock) {
+                failBlock(false);
+            }
+        });
+}
+
+// The build from a movie file the writer can read: the movie's own decode keeps the cover frame, so
+// the clip is decoded once; the still (straight from the frame's pixels to JPEG) and the cover file
+// (PNG bytes) are written on the global queue while the rest of the movie is encoded. The files are
+// those of the build from a grabbed cover.
+void buildFromMovie(const std::string& sourcePath, CMTime coverTime, const UIImagePtr& thumbnail,
+                    ImgMgr::LivePhotoSuccessBlock successBlock, ImgMgr::LivePhotoFailBlock failBlock) {
+    bool expected = false;
+    if (!gBuilding.compare_exchange_strong(expected, true)) {
+        if (failBlock) failBlock(false);
+        return;
+    }
+    const std::string identifier = NSUUID::UUIDString();
+    const std::string still = cachesFile(kStillName);
+    const std::string movie = cachesFile(kMovieName);
+    const std::string coverFile = cachesFile(kCoverName);
+    auto& files = NSFileManager::defaultManager();
+    files.removeItemAtPath(still);
+    files.removeItemAtPath(movie);
+
+    struct Written {
+        std::atomic<bool> still{false}, cover{false};
+    };
+    auto written = std::make_shared<Written>();
+    auto group = std::make_shared<DispatchGroup>();
+    auto writeFiles = [written, group, still, coverFile, identifier](const CGImageRef& image) {
+        group->async(DispatchQueue::global(), [written, image, still, identifier] {
+            written->still = JPEG::writeImage(image, still, identifier);
+        });
+        group->async(DispatchQueue::global(), [written, image, coverFile] {
+            const auto png = encodePNG(image);
+            written->cover = png && writeFileAtomically(coverFile, *png);
+        });
+    };
+    QuickTimeMov writer(sourcePath);
+    writer.coverTime = coverTime;
+    writer.coverReady = writeFiles;
+    const auto result = writer.quickTimeWrite(movie, identifier);
+    group->wait();
+    auto fail = [&](bool noCover) {
+        files.removeItemAtPath(movie);
+        gBuilding = false;
+        if (failBlock) failBlock(noCover);
+    };
+    if (!writer.coverImage()) {
+        // No frame came out of the movie: the fallback still, as from a failed grab.
+        CGImageRef fallback = thumbnail ? thumbnail->CGImage() : nullptr;
+        if (!fallback) return fail(true);
+        writeFiles(fallback);
+        group->wait();
+    }
+    if (!written->cover || !written->still || result == QuickTimeMovResult::Failed) return fail(false);
+    requestLivePhoto(movie, still, QuickTimeMovWroteFirstAttempt(result), std::move(successBlock),
+                     std::move(failBlock));
+}
+
 // The alert as an alert controller, presented from the top of the key window's presentation chain: the
 // root alone would refuse while it presents a detail screen, and the user would never see it.
 void presentFromTopController(const ImgMgr::AlbumPermissionAlert& alert) {
@@ -146,6 +227,21 @@ void ImgMgr::loadVideoInFlashingPhotoWithVideoURLVideoAssetVideoThumbnail(
     const std::optional<NSURL>& videoURL, const AVAssetPtr& videoAsset, const UIImagePtr& videoThumbnail,
     LivePhotoSuccessBlock successBlock, LivePhotoFailBlock failBlock) {
     const AVAssetPtr source = videoURL ? AVURLAsset::URLAssetWithURL(videoURL->path()) : videoAsset;
+    std::string sourcePath;
+    if (videoURL)
+        sourcePath = videoURL->path();
+    else if (auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(videoAsset))
+        sourcePath = AVFilePathFromURL(urlAsset->URL());
+    if (source && !sourcePath.empty() && source->isReadable() &&
+        !source->tracksWithMediaType(AVMediaTypeVideo).empty()) {
+        const CMTime duration = source->duration();
+        if (CMTIME_IS_NUMERIC(duration)) {
+            buildFromMovie(sourcePath,
+                           CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) / 2, duration.timescale),
+                           videoThumbnail, std::move(successBlock), std::move(failBlock));
+            return;
+        }
+    }
     UIImagePtr cover;
     std::optional<NSError> grabError;
     if (source) {
@@ -229,27 +325,7 @@ void ImgMgr::useImgWithImg(const UIImagePtr& img, const std::optional<NSError>& 
     }
     const bool isHasAudio = QuickTimeMovWroteFirstAttempt(written);
 
-    // The request may answer more than once; only the first final answer counts.
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    PHLivePhoto::requestLivePhotoWithResourceFileURLs(
-        {NSURL::fileURLWithPath(movie), NSURL::fileURLWithPath(still)}, nullptr,
-        UIScreen::mainScreen().bounds().size, PHImageContentModeAspectFit,
-        [answered, isHasAudio, successBlock = std::move(successBlock), failBlock = std::move(failBlock)](
-            PHLivePhotoPtr livePhoto, const nlohmann::json& info) {
-            if (answered->load()) return;
-            const bool degraded = isTrue(info, PHLivePhotoInfoIsDegradedKey);
-            const bool cancelled = isTrue(info, PHLivePhotoInfoCancelledKey);
-            const bool usable = livePhoto && !cancelled && !info.contains(PHLivePhotoInfoErrorKey);
-            // A degraded Live Photo is a step towards the final one.
-            if (usable && degraded) return;
-            answered->store(true);
-            gBuilding = false;
-            if (usable) {
-                if (successBlock) successBlock(livePhoto, info, isHasAudio);
-            } else if (failBlock) {
-                failBlock(false);
-            }
-        });
+    requestLivePhoto(movie, still, isHasAudio, std::move(successBlock), std::move(failBlock));
 }
 
 void ImgMgr::exportLivePhotoInFlashingPhotoWithSuccessBlock(SaveBlock successBlock) {

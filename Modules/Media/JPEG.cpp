@@ -424,6 +424,16 @@ bool JPEG::write(const std::string& destination, const std::string& assetIdentif
     return writeFileAtomically(destination, *out);
 }
 
+bool JPEG::writeImage(const CGImageRef& image, const std::string& destination,
+                      const std::string& assetIdentifier) {
+    if (destination.empty() || !image) return false;
+    auto encoded = encodeJPEG(image, kQuality);
+    if (!encoded) return false;
+    auto out = withApp1(*encoded, exifPayload(assetIdentifier, {}, image->width(), image->height()));
+    if (!out) return false;
+    return writeFileAtomically(destination, *out);
+}
+
 std::optional<std::string> JPEG::read() const {
     auto props = metadata();
     if (!props || !props->contains("{MakerApple}")) return std::nullopt;

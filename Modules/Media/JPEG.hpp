@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Graphics/CGImage.hpp"
+
 class JPEG;
 using JPEGPtr = std::shared_ptr<JPEG>;
 
@@ -37,6 +39,11 @@ public:
     // cannot be read or decoded or the destination cannot be written. Source Exif that cannot be
     // read, or that would not fit in one Exif segment, is left out and the still written without it.
     bool write(const std::string& destination, const std::string& assetIdentifier) const;
+    // Writes a still from a picture already decoded (as from a PNG source: no source entries), encoded
+    // straight to JPEG. False, with nothing written, for no picture or a destination that cannot be
+    // written.
+    static bool writeImage(const CGImageRef& image, const std::string& destination,
+                           const std::string& assetIdentifier);
     // The text under key 17 of the source's Apple maker note, when there is one.
     std::optional<std::string> read() const;
 };

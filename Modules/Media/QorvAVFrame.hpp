@@ -2,6 +2,7 @@
 // One frame handed out by the template frame decoder: the buffer that holds its pixels and whether it
 // repeats the frame before it. Valid until the decoder's next advance.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
 
     UIImagePtr image;
     QorvCGFrameBufferPtr cgFrameBuffer;
+    // From a decoder that reads luma only: the frame's full-range luma, one byte a pixel.
+    const std::uint8_t* lumaPlane = nullptr;
     CVPixelBufferRef cvBufferRef;
     bool isDuplicate = false;
 

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,27 @@ inline std::uint32_t blendPixel(std::uint32_t c, std::uint32_t m, std::uint32_t 
     };
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
+
+// c × a + p × (255 − a), ÷ 255 truncated, for red and blue at once (one 16-bit lane each), then green;
+// a = 255 keeps c whole. Branch-free so that the compiler can vectorise the row loop.
+inline std::uint32_t blendLumaPixel(std::uint32_t c, std::uint32_t a, std::uint32_t p) {
+    const std::uint32_t g = 255 - a;
+    std::uint32_t rb = (c & 0x00FF00FFu) * a + (p & 0x00FF00FFu) * g;
+    std::uint32_t gg = ((c >> 8) & 0xFFu) * a + ((p >> 8) & 0xFFu) * g;
+    // x ÷ 255 = (x + 1 + x ÷ 256) ÷ 256 for x ≤ 255 × 255, lane by lane without carries.
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    gg = ((gg + 1 + (gg >> 8)) >> 8) & 0xFFu;
+    const std::uint32_t mixed = 0xFF000000u | rb | (gg << 8);
+    return a >= 255 ? c : mixed;
+}
+
+void blendLumaSpan(std::uint32_t* out, const std::uint32_t* colour, const std::uint8_t* alpha,
+                   const std::uint32_t* photo, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = blendLumaPixel(colour[i], alpha[i], photo[i]);
+}
+
+// Pixels a worker blends at least; smaller spans stay on the calling thread.
+constexpr std::size_t kBlendChunk = 1u << 16;
 
 void postFinish(bool success, const std::string& outPath, std::shared_ptr<const void> sender) {
     DispatchQueue::main()->async([success, outPath, sender] {
@@ -125,6 +147,7 @@ void QorvAssetAlphaJoinBgImgExportVideo::detachThreadLoadEntryPoint(const Reques
 bool QorvAssetAlphaJoinBgImgExportVideo::joinRGBAlphaWithrgbPath(const Request& request, Finish finish) {
     auto rgb = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
     auto alpha = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    alpha->lumaOnly = true;  // the blend reads the alpha movie's grey from its luma
     if (!rgb->openForReading(request.rgbPath) || !alpha->openForReading(request.alphaPath)) {
         SystemLog::write("error: the template movies cannot be read");
         finish(false);
@@ -221,6 +244,31 @@ void QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndAlphaPixels(
     std::memcpy(combinedPixels + end, rgbPixels + end, (numPixels - end) * 4);
 }
 
+void QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndLumaPixels(
+    std::size_t numPixels, std::uint32_t* combinedPixels, const std::uint32_t* rgbPixels,
+    const std::uint8_t* alphaLuma, std::size_t photoNumPixels, const std::uint32_t* photoPixels,
+    std::size_t start) {
+    start = std::min(start, numPixels);
+    const std::size_t count = photoPixels ? std::min(photoNumPixels, numPixels - start) : 0;
+    std::memcpy(combinedPixels, rgbPixels, start * 4);
+    const std::size_t end = start + count;
+    std::memcpy(combinedPixels + end, rgbPixels + end, (numPixels - end) * 4);
+    if (count == 0) return;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::clamp<std::size_t>(count / kBlendChunk, 1, cores);
+    const std::size_t part = (count + parts - 1) / parts;
+    auto blendPart = [=](std::size_t k) {
+        const std::size_t from = k * part, n = std::min(part, count - from);
+        blendLumaSpan(combinedPixels + start + from, rgbPixels + start + from, alphaLuma + start + from,
+                      photoPixels + from, n);
+    };
+    DispatchGroup group;
+    for (std::size_t k = 1; k < parts; ++k)
+        group.async(DispatchQueue::global(), [blendPart, k] { blendPart(k); });
+    blendPart(0);
+    group.wait();
+}
+
 bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAssetFrameDecoder& rgbDecoder,
                                                         QorvAssetFrameDecoder& alphaDecoder, long width,
                                                         long height, const Request& request, Finish finish) {
@@ -270,9 +318,10 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
         auto colour = rgbDecoder.advanceToFrame(i);
         auto mask = alphaDecoder.advanceToFrame(i);
         const auto& c = colour->cgFrameBuffer;
-        const auto& m = mask->cgFrameBuffer;
-        // Both buffers must be exactly the frame's size before anything is read from them.
-        if (!c || !m || c->width() != w || c->height() != h || m->width() != w || m->height() != h) {
+        const std::uint8_t* m = mask->lumaPlane;
+        // Both frames must be exactly the frame's size before anything is read from them.
+        if (!c || !m || c->width() != w || c->height() != h || alphaDecoder.width() != w ||
+            alphaDecoder.height() != h) {
             SystemLog::write("Warning: could not extract one of the frames");
             return fail();
         }
@@ -283,8 +332,8 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         std::atomic_thread_fence(std::memory_order_acquire);
-        combineRGBAndAlphaPixels(numPixels, out.buffer->words(), c->words(), m->words(), photoPixels,
-                                 photo ? photo->words() : nullptr, start);
+        combineRGBAndLumaPixels(numPixels, out.buffer->words(), c->words(), m, photoPixels,
+                                photo ? photo->words() : nullptr, start);
         if (!maker->useSamplBufferCreateMovieAppenPixelBufferWithCVPixelBufferRef(out.pixels, i)) {
             SystemLog::write("log-MakeVideo-写入失败");
             return fail();

@@ -91,6 +91,13 @@ public:
                                          const std::uint32_t* rgbPixels, const std::uint32_t* alphaPixels,
                                          std::size_t photoNumPixels, const std::uint32_t* photoPixels,
                                          std::size_t start);
+    // The blend of every frame: as combineRGBAndAlphaPixels with a read from the alpha movie's
+    // full-range luma (one byte a pixel), in integer arithmetic (truncated, as the float form), the span
+    // shared among the cores.
+    static void combineRGBAndLumaPixels(std::size_t numPixels, std::uint32_t* combinedPixels,
+                                        const std::uint32_t* rgbPixels, const std::uint8_t* alphaLuma,
+                                        std::size_t photoNumPixels, const std::uint32_t* photoPixels,
+                                        std::size_t start);
     // The alpha value (0..255) an alpha-movie pixel 0xXXRRGGBB stands for.
     static int alphaValue(std::uint32_t alphaPixel);
 

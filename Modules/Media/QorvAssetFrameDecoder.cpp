@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,7 @@ struct QorvAssetFrameDecoder::Impl {
     avf::FramePtr frame;
     avf::FramePtr bgra;  // padded: swscale writes whole blocks past a row's end
     avf::SwsContextPtr sws;
+    avf::SwsContextPtr graySws;  // luma of frames that have no plain 8-bit luma plane
     int swsMatrix = -1;
     int swsFullRange = -1;
     bool flushed = false;
@@ -188,7 +190,52 @@ bool QorvAssetFrameDecoder::setupAsset() {
         n += 1;
     }
     numFrames_ = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    if (lumaOnly) {
+        luma_.assign(
+            static_cast<std::size_t>(st->codecpar->width) * static_cast<std::size_t>(st->codecpar->height),
+            0);
+        if (luma_.empty()) return false;
+    }
     impl_ = std::move(impl);
+    return true;
+}
+
+bool QorvAssetFrameDecoder::drawLuma() {
+    Impl& im = *impl_;
+    const AVFrame* f = im.frame.get();
+    const int w = static_cast<int>(detectedMovieSize_.width), h = static_cast<int>(detectedMovieSize_.height);
+    if (f->width <= 0 || f->height <= 0 || w <= 0 || h <= 0) return false;
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+    // Planar or semi-planar 8-bit YUV and grey: the first plane is the luma, read as it is.
+    const bool direct = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
+                        !(desc->flags & AV_PIX_FMT_FLAG_PAL) && desc->comp[0].plane == 0 &&
+                        desc->comp[0].depth == 8 && desc->comp[0].step == 1 && desc->comp[0].offset == 0 &&
+                        desc->comp[0].shift == 0 && f->width == w && f->height == h;
+    if (direct) {
+        // Limited range stretched to 0..255 as the RGB conversion does for a grey pixel.
+        std::uint8_t table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = full ? static_cast<std::uint8_t>(v)
+                            : static_cast<std::uint8_t>(std::clamp(((v - 16) * 510 / 219 + 1) / 2, 0, 255));
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* in = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
+            std::uint8_t* out = luma_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            for (int x = 0; x < w; ++x) out[x] = table[in[x]];
+        }
+        return true;
+    }
+    // Anything else (RGB, deeper samples, another size) goes through swscale to full-range grey.
+    im.graySws.reset(sws_getCachedContext(im.graySws.release(), f->width, f->height, source, w, h,
+                                          AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!im.graySws) return false;
+    const int* coefficients = sws_getCoefficients(matrixFor(f->colorspace));
+    sws_setColorspaceDetails(im.graySws.get(), coefficients, full ? 1 : 0, coefficients, 1, 0, 1 << 16,
+                             1 << 16);
+    std::uint8_t* planes[4] = {luma_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {w, 0, 0, 0};
+    sws_scale(im.graySws.get(), f->data, f->linesize, 0, f->height, planes, strides);
     return true;
 }
 
@@ -278,7 +325,10 @@ QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame
             return kReadDropped;
         }
         // A frame that cannot be converted leaves the buffer as it was: the previous picture repeats.
-        drawFrame(frameBuffer);
+        if (lumaOnly)
+            drawLuma();
+        else
+            drawFrame(frameBuffer);
         const long m = std::lround((t - prevFrameDisplayTime_) / fd);
         prevFrameDisplayTime_ = t;
         numTrailingNopFrames_ = m >= 2 ? m - 1 : 0;
@@ -294,6 +344,7 @@ QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
     if (lastFrame_) {
         lastFrame_->image = nullptr;
         lastFrame_->cgFrameBuffer = nullptr;
+        lastFrame_->lumaPlane = nullptr;
         lastFrame_ = nullptr;
     }
     long remaining = j - frameIndex_ - 1;
@@ -329,12 +380,13 @@ QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
     }
     if (!readingFinished_ && numFrames_ > 0 && j == static_cast<long>(numFrames_) - 1)
         readingFinished_ = true;
-    if (!currentFrameBuffer_ && detectedMovieSize_.width > 0 && detectedMovieSize_.height > 0)
+    if (!lumaOnly && !currentFrameBuffer_ && detectedMovieSize_.width > 0 && detectedMovieSize_.height > 0)
         currentFrameBuffer_ = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(
             24, static_cast<std::size_t>(detectedMovieSize_.width),
             static_cast<std::size_t>(detectedMovieSize_.height));
     auto frame = QorvAVFrame::qorvAVFrame();
     frame->cgFrameBuffer = currentFrameBuffer_;
+    frame->lumaPlane = lumaPlane();
     frame->isDuplicate = duplicate;
     if (!duplicate) lastFrame_ = frame;
     return frame;
@@ -348,6 +400,7 @@ bool QorvAssetFrameDecoder::restart() {
 
 void QorvAssetFrameDecoder::close() {
     impl_.reset();
+    luma_.clear();
     frameIndex_ = -1;
     currentFrameBuffer_ = nullptr;
     lastFrame_ = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AVFoundation/CMTime.hpp"
 #include "Foundation/CGGeometry.hpp"
@@ -72,11 +73,17 @@ public:
 
     // Drop samples that come more than 0.9 frame durations early.
     bool dropFrames = true;
+    // Set before opening: frames keep only their luma, full range, one byte a pixel (an alpha movie's
+    // grey), in lumaPlane instead of a BGRA buffer; no colour conversion is made.
+    bool lumaOnly = false;
+    // The current luma frame (lumaOnly), width × height bytes, zero before the first frame.
+    const std::uint8_t* lumaPlane() const { return luma_.empty() ? nullptr : luma_.data(); }
 
 private:
     struct Impl;
     bool setupAsset();
     bool drawFrame(QorvCGFrameBufferPtr& frameBuffer);
+    bool drawLuma();
 
     std::unique_ptr<Impl> impl_;
     std::string assetURL_;
@@ -94,4 +101,5 @@ private:
     QorvAVFramePtr lastFrame_;
     CMTime frameTime_ = kCMTimeInvalid;
     ColorConversion conversion_;
+    std::vector<std::uint8_t> luma_;
 };

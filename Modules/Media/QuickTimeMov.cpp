@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "AVFoundation/AVAssetReader.hpp"
 #include "AVFoundation/AVAssetWriter.hpp"
 #include "Foundation/DispatchQueue.hpp"
@@ -43,6 +44,35 @@ struct Attempt {
 };
 
 }  // namespace
+
+// The cover frame among the samples of the video pass: the last one starting at or before the time,
+// else the first one. Only the video pass touches it until the write has ended.
+struct QuickTimeMov::CoverCapture {
+    CMTime time;
+    AVAssetImageGeneratorPtr converter;
+    std::function<void(CGImageRef)> ready;
+    CVPixelBufferRef candidate;
+    CGImageRef image;
+    bool done = false;
+
+    void consider(const CMSampleBufferRef& sample) {
+        if (done || !sample->imageBuffer) return;
+        if (candidate && CMTimeCompare(sample->presentationTimeStamp, time) > 0) return finish();
+        candidate = sample->imageBuffer;
+        if (CMTimeCompare(sample->presentationTimeStamp, time) > 0) finish();
+    }
+    void finish() {
+        if (done) return;
+        done = true;
+        if (candidate) image = converter->imageFromPixelBuffer(candidate);
+        candidate = nullptr;
+        if (image && ready) ready(image);
+    }
+};
+
+CGImageRef QuickTimeMov::coverImage() const {
+    return cover_ ? cover_->image : nullptr;
+}
 
 QuickTimeMov::QuickTimeMov(std::string path)
     : path(std::move(path)), dummyTimeRange{CMTimeMake(0, 1000), CMTimeMake(200, 3000)} {}
@@ -170,6 +200,16 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
     }
     metadataInput->markAsFinished();
 
+    // The cover comes from the first attempt that decodes it; a second attempt decodes the same frames.
+    if (coverTime && !(cover_ && cover_->image)) {
+        cover_ = std::make_shared<CoverCapture>();
+        cover_->time = *coverTime;
+        cover_->converter = AVAssetImageGenerator::assetImageGeneratorWithAsset(source);
+        cover_->converter->appliesPreferredTrackTransform = true;
+        cover_->ready = coverReady;
+    }
+    std::shared_ptr<CoverCapture> cover = coverTime && !cover_->done ? cover_ : nullptr;
+
     auto attempt = std::make_shared<Attempt>();
     auto finishWriter = [writer, attempt] {
         writer->finishWritingWithCompletionHandler([attempt] { attempt->finish(); });
@@ -193,11 +233,12 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
     };
 
     auto videoPass = [videoInput, videoReader, videoOutput, secondInput, secondReader, secondOutput,
-                      secondPass, finishWriter, writer]() {
+                      secondPass, finishWriter, writer, cover]() {
         while (videoInput->isReadyForMoreMediaData()) {
             if (videoReader->status() == AVAssetReaderStatus::Reading) {
                 CMSampleBufferRef sample = videoOutput->copyNextSampleBuffer();
                 if (sample) {
+                    if (cover) cover->consider(sample);
                     if (!videoInput->appendSampleBuffer(sample)) videoReader->cancelReading();
                     continue;
                 }
@@ -205,6 +246,7 @@ bool QuickTimeMov::packageWrite(const std::string& destination, const std::strin
             if (videoReader->status() == AVAssetReaderStatus::Reading) continue;
             videoInput->markAsFinished();
             const bool completed = videoReader->status() == AVAssetReaderStatus::Completed;
+            if (cover && completed) cover->finish();  // the time lies in the last frame
             if (!completed) {
                 // The picture could not be read to its end: this attempt must not pass as a movie.
                 writer->cancelWriting();

@@ -6,6 +6,7 @@
 // again with no second track at all, never with an unconverted copy of the picture in its place:
 // two video tracks, one of them without the rotation, are not one Live Photo.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "AVFoundation/AVMetadataItem.hpp"
 #include "AVFoundation/CMTime.hpp"
 #include "Foundation/CGGeometry.hpp"
+#include "Graphics/CGImage.hpp"
 
 class AVURLAsset;
 using AVURLAssetPtr = std::shared_ptr<AVURLAsset>;
@@ -49,6 +51,15 @@ public:
     // The source, opened on first use and kept; nullptr when the file cannot be opened.
     AVURLAssetPtr asset();
 
+    // Set before writing to have the write's own decode keep the cover: the frame shown at this time,
+    // upright, the picture AVAssetImageGenerator gives for it with zero tolerances, without decoding
+    // the source a second time. coverReady, when set, receives it once on the writing queue as soon
+    // as it is known, so that it can be encoded while the rest of the movie is written.
+    std::optional<CMTime> coverTime;
+    std::function<void(CGImageRef)> coverReady;
+    // The cover after a write (nullptr when no frame could be kept).
+    CGImageRef coverImage() const;
+
     // Writes the movie at destination, blocking the caller until the file is complete (on the main
     // thread it keeps serving the run loop in half-second steps). Runs an attempt with the audio track
     // and, when that fails, a second one without any second track.
@@ -71,8 +82,11 @@ public:
     // the presentation time of the "com.apple.quicktime.still-image-time" sample of a 'mebx' track.
     std::optional<CMTime> readStillImageTime();
 
+    struct CoverCapture;
+
 private:
     AVURLAssetPtr asset_;
+    std::shared_ptr<CoverCapture> cover_;
     bool assetTried_ = false;
 };
 

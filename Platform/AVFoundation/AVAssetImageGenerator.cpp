@@ -135,6 +135,19 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
     return finishImage(image, track, appliesPreferredTrackTransform, maximumSize);
 }
 
+CGImageRef AVAssetImageGenerator::imageFromPixelBuffer(const CVPixelBufferRef& buffer) const {
+    if (!buffer || !asset_) return nullptr;
+    auto videos = asset_->tracksWithMediaType(AVMediaTypeVideo);
+    if (videos.empty()) return nullptr;
+    // Converted from the decoded planes as copyCGImageAtTime does, reading them only: the buffer may be
+    // in a writer's hands at the same time.
+    const auto& impl = buffer->impl();
+    CGImageRef image = impl.frame ? avf::imageFromFrame(impl.frame.get()) : nullptr;
+    if (!image && impl.image) image = impl.image->copy();
+    if (!image) return nullptr;
+    return finishImage(image, *videos.front(), appliesPreferredTrackTransform, maximumSize);
+}
+
 void AVAssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<CMTime> requestedTimes,
                                                                    CompletionHandler handler) {
     auto self = shared_from_this();

@@ -10,6 +10,7 @@
 
 #include "AVFoundation/AVAsset.hpp"
 #include "AVFoundation/CMTime.hpp"
+#include "AVFoundation/CVPixelBuffer.hpp"
 #include "Foundation/NSError.hpp"
 #include "Graphics/CGImage.hpp"
 #include "Graphics/UIImage.hpp"
@@ -42,6 +43,11 @@ public:
     // has no video or the time lies outside it.
     CGImageRef copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime = nullptr,
                                  NSError* error = nullptr);
+
+    // The picture of one decoded frame of the asset's first video track (a track output's sample), as
+    // copyCGImageAtTime gives that frame with these settings, so that a reader already decoding the
+    // track can keep a frame without a second decode. nullptr when it cannot be converted.
+    CGImageRef imageFromPixelBuffer(const CVPixelBufferRef& buffer) const;
 
     // Generates the frames on a background queue, calling handler once per requested time, in order.
     using CompletionHandler = std::function<void(CMTime requestedTime, CGImageRef image, CMTime actualTime,

@@ -701,7 +701,9 @@ bool AVAssetWriter::startWriting() {
             const double fps = s->expectedSourceFrameRate > 0 ? s->expectedSourceFrameRate : 30.0;
             im.enc->framerate = av_d2q(fps, 100000);
             im.enc->sample_aspect_ratio = AVRational{1, 1};
-            im.enc->thread_count = 0;
+            // One frame thread per core: libx264's own default (1.5 x the cores) holds more frames in
+            // flight, which costs memory at 1080p for no speed.
+            im.enc->thread_count = avf::workerThreads();
             if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) im.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             av_opt_set(im.enc->priv_data, "preset", AVEncoderSettings::kX264Preset, 0);
             av_opt_set(im.enc->priv_data, "profile", "high", 0);

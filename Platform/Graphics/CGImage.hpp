@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -35,8 +36,22 @@ public:
     void pixelRGBA(int x, int y, std::uint8_t rgba[4]) const;
     CGImageRef copy() const;
 
+    // The SVG document a bitmap was rendered from, if any, so that it can be rendered again at the
+    // size it is shown instead of being scaled.
+    struct VectorSource {
+        std::string document;
+        double scale = 1;  // bitmap pixels per document unit
+    };
+    const std::shared_ptr<const VectorSource>& vectorSource() const { return vectorSource_; }
+    void setVectorSource(std::shared_ptr<const VectorSource> source) { vectorSource_ = std::move(source); }
+
 private:
     explicit CGImage(cairo_surface_t* surface);
     cairo_surface_t* surface_;
     int width_, height_, stride_;
+    std::shared_ptr<const VectorSource> vectorSource_;
 };
+
+// The image at another pixel size: an SVG-rendered bitmap rendered again from its document at that
+// size, any other shrunk or stretched with a good filter. nullptr for an empty size or no image.
+CGImageRef CGImageCreateScaledCopy(const CGImageRef& image, int width, int height);

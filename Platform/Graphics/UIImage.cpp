@@ -281,39 +281,92 @@ std::optional<std::string> encodeJPEG(const CGImageRef& image, int quality) {
     return out;
 }
 
-CGImageRef renderSVG(const std::string& bytes, CGFloat scale, CGSize* size) {
+namespace {
+
+// The document's intrinsic size in CSS pixels, else its view box's; zero when it has neither.
+void svgSize(RsvgHandle* handle, gdouble* w, gdouble* h) {
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, w, h) && *w > 0 && *h > 0) return;
+    RsvgRectangle viewBox{};
+    gboolean hasW, hasH, hasViewBox;
+    RsvgLength lw, lh;
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
+    *w = hasViewBox ? viewBox.width : 0;
+    *h = hasViewBox ? viewBox.height : 0;
+}
+
+// Renders the document at scale into a bitmap of width × height pixels, stretched by sx, sy beyond
+// that scale (1 for its own size).
+CGImageRef drawSVG(RsvgHandle* handle, gdouble w, gdouble h, CGFloat scale, int width, int height, double sx,
+                   double sy) {
+    CGImageRef out = CGImage::create(width, height);
+    if (!out) return nullptr;
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_scale(cr, sx, sy);
+    RsvgRectangle viewport{0, 0, w * scale, h * scale};
+    GError* error = nullptr;
+    if (!rsvg_handle_render_document(handle, cr, &viewport, &error) && error) g_error_free(error);
+    cairo_destroy(cr);
+    out->markDirty();
+    return out;
+}
+
+RsvgHandle* openSVG(const std::string& bytes) {
     GError* error = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
-    if (!handle) {
-        if (error) g_error_free(error);
-        return nullptr;
-    }
+    if (!handle && error) g_error_free(error);
+    return handle;
+}
+
+}  // namespace
+
+CGImageRef renderSVG(const std::string& bytes, CGFloat scale, CGSize* size) {
+    RsvgHandle* handle = openSVG(bytes);
+    if (!handle) return nullptr;
     gdouble w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) {
-        RsvgRectangle viewBox{};
-        gboolean hasW, hasH, hasViewBox;
-        RsvgLength lw, lh;
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
-        w = hasViewBox ? viewBox.width : 0;
-        h = hasViewBox ? viewBox.height : 0;
-    }
+    svgSize(handle, &w, &h);
     CGImageRef out;
     if (w > 0 && h > 0) {
-        out = CGImage::create(int(std::ceil(w * scale)), int(std::ceil(h * scale)));
+        out = drawSVG(handle, w, h, scale, int(std::ceil(w * scale)), int(std::ceil(h * scale)), 1, 1);
         if (out) {
-            cairo_t* cr = cairo_create(out->surface());
-            RsvgRectangle viewport{0, 0, w * scale, h * scale};
-            if (!rsvg_handle_render_document(handle, cr, &viewport, &error)) {
-                if (error) g_error_free(error);
-                error = nullptr;
-            }
-            cairo_destroy(cr);
-            out->markDirty();
+            out->setVectorSource(
+                std::make_shared<const CGImage::VectorSource>(CGImage::VectorSource{bytes, scale}));
             if (size) *size = {w, h};
         }
     }
     g_object_unref(handle);
+    return out;
+}
+
+CGImageRef CGImageCreateScaledCopy(const CGImageRef& image, int width, int height) {
+    if (!image || width <= 0 || height <= 0) return nullptr;
+    const double sx = double(width) / image->width(), sy = double(height) / image->height();
+    if (const auto& vector = image->vectorSource()) {
+        // Drawn as the bitmap would be stretched, from the document itself.
+        if (RsvgHandle* handle = openSVG(vector->document)) {
+            gdouble w = 0, h = 0;
+            svgSize(handle, &w, &h);
+            CGImageRef out =
+                w > 0 && h > 0 ? drawSVG(handle, w, h, vector->scale, width, height, sx, sy) : nullptr;
+            g_object_unref(handle);
+            if (out) {
+                out->setVectorSource(vector);
+                return out;
+            }
+        }
+    }
+    CGImageRef out = CGImage::create(width, height);
+    if (!out) return nullptr;
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, image->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // Padded as the drawing of a scaled image is, so that the edges do not fade.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    out->markDirty();
     return out;
 }
 

@@ -23,7 +23,9 @@ Host::~Host() {
 void Host::renderFrame() {
     if (!renderer_->needsUpdate()) return;
     auto damage = renderer_->update();
-    if (!damage.empty()) present(damage);
+    if (damage.empty()) return;
+    present(damage);
+    if (stopsAfterFirstFrame) stop();
 }
 
 void Host::runFor(double seconds) {

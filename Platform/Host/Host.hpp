@@ -27,6 +27,8 @@ public:
     virtual void run();
     void stop();
     bool stopped() const { return stopped_; }
+    // Stop as soon as a first frame has been drawn (launch-time measurements).
+    bool stopsAfterFirstFrame = false;
 
     // Brings the screen up to date and gives it as an image.
     UIImagePtr screenshot();

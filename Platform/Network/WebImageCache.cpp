@@ -22,6 +22,11 @@ UIImagePtr imageAtPath(const std::string& path) {
 WebImageCache::WebImageCache(std::string diskFolder)
     : diskFolder_(std::move(diskFolder)), ioQueue_(DispatchQueue::serial("WebImageCache.io")) {}
 
+WebImageCache::~WebImageCache() {
+    std::unique_lock lock(mutex_);
+    scalingDone_.wait(lock, [this] { return scaling_.empty(); });
+}
+
 // --- Memory -----------------------------------------------------------------------------------------
 
 std::size_t WebImageCache::costForImage(const UIImagePtr& image) {
@@ -56,6 +61,7 @@ void WebImageCache::storeImageInMemory(const UIImagePtr& image, const std::strin
 
 void WebImageCache::evictLocked(std::size_t limit) {
     if (limit == 0) return;
+    while (totalCost_ > limit && !scaled_.empty()) dropScaledLocked(std::prev(scaled_.end()));
     while (totalCost_ > limit && !lru_.empty()) {
         totalCost_ -= costForImage(lru_.back().second);
         index_.erase(lru_.back().first);
@@ -76,7 +82,91 @@ void WebImageCache::clearMemory() {
     std::lock_guard lock(mutex_);
     lru_.clear();
     index_.clear();
+    scaled_.clear();
+    scaledIndex_.clear();
     totalCost_ = 0;
+}
+
+// --- Scaled copies ------------------------------------------------------------------------------
+
+namespace {
+std::size_t bitmapCost(const CGImageRef& image) {
+    return image ? static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()) * 4
+                 : 0;
+}
+}  // namespace
+
+void WebImageCache::dropScaledLocked(std::list<Scaled>::iterator it) {
+    totalCost_ -= bitmapCost(it->copy);
+    scaledIndex_.erase(it->key);
+    scaled_.erase(it);
+}
+
+CGImageRef WebImageCache::scaledCopyFromMemory(const CGImageRef& image, int width, int height) {
+    if (!image) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto it = scaledIndex_.find(ScaledKey{image.get(), width, height});
+    if (it == scaledIndex_.end()) return nullptr;
+    if (it->second->source.lock() != image) {  // a copy of a picture that is gone
+        dropScaledLocked(it->second);
+        return nullptr;
+    }
+    scaled_.splice(scaled_.begin(), scaled_, it->second);
+    return it->second->copy;
+}
+
+void WebImageCache::keepScaledLocked(const CGImageRef& image, int width, int height, CGImageRef copy) {
+    const ScaledKey key{image.get(), width, height};
+    if (auto it = scaledIndex_.find(key); it != scaledIndex_.end()) dropScaledLocked(it->second);
+    // Copies of pictures that are gone go first: they can never be asked for again.
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        auto next = std::next(it);
+        if (it->source.expired()) dropScaledLocked(it);
+        it = next;
+    }
+    const std::size_t cost = bitmapCost(copy);
+    if (maxCost_ != 0 && cost > maxCost_) return;
+    scaled_.push_front(Scaled{key, image, std::move(copy)});
+    scaledIndex_[key] = scaled_.begin();
+    totalCost_ += cost;
+    evictLocked(maxCost_);
+}
+
+CGImageRef WebImageCache::scaledCopy(const CGImageRef& image, int width, int height) {
+    if (auto kept = scaledCopyFromMemory(image, width, height)) return kept;
+    CGImageRef copy = CGImageCreateScaledCopy(image, width, height);
+    if (!copy) return nullptr;
+    std::lock_guard lock(mutex_);
+    keepScaledLocked(image, width, height, copy);
+    return copy;
+}
+
+void WebImageCache::makeScaledCopyInBackground(const CGImageRef& image, int width, int height,
+                                               std::function<void()> ready) {
+    if (!image || width <= 0 || height <= 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        const ScaledKey key{image.get(), width, height};
+        if (scaledIndex_.count(key) && scaledIndex_[key]->source.lock() == image) return;
+        if (!scaling_.emplace(key, true).second) return;
+    }
+    DispatchQueue::global()->async([this, image, width, height, ready = std::move(ready)] {
+        CGImageRef copy = CGImageCreateScaledCopy(image, width, height);
+        if (copy) {
+            std::lock_guard lock(mutex_);
+            keepScaledLocked(image, width, height, copy);
+        }
+        // Posted while still counted as in flight, so the cache cannot be gone meanwhile.
+        if (copy && ready) DispatchQueue::main()->async(ready);
+        std::lock_guard lock(mutex_);
+        scaling_.erase(ScaledKey{image.get(), width, height});
+        scalingDone_.notify_all();
+    });
+}
+
+std::size_t WebImageCache::scaledCopyCount() const {
+    std::lock_guard lock(mutex_);
+    return scaled_.size();
 }
 
 std::size_t WebImageCache::memoryCount() const {

@@ -2,9 +2,11 @@
 // The web-image cache: decoded pictures in memory (least recently used out first, bounded by their
 // bitmap bytes) and the downloaded bytes on disk, one file per address named by the address's MD5.
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -24,6 +26,8 @@ public:
     // An empty folder follows the installation: <Library/Caches>/WebImageCache of the container that is
     // set up when the disk is used, so a cache made early still lands in the right home.
     explicit WebImageCache(std::string diskFolder = {});
+    // Waits for scaled copies still being made.
+    ~WebImageCache();
     WebImageCache(const WebImageCache&) = delete;
     WebImageCache& operator=(const WebImageCache&) = delete;
 
@@ -34,12 +38,28 @@ public:
     void removeImageFromMemoryForKey(const std::string& key);
     void clearMemory();
     std::size_t memoryCount() const;
+    // Pictures and scaled copies.
     std::size_t totalMemoryCost() const;
     std::size_t maxMemoryCost() const;
     // Evicts the least recently used pictures down to the new limit; 0 means no limit.
     void setMaxMemoryCost(std::size_t bytes);
     // Bitmap bytes: pixel width × height × 4.
     static std::size_t costForImage(const UIImagePtr& image);
+
+    // Scaled copies of pictures (any picture, not only web ones) for drawing at a smaller pixel size:
+    // one per picture and pixel size, made with a good filter (an SVG-rendered picture is rendered
+    // again), kept in the same byte budget as the pictures and evicted before them, least recently used
+    // first. A copy never outlives its picture's use: once the picture is gone, its copies are dropped.
+    // Safe from any thread.
+    // The copy when it is kept, else nullptr.
+    CGImageRef scaledCopyFromMemory(const CGImageRef& image, int width, int height);
+    // The copy, made now when it is not kept; nullptr for an empty size.
+    CGImageRef scaledCopy(const CGImageRef& image, int width, int height);
+    // Makes the copy on the global queue when it is not kept or being made; ready runs on the main
+    // queue once it is kept (not when it was already).
+    void makeScaledCopyInBackground(const CGImageRef& image, int width, int height,
+                                    std::function<void()> ready);
+    std::size_t scaledCopyCount() const;
 
     // Disk. The blocking calls do file I/O and decoding on the calling thread; the others run on the
     // cache's serial I/O queue, so a query queued after a store sees the stored file.
@@ -59,7 +79,24 @@ public:
 
 private:
     using Entry = std::pair<std::string, UIImagePtr>;
+    struct ScaledKey {
+        const CGImage* image;
+        int width, height;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        std::size_t operator()(const ScaledKey& k) const {
+            return std::hash<const void*>()(k.image) ^ (std::size_t(k.width) << 20) ^ std::size_t(k.height);
+        }
+    };
+    struct Scaled {
+        ScaledKey key;
+        std::weak_ptr<CGImage> source;  // tells a live picture from a new one at a reused address
+        CGImageRef copy;
+    };
     void evictLocked(std::size_t limit);
+    void keepScaledLocked(const CGImageRef& image, int width, int height, CGImageRef copy);
+    void dropScaledLocked(std::list<Scaled>::iterator it);
 
     std::string diskFolder_;
     DispatchQueuePtr ioQueue_;
@@ -67,6 +104,10 @@ private:
     mutable std::mutex mutex_;
     std::list<Entry> lru_;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::list<Scaled> scaled_;  // most recently used first
+    std::unordered_map<ScaledKey, std::list<Scaled>::iterator, ScaledKeyHash> scaledIndex_;
+    std::unordered_map<ScaledKey, bool, ScaledKeyHash> scaling_;  // copies being made in the background
+    std::condition_variable scalingDone_;
     std::size_t totalCost_ = 0;
     std::size_t maxCost_ = kDefaultMaxMemoryCost;
 };

@@ -7,6 +7,7 @@
 
 #include "Graphics/GaussianBlur.hpp"
 #include "Graphics/UIGraphics.hpp"
+#include "Network/WebImageManager.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UIView.hpp"
 #include "UIKit/UIVisualEffectView.hpp"
@@ -28,6 +29,33 @@ CGRect contentsRect(const CALayer& layer, const CALayerState& st) {
     const CGFloat scale = layer.contentsScale();
     return CAGravityRect(layer.contentsGravity(), {image->width() / scale, image->height() / scale},
                          st.bounds);
+}
+
+// Pictures of at least this many pixels are scaled on the global queue; the picture itself is drawn
+// meanwhile.
+constexpr long kBackgroundScalePixels = 1L << 20;
+
+// The picture to draw for rect under ctm: a copy at the pixel size it covers when it would be shrunk
+// (or, rendered from an SVG, shown at another size), from the shared cache, so each frame draws about
+// 1:1 with a fast filter instead of shrinking with a slow one. Turned or skewed layers, and pictures
+// drawn at their size or larger, draw the picture itself.
+CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& rect,
+                        const CGAffineTransform& ctm) {
+    if (ctm.b != 0 || ctm.c != 0) return image;
+    const double w = rect.size.width * std::abs(ctm.a), h = rect.size.height * std::abs(ctm.d);
+    const long pw = std::lround(w), ph = std::lround(h);
+    if (pw < 1 || ph < 1 || pw > 32767 || ph > 32767) return image;
+    const bool shrunk = std::min(w / image->width(), h / image->height()) < 0.99;
+    const bool resized = pw != image->width() || ph != image->height();
+    if (!(shrunk || (image->vectorSource() && resized))) return image;
+    auto& cache = WebImageManager::shared().imageCache();
+    if (long(image->width()) * image->height() < kBackgroundScalePixels)
+        if (auto copy = cache.scaledCopy(image, int(pw), int(ph))) return copy;
+    if (auto copy = cache.scaledCopyFromMemory(image, int(pw), int(ph))) return copy;
+    cache.makeScaledCopyInBackground(image, int(pw), int(ph), [weak = layer.weak_from_this()] {
+        if (auto layer = weak.lock()) layer->setNeedsDisplay();
+    });
+    return image;
 }
 
 void fillBackground(CGContext& ctx, const CALayerState& st, CGFloat alpha) {
@@ -157,7 +185,8 @@ void drawLayerBody(CALayer& layer, const CALayerState& st, CGContext& ctx, CGFlo
     if (const CGImageRef& image = layer.contents()) {
         ctx.saveGState();
         ctx.setAlpha(alpha);
-        ctx.drawImage(contentsRect(layer, st), image);
+        const CGRect rect = contentsRect(layer, st);
+        ctx.drawImage(rect, displayImage(layer, image, rect, ctx.getCTM()));
         ctx.restoreGState();
     }
     if (layer.hasCustomDrawing()) {

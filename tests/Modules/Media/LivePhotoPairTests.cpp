@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/JPEG.hpp"
@@ -214,6 +215,44 @@ TEST_F(LivePhotoPairFailureTests, ReadersFindNothingInOrdinaryFiles) {
     EXPECT_EQ(missing.asset(), nullptr);
 }
 
+TEST_F(LivePhotoPairFailureTests, TheCoverKeptByTheMovieWriteIsTheFrameAtItsTime) {
+    // Frames that differ from one to the next, stored rotated: the kept cover is the exact, upright
+    // frame the image generator gives for the same time, at the start, between frames, on a frame's
+    // start, at the last frame and at the end.
+    ClipSettings settings;
+    settings.seconds = 1;
+    settings.fps = 10;
+    settings.rotate90 = true;
+    settings.audio = true;
+    ASSERT_EQ(media_fixtures::makeClip(path("clip.mov"), settings), "");
+    auto generator =
+        AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(path("clip.mov")));
+    generator->appliesPreferredTrackTransform = true;
+    generator->requestedTimeToleranceBefore = kCMTimeZero;
+    generator->requestedTimeToleranceAfter = kCMTimeZero;
+    for (const CMTime time : {CMTimeMake(0, 600), CMTimeMake(330, 600), CMTimeMake(3, 10),
+                              CMTimeMake(95, 100), CMTimeMake(1, 1)}) {
+        QuickTimeMov writer(path("clip.mov"));
+        writer.coverTime = time;
+        int ready = 0;
+        writer.coverReady = [&](const CGImageRef&) { ++ready; };
+        std::filesystem::remove(path("IMG.MOV"));
+        ASSERT_EQ(writer.quickTimeWrite(path("IMG.MOV"), "ID"), QuickTimeMovResult::Written);
+        const CGImageRef cover = writer.coverImage();
+        const CGImageRef expected = generator->copyCGImageAtTime(time);
+        ASSERT_TRUE(cover && expected) << CMTimeGetSeconds(time);
+        EXPECT_EQ(ready, 1);
+        EXPECT_EQ(cover->width(), settings.width) << "upright";
+        EXPECT_EQ(cover->height(), settings.height);
+        EXPECT_EQ(*encodePNG(cover), *encodePNG(expected)) << CMTimeGetSeconds(time);
+    }
+    // Without a time nothing is kept.
+    QuickTimeMov plain(path("clip.mov"));
+    std::filesystem::remove(path("IMG.MOV"));
+    ASSERT_EQ(plain.quickTimeWrite(path("IMG.MOV"), "ID"), QuickTimeMovResult::Written);
+    EXPECT_FALSE(plain.coverImage());
+}
+
 class JPEGStillTests : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -258,6 +297,18 @@ TEST_F(JPEGStillTests, StillIsARealJPEGWithTheIdentifierInTheMakerNote) {
     EXPECT_EQ(exif.value("ImageWidth", 0), 90);
     // The source has no maker note.
     EXPECT_FALSE(still.read());
+}
+
+TEST_F(JPEGStillTests, AStillFromDecodedPixelsIsTheFileAPngCoverGives) {
+    writeFile(dir_ / "image.jpg", *encodePNG(picture()));
+    ASSERT_TRUE(JPEG(path("image.jpg")).write(path("fromFile.JPG"), "SAME-ID"));
+    ASSERT_TRUE(JPEG::writeImage(picture(), path("fromPixels.JPG"), "SAME-ID"));
+    EXPECT_EQ(readFile(dir_ / "fromPixels.JPG"), readFile(dir_ / "fromFile.JPG"));
+
+    EXPECT_FALSE(JPEG::writeImage(nullptr, path("none.JPG"), "ID"));
+    EXPECT_FALSE(JPEG::writeImage(picture(), "", "ID"));
+    EXPECT_FALSE(JPEG::writeImage(picture(), path("no-folder/IMG.JPG"), "ID"));
+    EXPECT_FALSE(std::filesystem::exists(path("none.JPG")));
 }
 
 TEST_F(JPEGStillTests, RewritingAStillReplacesItsIdentifier) {

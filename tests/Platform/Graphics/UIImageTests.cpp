@@ -231,3 +231,30 @@ TEST_F(NamedImageTest, ANameFindsItsResourceWithOrWithoutExtensionOrScaleSuffix)
 }
 
 }  // namespace
+
+// A picture shown at another size: an SVG is drawn again from its document at that size (as sharp as
+// one rendered there), a bitmap is scaled with a good filter.
+TEST(ScaledCopyTest, AnSvgIsRenderedAgainAtTheSizeItIsShown) {
+    const std::string document =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"8\"><circle cx=\"5\" cy=\"4\" "
+        "r=\"3\" "
+        "fill=\"#c03\"/></svg>";
+    CGSize size;
+    auto small = renderSVG(document, 1, &size);
+    ASSERT_TRUE(small);
+    ASSERT_TRUE(small->vectorSource());
+    auto large = CGImageCreateScaledCopy(small, 40, 32);
+    auto direct = renderSVG(document, 4, &size);
+    ASSERT_TRUE(large);
+    ASSERT_EQ(large->width(), 40);
+    ASSERT_EQ(large->height(), 32);
+    EXPECT_EQ(*encodePNG(large), *encodePNG(direct));
+
+    auto bitmap = sample();  // no document: scaled as pixels
+    auto half = CGImageCreateScaledCopy(bitmap, 2, 1);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->width(), 2);
+    EXPECT_FALSE(half->vectorSource());
+    EXPECT_FALSE(CGImageCreateScaledCopy(bitmap, 0, 1));
+    EXPECT_FALSE(CGImageCreateScaledCopy(nullptr, 2, 1));
+}

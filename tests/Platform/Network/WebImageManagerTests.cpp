@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -274,6 +276,63 @@ TEST(WebImageCacheTest, MemoryKeepsTheMostRecentlyUsedPicturesWithinItsCost) {
     cache.setMaxMemoryCost(400);
     EXPECT_TRUE(cache.imageFromMemoryCacheForKey("c"));
     EXPECT_FALSE(cache.imageFromMemoryCacheForKey("a"));
+}
+
+class ScaledCopyTest : public ManualClockTest {};
+
+TEST_F(ScaledCopyTest, ComeAtTheirPixelSizeOnceAndShareThePicturesBudget) {
+    TempDir dir;
+    WebImageCache cache(dir.path().string());
+    auto solid = [](int width, int height) {
+        auto bitmap = CGImage::create(width, height);
+        auto* p = reinterpret_cast<std::uint32_t*>(bitmap->data());
+        for (int i = 0; i < bitmap->stride() / 4 * height; ++i) p[i] = 0xFF3366CC;
+        bitmap->markDirty();
+        return bitmap;
+    };
+    auto picture = solid(100, 50);
+    auto copy = cache.scaledCopy(picture, 40, 20);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->width(), 40);
+    EXPECT_EQ(copy->height(), 20);
+    std::uint8_t rgba[4];
+    copy->pixelRGBA(39, 19, rgba);  // the edge too: padded, not faded
+    EXPECT_EQ((std::array<int, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}),
+              (std::array<int, 4>{0x33, 0x66, 0xCC, 255}));
+    EXPECT_EQ(cache.scaledCopy(picture, 40, 20), copy) << "made once per picture and size";
+    EXPECT_EQ(cache.scaledCopyFromMemory(picture, 40, 20), copy);
+    EXPECT_FALSE(cache.scaledCopyFromMemory(picture, 41, 20));
+    EXPECT_FALSE(cache.scaledCopyFromMemory(solid(100, 50), 40, 20)) << "another picture";
+    EXPECT_FALSE(cache.scaledCopy(picture, 0, 20));
+    EXPECT_EQ(cache.totalMemoryCost(), 40u * 20u * 4u);
+    EXPECT_EQ(cache.memoryCount(), 0u) << "copies are not pictures";
+
+    // Within one budget: copies go before pictures, least recently used first.
+    cache.setMaxMemoryCost(13500);
+    cache.storeImageInMemory(UIImage::imageWithCGImage(solid(25, 50)), "picture");  // 5000 bytes
+    auto second = cache.scaledCopy(picture, 20, 10);                                // 800 bytes
+    ASSERT_TRUE(cache.scaledCopy(picture, 40, 20));                                 // now the most recent
+    ASSERT_TRUE(cache.scaledCopy(picture, 50, 25));                                 // 5000 bytes: over
+    EXPECT_EQ(cache.totalMemoryCost(), 5000u + 3200u + 5000u);
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey("picture"));
+    EXPECT_FALSE(cache.scaledCopyFromMemory(picture, 20, 10)) << "the least recently used copy went";
+    EXPECT_TRUE(cache.scaledCopyFromMemory(picture, 40, 20));
+    EXPECT_TRUE(cache.scaledCopyFromMemory(picture, 50, 25));
+
+    // Copies of a picture that is gone are dropped.
+    EXPECT_EQ(cache.scaledCopyCount(), 2u);
+    picture.reset();
+    auto other = solid(60, 30);
+    ASSERT_TRUE(cache.scaledCopy(other, 30, 15));
+    EXPECT_EQ(cache.scaledCopyCount(), 1u);
+
+    // In the background: the copy is kept and ready runs on the main queue.
+    bool ready = false;
+    cache.makeScaledCopyInBackground(other, 12, 6, [&] { ready = true; });
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return ready; }));
+    auto background = cache.scaledCopyFromMemory(other, 12, 6);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->width(), 12);
 }
 
 TEST(WebImageCacheTest, FileNamesComeOnlyFromTheHashOfTheAddress) {

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "Foundation/HandOff.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
+#include "Foundation/RunLoop.hpp"
 #include "Foundation/Scenario.hpp"
 #include "Graphics/UIGraphics.hpp"
+#include "Network/WebImageManager.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/CAGradientLayer.hpp"
 #include "UIKit/NSAttributedString.hpp"
@@ -263,6 +266,72 @@ TEST_F(DrawingTest, ChangingOneLabelRedrawsOnlyItsArea) {
     renderer.setNeedsFullRedraw();
     auto full = renderer.snapshot();
     EXPECT_EQ(*UIImagePNGRepresentation(partial), *UIImagePNGRepresentation(full));
+}
+
+// A pattern picture of a pixel size: a gradient with a disc, sharp edges to show a poor filter.
+UIImagePtr patternPicture(int width, int height) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    ctx->drawLinearGradient(CGGradient::create({{0.9, 0.2, 0.1, 1}, {0.1, 0.3, 0.9, 1}}), {0, 0},
+                            CGPointMake(width, height), 3);
+    ctx->setFillColor({1, 1, 1, 1});
+    ctx->fillEllipseInRect(CGRectMake(width * 0.3, height * 0.2, width * 0.4, height * 0.6));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// PSNR (dB) of the framebuffer's area at (x, y) against an image of that area's size.
+double psnr(const CGImageRef& frame, int x, int y, const CGImageRef& reference) {
+    double squared = 0;
+    for (int j = 0; j < reference->height(); ++j)
+        for (int i = 0; i < reference->width(); ++i) {
+            std::uint8_t a[4], b[4];
+            frame->pixelRGBA(x + i, y + j, a);
+            reference->pixelRGBA(i, j, b);
+            for (int c = 0; c < 3; ++c) squared += (a[c] - b[c]) * (a[c] - b[c]);
+        }
+    const double mse = squared / (3.0 * reference->width() * reference->height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(DrawingTest, PicturesDrawnSmallerComeFromACopyAtTheirPixelSizeAndLookTheSame) {
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setBackgroundColor(UIColor::whiteColor());
+    // One copy made at once; a picture of a million pixels or more is scaled in the background.
+    auto small = std::make_shared<UIImageView>(CGRectMake(10, 10, 120, 80));
+    small->setImage(patternPicture(600, 400));
+    auto big = std::make_shared<UIImageView>(CGRectMake(10, 200, 140, 80));
+    big->setImage(patternPicture(1400, 800));
+    window->addSubview(small);
+    window->addSubview(big);
+    window->makeKeyAndVisible();
+    ScreenRenderer renderer(UIScreen::mainScreen().bounds().size, scale);
+    renderer.update();
+
+    auto& cache = WebImageManager::shared().imageCache();
+    const int w = int(std::lround(120 * scale)), h = int(std::lround(80 * scale));
+    auto copy = cache.scaledCopyFromMemory(small->image()->CGImage(), w, h);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->width(), w);
+    EXPECT_EQ(copy->height(), h);
+
+    const int bw = int(std::lround(140 * scale)), bh = int(std::lround(80 * scale));
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return renderer.needsUpdate(); }))
+        << "redrawn once the copy is made";
+    EXPECT_TRUE(cache.scaledCopyFromMemory(big->image()->CGImage(), bw, bh));
+    renderer.update();
+
+    // Against each picture shrunk while drawing, as it was drawn before copies.
+    for (const auto& [view, x, y, pw, ph] :
+         {std::tuple{small, 10, 10, w, h}, std::tuple{big, 10, 200, bw, bh}}) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(pw, ph), true, 1);
+        UIGraphicsGetCurrentContext()->drawImage(CGRectMake(0, 0, pw, ph), view->image()->CGImage());
+        auto reference = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+        UIGraphicsEndImageContext();
+        EXPECT_GT(psnr(renderer.framebuffer(), int(x * scale), int(y * scale), reference), 40);
+    }
 }
 
 class ApplicationTest : public ManualClockTest {

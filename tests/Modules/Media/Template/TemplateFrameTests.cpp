@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,48 @@ TEST(TemplateBlendTest, AlphaTableAndBlendOfOnePixel) {
     EXPECT_EQ(combined[3], 0xFF010203u);
 }
 
+TEST(TemplateBlendTest, IntegerLumaBlendMatchesTheFloatBlend) {
+    // A frame large enough to be shared among workers, every alpha level, colours and photo all over
+    // the range; the photo starts mid-frame and ends before it.
+    const std::size_t w = 512, h = 300, n = w * h, start = 37 * w + 11, photoPixels = 250 * w;
+    std::vector<std::uint32_t> colour(n), photo(photoPixels), grey(n), floatOut(n), intOut(n);
+    std::vector<std::uint8_t> luma(n);
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (std::size_t i = 0; i < n; ++i) {
+        colour[i] = 0xFF000000u | (next() >> 8);
+        luma[i] = static_cast<std::uint8_t>(i % 7 == 0 ? (i % 2) * 255 : next() >> 24);
+        grey[i] = luma[i] * 0x010101u;
+    }
+    for (auto& p : photo) p = next() >> 8;
+    QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndAlphaPixels(
+        n, floatOut.data(), colour.data(), grey.data(), photoPixels, photo.data(), start);
+    QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndLumaPixels(n, intOut.data(), colour.data(), luma.data(),
+                                                                photoPixels, photo.data(), start);
+    double squared = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < start || i >= start + photoPixels) ASSERT_EQ(intOut[i], colour[i]) << i;
+        for (auto channel : {red, green, blue}) {
+            const int d = channel(intOut[i]) - channel(floatOut[i]);
+            squared += d * d;
+            worst = std::max(worst, std::abs(d));
+        }
+    }
+    EXPECT_LE(worst, 1);
+    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / (3.0 * n), 1e-12));
+    EXPECT_GT(psnr, 50) << psnr;
+
+    // Without a photo, or with the span past the frame, the colour comes through whole.
+    std::vector<std::uint32_t> copy(n);
+    QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndLumaPixels(n, copy.data(), colour.data(), luma.data(), 0,
+                                                                nullptr, start);
+    EXPECT_EQ(copy, colour);
+    QorvAssetAlphaJoinBgImgExportVideo::combineRGBAndLumaPixels(n, copy.data(), colour.data(), luma.data(),
+                                                                photoPixels, photo.data(), n + 5);
+    EXPECT_EQ(copy, colour);
+}
+
 TEST(TemplateBlendTest, PlacementRowIsClampedIntoTheFrame) {
     struct Case {
         double y;
@@ -179,6 +223,38 @@ TEST_F(FrameDecoderTest, FramesComeInOrderThenRepeatPastTheEnd) {
     ASSERT_TRUE(past->cgFrameBuffer);
     EXPECT_TRUE(past->isDuplicate);
     EXPECT_NEAR(green(pixelAt(past->cgFrameBuffer, 4, 4)), media_fixtures::frameLevel(14), 4);
+}
+
+TEST_F(FrameDecoderTest, LumaOnlyGivesTheGreyOfTheColourConversion) {
+    // A grey movie (an alpha movie) read as luma and read as colour: the luma is the colour's grey.
+    const std::string path = (dir_ / "grey.mp4").string();
+    run("ffmpeg -nostdin -v error -y -f lavfi -i color=c=white:s=48x32:r=10:d=0.3 -vf "
+        "drawbox=x=0:y=0:w=16:h=32:c=black:t=fill,drawbox=x=16:y=0:w=16:h=32:c=0x808080:t=fill "
+        "-pix_fmt yuv420p -c:v libx264 -qp 0 " +
+        shellQuote(path));
+    auto colour = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    auto luma = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+    luma->lumaOnly = true;
+    ASSERT_TRUE(colour->openForReading(path));
+    ASSERT_TRUE(luma->openForReading(path));
+    for (long i = 0; i < 3; ++i) {
+        auto c = colour->advanceToFrame(i);
+        auto l = luma->advanceToFrame(i);
+        ASSERT_TRUE(c->cgFrameBuffer);
+        ASSERT_TRUE(l->lumaPlane);
+        EXPECT_FALSE(l->cgFrameBuffer);
+        int worst = 0, dark = 255, bright = 0;
+        for (std::size_t y = 0; y < 32; ++y)
+            for (std::size_t x = 0; x < 48; ++x) {
+                const int grey = l->lumaPlane[y * 48 + x];
+                worst = std::max(worst, std::abs(grey - green(pixelAt(c->cgFrameBuffer, x, y))));
+                dark = std::min(dark, grey);
+                bright = std::max(bright, grey);
+            }
+        EXPECT_LE(worst, 2) << i;
+        EXPECT_EQ(dark, 0) << i;  // the limited range is stretched to the full one
+        EXPECT_EQ(bright, 255) << i;
+    }
 }
 
 TEST_F(FrameDecoderTest, UnreadableInputsDoNotOpen) {
