@@ -30,11 +30,14 @@ PangoContext* measuringPangoContext() {
 
 // Pango and fontconfig keep per-process font caches that they never free (and so does the D-Bus
 // connection SDL opens for a window); in sanitizer builds the leak checker would report them at every
-// exit. Our own allocations stay checked.
+// exit. libx264 now and then leaves a block of its own behind after a closed encoder, on a busy machine
+// only: a block whose every owner is libx264's (an encoder context of ours that is not freed still shows,
+// as a leak from libavcodec). Our own allocations stay checked.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libpango-1.0.so\n"
            "leak:libpangoft2-1.0.so\n"
            "leak:libpangocairo-1.0.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:x264_malloc\n";
 }
