@@ -57,8 +57,8 @@ bool isDrawable(FcPattern* face) {
 FcPattern* findInstalled(const char* object, const std::string& value) {
     FcPattern* query = FcPatternCreate();
     FcPatternAddString(query, object, reinterpret_cast<const FcChar8*>(value.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_POSTSCRIPT_NAME,
-                                            FC_FONTFORMAT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                            FC_POSTSCRIPT_NAME, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(nullptr, query, objects);
     FcPattern* found = nullptr;
     if (set) {
@@ -121,6 +121,18 @@ PangoFontDescription* describe(FcPattern* face, CGFloat size) {
     pango_font_description_set_style(d, slant == FC_SLANT_ITALIC    ? PANGO_STYLE_ITALIC
                                         : slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
                                                                     : PANGO_STYLE_NORMAL);
+    // The face's width too, so that Pango picks a condensed face of a family and not its normal one.
+    int width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+    pango_font_description_set_stretch(d, width <= FC_WIDTH_ULTRACONDENSED   ? PANGO_STRETCH_ULTRA_CONDENSED
+                                          : width <= FC_WIDTH_EXTRACONDENSED ? PANGO_STRETCH_EXTRA_CONDENSED
+                                          : width <= FC_WIDTH_CONDENSED      ? PANGO_STRETCH_CONDENSED
+                                          : width <= FC_WIDTH_SEMICONDENSED  ? PANGO_STRETCH_SEMI_CONDENSED
+                                          : width <= FC_WIDTH_NORMAL         ? PANGO_STRETCH_NORMAL
+                                          : width <= FC_WIDTH_SEMIEXPANDED   ? PANGO_STRETCH_SEMI_EXPANDED
+                                          : width <= FC_WIDTH_EXPANDED       ? PANGO_STRETCH_EXPANDED
+                                          : width <= FC_WIDTH_EXTRAEXPANDED  ? PANGO_STRETCH_EXTRA_EXPANDED
+                                                                             : PANGO_STRETCH_ULTRA_EXPANDED);
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     return d;
 }
