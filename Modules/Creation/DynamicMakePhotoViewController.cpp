@@ -1,5 +1,7 @@
 #include "Creation/DynamicMakePhotoViewController.hpp"
 
+#include <tuple>
+
 #include "Common/FileToolMgr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
@@ -93,15 +95,8 @@ void DynamicMakePhotoViewController::generateBlurImgWithImg(
 }
 
 void DynamicMakePhotoViewController::createBtnInDynamic() {
-    const CGSize size = view()->bounds().size;
-    backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
-    view()->addSubview(backBtn);
-    backBtn->addTarget(
-        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
-    saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
-    view()->addSubview(saveAlbumBtn);
-    saveAlbumBtn->addTarget(
-        this, [this](UIControl&) { tapSaveAlbumBtnInToLivePhotoAction(); }, UIControlEventTouchUpInside);
+    std::tie(backBtn, saveAlbumBtn) = addBackAndMakeButtons([this] { tapBackBtnAction(); },
+                                                            [this] { tapSaveAlbumBtnInToLivePhotoAction(); });
 }
 
 void DynamicMakePhotoViewController::tapBackBtnAction() {

@@ -1,5 +1,7 @@
 #include "Creation/RotateMakeViewController.hpp"
 
+#include <tuple>
+
 #include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
@@ -26,15 +28,8 @@ void RotateMakeViewController::showThreeFormatViewWithVideoPath(const std::strin
 }
 
 void RotateMakeViewController::createBtnInRotateVC() {
-    const CGSize size = view()->bounds().size;
-    backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
-    view()->addSubview(backBtn);
-    backBtn->addTarget(
-        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
-    saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
-    view()->addSubview(saveAlbumBtn);
-    saveAlbumBtn->addTarget(
-        this, [this](UIControl&) { tapSaveAlbumBtnInToLivePhotoAction(); }, UIControlEventTouchUpInside);
+    std::tie(backBtn, saveAlbumBtn) = addBackAndMakeButtons([this] { tapBackBtnAction(); },
+                                                            [this] { tapSaveAlbumBtnInToLivePhotoAction(); });
 }
 
 void RotateMakeViewController::viewWillAppear(bool animated) {

@@ -1,5 +1,7 @@
 #include "Creation/VideoToLivePhotoViewController.hpp"
 
+#include <tuple>
+
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -23,15 +25,8 @@ void VideoToLivePhotoViewController::createVideoPlay(const std::string& path, co
 }
 
 void VideoToLivePhotoViewController::createBtnInVideoLivePhoto() {
-    const CGSize size = view()->bounds().size;
-    backBtn = MakerSupport::backButton(MakerSupport::backButtonCentreY());
-    view()->addSubview(backBtn);
-    backBtn->addTarget(
-        this, [this](UIControl&) { tapBackBtnAction(); }, UIControlEventTouchUpInside);
-    saveAlbumBtn = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
-    view()->addSubview(saveAlbumBtn);
-    saveAlbumBtn->addTarget(
-        this, [this](UIControl&) { tapSaveAlbumBtnInToLivePhotoAction(); }, UIControlEventTouchUpInside);
+    std::tie(backBtn, saveAlbumBtn) = addBackAndMakeButtons([this] { tapBackBtnAction(); },
+                                                            [this] { tapSaveAlbumBtnInToLivePhotoAction(); });
 }
 
 void VideoToLivePhotoViewController::viewWillAppear(bool animated) {

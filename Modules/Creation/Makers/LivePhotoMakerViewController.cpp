@@ -78,3 +78,17 @@ void LivePhotoMakerViewController::exportBuiltPair() {
         });
     });
 }
+
+std::pair<UIButtonPtr, UIButtonPtr> LivePhotoMakerViewController::addBackAndMakeButtons(
+    std::function<void()> back, std::function<void()> make) {
+    const CGSize size = view()->bounds().size;
+    auto backButton = MakerSupport::backButton(MakerSupport::backButtonCentreY());
+    view()->addSubview(backButton);
+    backButton->addTarget(
+        this, [back = std::move(back)](UIControl&) { back(); }, UIControlEventTouchUpInside);
+    auto makeButton = MakerSupport::mainButton(MakerSupport::kMakeTitle, size.width, size.height);
+    view()->addSubview(makeButton);
+    makeButton->addTarget(
+        this, [make = std::move(make)](UIControl&) { make(); }, UIControlEventTouchUpInside);
+    return {backButton, makeButton};
+}

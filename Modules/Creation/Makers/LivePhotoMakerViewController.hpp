@@ -5,7 +5,9 @@
 // replaced the Caches pair since, the screen builds its own again from its source before saving; a
 // failed build lets the next tap build again.
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "Creation/Makers/MakerSupport.hpp"
 #include "UIKit/UIViewController.hpp"
@@ -40,6 +42,10 @@ protected:
     void buildDidFail();
     // Removes the overlay and any progress HUD.
     void endLoading();
+    // The back button at the top left and the make button at the bottom, added with their actions;
+    // returned as (back, make).
+    std::pair<UIButtonPtr, UIButtonPtr> addBackAndMakeButtons(std::function<void()> back,
+                                                              std::function<void()> make);
 
 private:
     bool savePending_ = false;
