@@ -135,9 +135,15 @@ TEST_F(HomeControllerTest, EveryControlPushesItsScreenWithItsSettingsAndEvents) 
     const Route routes[] = {
         {"search",
          button(&SecondTabBarView::searchBarBtn),
-         plain(std::type_identity<SearchViewController>{}),
-         "搜索",
-         {}},
+         [](const UIViewControllerPtr& c) {
+             // The search page has no title bar: its hot-word heading stands for it.
+             auto screen = std::dynamic_pointer_cast<SearchViewController>(c);
+             return screen && screen->searchCView && screen->searchCView->hotSearchLab
+                        ? screen->searchCView->hotSearchLab->text()
+                        : std::string("<wrong>");
+         },
+         "热门搜索",
+         {{"SearchPageShowEvent", "搜索页面展示次数"}}},  // the page's own, as it opens
         {"categories",
          button(&SecondTabBarView::paperSortBtn),
          [](const UIViewControllerPtr& c) {
