@@ -197,7 +197,7 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
         if (ids[i].empty()) continue;
         auto page = SecondTabBarSubPageView::initWithFrame(CGRectMake(0, pageTop, width, containerHeight - pageTop),
                                                            type, ids[i], rootVC.lock());
-        // A kind of page the page class does not make yet gives no page.
+        // A kind of page the page class does not make gives no page.
         if (!page) continue;
         std::weak_ptr<SecondTabBarSubPageView> weakPage = page;
         page->tapScrollToTop = [](bool, float, float) {};
@@ -210,6 +210,16 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
             const CGPoint origin = cell ? cell->convertPointToView(CGPointZero, self.get()) : CGPointZero;
             self->tapCellSelectedBlock(type, index, url, secret, secretIndex, items, pageNumber,
                                        CGRect{origin, frame.size}, total, weakPage.lock());
+        };
+        page->tapLiveCellSelectedBlock = [weak](NSInteger index, const std::string& url, bool secret,
+                                                NSInteger secretIndex, const LiveList& items, int pageNumber,
+                                                CGRect frame, int total,
+                                                const UICollectionViewCellPtr& cell) {
+            auto self = weak.lock();
+            if (!self || !self->tapLiveCellSelectedBlock) return;
+            const CGPoint origin = cell ? cell->convertPointToView(CGPointZero, self.get()) : CGPointZero;
+            self->tapLiveCellSelectedBlock(index, url, secret, secretIndex, items, pageNumber,
+                                           CGRect{origin, frame.size}, total);
         };
         page->scrollToListEndBlock = [weak, weakPage, type](bool) {
             auto self = weak.lock();

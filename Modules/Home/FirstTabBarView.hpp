@@ -42,6 +42,13 @@ public:
                            NSInteger secretIndex, const PaperList& dataMuArr, int page, CGRect cellFrame,
                            int totalPageCount, const SecondTabBarSubPageViewPtr& subPage)>;
 
+    using LiveList = SecondTabBarSubPageView::LiveList;
+    // A live-tag item of the type switch: index, video URL, secret flag, secret index, the tag page's
+    // list, its last page, the tapped cell's frame in this view, total page count.
+    using TapLiveCellSelectedBlock =
+        std::function<void(NSInteger index, const std::string& url, bool isSecret, NSInteger secretIndex,
+                           const LiveList& dataMuArr, int page, CGRect cellFrame, int totalPageCount)>;
+
     // With the network: the search button, the category request and the once-per-launch version
     // check; without it: the network placeholder, whose refresh builds the content.
     static FirstTabBarViewPtr initWithFrame(const CGRect& frame, const UIViewControllerPtr& rootVC);
@@ -49,6 +56,7 @@ public:
 
     std::weak_ptr<UIViewController> rootVC;
     TapCellSelectedBlock tapCellSelectedBlock;
+    TapLiveCellSelectedBlock tapLiveCellSelectedBlock;
     // The search button's action. The button may only be built after a refresh of the placeholder, so
     // the owner sets this block rather than a target on a button that may not exist yet.
     std::function<void()> tapSearchBtnBlock;

@@ -53,6 +53,15 @@ void FirstTabBarViewController::createUIInFirstTabBarUI() {
             self->tapPaperDetailWithIsLivePaper(paperType, index, url, frame, secret, secretIndex, items,
                                                 page, total, subPage);
         };
+    firstTabBarV->tapLiveCellSelectedBlock = [weak](NSInteger index, const std::string& url, bool secret,
+                                                    NSInteger secretIndex,
+                                                    const FirstTabBarView::LiveList& items, int page,
+                                                    CGRect frame, int total) {
+        auto self = weak.lock();
+        if (!self || !items) return;
+        // The detail gets its own copy of the tag's items.
+        self->tapLivePaperDetailWithCurrentIndex(index, url, frame, secret, secretIndex, *items, page, total);
+    };
 }
 
 void FirstTabBarViewController::tapSearchBtnAction() {

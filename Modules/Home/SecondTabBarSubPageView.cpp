@@ -3,14 +3,93 @@
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/ScreenMetrics.hpp"
 
+namespace {
+
+// Every kind of category page takes its feed ads from the same server settings.
+template <class Settings>
+Settings categoryPageFeedSettings() {
+    const PublicUserInfo& info = PublicUserInfo::getInfo();
+    return {info.findlivepapergroupfeedpear, info.findlivepapergroupfeedtype,
+            info.buald_livepapergroup_feedid, info.find_livepapergroup_sholwintwerval};
+}
+
+}  // namespace
+
+void SecondTabBarLiveTagGridView::fetchPage(int wantedPage, PageAnswer answer) {
+    SecondTabBarViewModel::getSynImgsWithTagId(listId, std::to_string(wantedPage), kPageSize,
+                                               std::move(answer));
+}
+
+SecondTabBarLiveTagGridView::FeedSettings SecondTabBarLiveTagGridView::feedSettings() const {
+    return categoryPageFeedSettings<FeedSettings>();
+}
+
+const char* SecondTabBarLiveTagGridView::cellReuseId() const {
+    return SecondTabBarSubPageView::kCellId;
+}
+
 SecondTabBarSubPageViewPtr SecondTabBarSubPageView::initWithFrame(const CGRect& frame,
                                                                   NSInteger subpageViewType,
                                                                   const std::string& listId,
                                                                   const UIViewControllerPtr& rootVC) {
-    if (subpageViewType != kTypeStaticCategory && subpageViewType != kTypeAvatarCategory) return nullptr;
+    if (subpageViewType != kTypeLiveTag && subpageViewType != kTypeStaticCategory &&
+        subpageViewType != kTypeAvatarCategory)
+        return nullptr;
     auto page = std::make_shared<SecondTabBarSubPageView>(frame, subpageViewType, listId);
     page->rootVC = rootVC;
+    if (subpageViewType == kTypeLiveTag) page->createLiveGrid();
     return page;
+}
+
+void SecondTabBarSubPageView::createLiveGrid() {
+    liveGridV = std::make_shared<SecondTabBarLiveTagGridView>(bounds(), listId);
+    liveGridV->rootVC = rootVC;
+    addSubview(liveGridV);
+    auto weak = weakOf(this);
+    liveGridV->tapCellSelectedBlock = [weak](NSInteger index, const std::string& videoUrl,
+                                             const LivePaperCollectionViewCellPtr& cell, bool isSecret,
+                                             NSInteger secretIndex, const LiveList& items, int pageNumber,
+                                             CGFloat width, CGFloat height, int total, const std::string&) {
+        auto self = weak.lock();
+        if (!self || !self->tapLiveCellSelectedBlock) return;
+        self->tapLiveCellSelectedBlock(index, videoUrl, isSecret, secretIndex, items, pageNumber,
+                                       CGRectMake(0, 0, width, height), total, cell);
+    };
+    liveGridV->scrollToListEndBlock = [weak](bool end) {
+        auto self = weak.lock();
+        if (self && self->scrollToListEndBlock) self->scrollToListEndBlock(end);
+    };
+    liveGridV->pulledDownBlock = [weak](CGFloat distance, CGFloat offsetY) {
+        auto self = weak.lock();
+        if (self && self->tapScrollToTop) self->tapScrollToTop(false, float(distance), float(offsetY));
+    };
+}
+
+void SecondTabBarSubPageView::extensionRequetNetData() {
+    if (liveGridV) {
+        liveGridV->extensionRequetNetData();
+        return;
+    }
+    PagedWallpaperGridView::extensionRequetNetData();
+}
+
+void SecondTabBarSubPageView::createSubPageViewUIWithRefresh() {
+    if (liveGridV) {
+        liveGridV->createCollectionViewWithRefresh();
+        return;
+    }
+    createGridWithRefresh();
+}
+
+UICollectionViewCellPtr SecondTabBarSubPageView::manualRefreshCollectionViewWithCurrentItemIndex(
+    NSInteger index) {
+    if (liveGridV) return liveGridV->manualRefreshCollectionViewWithCurrentItemIndex(index);
+    return PagedWallpaperGridView::manualRefreshCollectionViewWithCurrentItemIndex(index);
+}
+
+void SecondTabBarSubPageView::layoutSubviews() {
+    PagedWallpaperGridView::layoutSubviews();
+    if (liveGridV) liveGridV->setFrame(bounds());
 }
 
 SecondTabBarSubPageView::SecondTabBarSubPageView(const CGRect& frame, NSInteger subpageViewType,
@@ -22,9 +101,7 @@ void SecondTabBarSubPageView::fetchPage(int wantedPage, PageAnswer answer) {
 }
 
 SecondTabBarSubPageView::FeedSettings SecondTabBarSubPageView::feedSettings() const {
-    const PublicUserInfo& info = PublicUserInfo::getInfo();
-    return {info.findlivepapergroupfeedpear, info.findlivepapergroupfeedtype,
-            info.buald_livepapergroup_feedid, info.find_livepapergroup_sholwintwerval};
+    return categoryPageFeedSettings<FeedSettings>();
 }
 
 CGSize SecondTabBarSubPageView::itemSize() const {

@@ -1,7 +1,8 @@
 // The static-wallpaper tab against a loopback backend with canned answers: the categories and their
 // titled pager, a category page's paging and the move to the next category at an exhausted list (and
 // never at a failure), feed-ad slots, the tap that presents the static detail on the page's own list, the
-// frame for the zoom back, and the network placeholder.
+// frame for the zoom back, and the network placeholder; the type switch's live-tag pages and their
+// live detail.
 
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Common/LivePaperCollectionViewCell.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
@@ -20,8 +22,8 @@
 #include "Home/FirstTabBarView.hpp"
 #include "Home/FirstTabBarViewController.hpp"
 #include "Home/SecondTabBarSubPageView.hpp"
-#include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UITabBar.hpp"
 #include "UIKit/UITabBarController.hpp"
@@ -88,6 +90,28 @@ protected:
                 list.push_back({{"id", id}, {"sourceUrl", "src/" + id}, {"smallUrl", ""}, {"name", id}});
             }
             body = {{"code", 0}, {"data", {{"list", list}, {"totalPageCount", total}}}};
+        } else if (path.ends_with("/liveWallpaper/getHotSyn.do")) {
+            json data = json::array();
+            for (const auto& [id, name] : hotTags) data.push_back({{"syneretizeId", id}, {"name", name}});
+            body = {{"code", 0}, {"data", data}};
+        } else if (path.ends_with("/liveWallpaper/syneretizeImgs.do")) {
+            const std::string tag = request.get_param_value("syneretizeId");
+            const int page = std::stoi(request.get_param_value("page"));
+            tagRequests.push_back({tag, page, std::stoi(request.get_param_value("pageSize"))});
+            if (failing.count({tag, page})) {
+                response.status = 500;
+                return;
+            }
+            const int total = pageCounts.count(tag) ? pageCounts[tag] : 1;
+            json list = json::array();
+            for (int i = 0; page <= total && i < 12; ++i) {
+                const std::string id = tag + "-" + std::to_string(page) + "-" + std::to_string(i);
+                list.push_back({{"id", id},
+                                {"visitUrl", "vid/" + id},
+                                {"smallUrl", ""},
+                                {"slideAdType", secretTagItems ? "1" : "0"}});
+            }
+            body = {{"code", 0}, {"data", {{"list", list}, {"totalPageCount", total}}}};
         } else if (path.find("/lookup") != std::string::npos) {
             ++lookups;
             body = {{"resultCount", 1}, {"results", json::array({{{"version", "99.0"}}})}};
@@ -96,6 +120,13 @@ protected:
             return;
         }
         response.set_content(body.dump(), "application/json");
+    }
+    std::vector<ListRequest> tagRequestsFor(const std::string& tag) {
+        std::lock_guard lock(mutex);
+        std::vector<ListRequest> out;
+        for (const auto& r : tagRequests)
+            if (r.categoryId == tag) out.push_back(r);
+        return out;
     }
     std::vector<ListRequest> requestsFor(const std::string& category) {
         std::lock_guard lock(mutex);
@@ -164,9 +195,13 @@ protected:
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> categories{
         {"c1", "风景"}, {"c2", "动漫"}, {"c3", "萌宠"}};
-    std::map<std::string, int> pageCounts{{"c1", 1}, {"c2", 3}, {"c3", 1}};
+    // Category and hot-tag ids share the page counts ("hot" is the synthesised first tag).
+    std::map<std::string, int> pageCounts{{"c1", 1}, {"c2", 3}, {"c3", 1}, {"hot", 2}};
     std::set<std::pair<std::string, int>> failing;
     std::vector<ListRequest> listRequests;
+    std::vector<std::pair<std::string, std::string>> hotTags{{"T1", "风光"}, {"T2", "萌宠"}};
+    std::vector<ListRequest> tagRequests;
+    bool secretTagItems = false;  // every live item of a tag is a secret one
     bool failCategories = false;
     int categoryRequests = 0;
     int lookups = 0;
@@ -604,6 +639,137 @@ TEST_F(StaticTabTest, AnAvatarOfTheSwitchIsPushedAndALiveTagItemPresented) {
     live->tapBackToScrollCurrentIndex(1);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
     EXPECT_EQ(events("UmengSynPageEvent"), (std::vector<std::string>{"点击动态壁纸合辑内容的次数"}));
+}
+
+// The live type of the switch: the hot tags make a live pager whose pages list their tag's live
+// wallpapers, 12 a page, and a tap presents the live detail on a copy of the tag's items.
+class LiveTagPageTest : public StaticTabTest {
+protected:
+    // The switch set to live (its button is never shown), then the hot tags asked for.
+    SecondTabBarSubPageView& showLivePager() {
+        showTab();
+        waitForPager();
+        auto& view = tab();
+        view.createLivePaperOrStaticPaperUIWithSuperview(controller->firstTabBarV);
+        UIButton live(CGRectZero);
+        live.tag = FirstTabBarView::kPaperBtnTagBase + 1;
+        view.tapPaperBtnAction(live);
+        view.requestSecondTabBarNetDataWithPaperType(FirstTabBarView::kPaperTypeLive);
+        waitUntil([&] { return view.livepaperPageView != nullptr; });
+        return *view.livepaperViewMuArr.at(0);
+    }
+    static SecondTabBarLiveTagGridView& grid(SecondTabBarSubPageView& page) { return *page.liveGridV; }
+    void waitForLiveItems(SecondTabBarSubPageView& page, std::size_t count) {
+        waitUntil([&] { return grid(page).dataMuArr->size() == count && !grid(page).isRequesting(); });
+        grid(page).collectionV->layoutIfNeeded();
+    }
+    static void scrollToBottom(SecondTabBarLiveTagGridView& grid) {
+        grid.collectionV->layoutIfNeeded();
+        grid.collectionV->setContentOffset(
+            CGPointMake(0, grid.collectionV->contentSize().height - grid.collectionV->frame().size.height));
+    }
+};
+
+TEST_F(LiveTagPageTest, ATagsPageListsItsLiveWallpapersPagesAndMovesOnAtTheEnd) {
+    auto& hot = showLivePager();
+    auto& view = tab();
+    EXPECT_FALSE(view.livepaperPageView->isHidden());
+    EXPECT_TRUE(view.staticpaperPageView->isHidden());
+    ASSERT_EQ(view.livepaperViewMuArr.size(), 3u);
+    EXPECT_EQ(view.livepaperTitleMuArr, (std::vector<std::string>{"热门", "风光", "萌宠"}));
+    EXPECT_EQ(hot.subPageViewType, SecondTabBarSubPageView::kTypeLiveTag);
+    EXPECT_EQ(view.livepaperViewMuArr[1]->listId, "T1");
+    ASSERT_TRUE(hot.liveGridV);
+    EXPECT_EQ(view.currentSubPageView.get(), &hot);
+
+    // The first tag loads at once, 12 a page; the others wait for their selection.
+    waitForLiveItems(hot, 12);
+    EXPECT_EQ(tagRequestsFor("hot"), (std::vector<ListRequest>{{"hot", 1, 12}}));
+    EXPECT_TRUE(tagRequestsFor("T1").empty());
+    EXPECT_EQ(grid(hot).frame(), hot.bounds());
+    const auto cell = std::dynamic_pointer_cast<LivePaperCollectionViewCell>(
+        grid(hot).collectionV->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().size, CGSizeMake(113, 220));
+    EXPECT_EQ(cell->videoUrlStr, (*grid(hot).dataMuArr)[0]->visitUrl);
+
+    // A failed second page is asked again and does not move the pager on.
+    setFailing("hot", 2, true);
+    scrollToBottom(grid(hot));
+    waitUntil([&] { return tagRequestsFor("hot").size() == 2 && !grid(hot).isRequesting(); });
+    EXPECT_EQ(grid(hot).page, 1);
+    advance(1);
+    EXPECT_EQ(view.livepaperPageView->selectedIndex(), 0);
+    setFailing("hot", 2, false);
+    grid(hot).collectionV->setContentOffset(CGPointMake(0, 10));
+    scrollToBottom(grid(hot));
+    waitForLiveItems(hot, 24);
+    EXPECT_EQ(tagRequestsFor("hot").back(), (ListRequest{"hot", 2, 12}));
+    EXPECT_EQ(grid(hot).page, 2);
+
+    // The exhausted tag moves the live pager to the next tag, which then loads.
+    scrollToBottom(grid(hot));
+    grid(hot).collectionV->setContentOffset(CGPointMake(0, grid(hot).collectionV->contentOffset().y - 1));
+    scrollToBottom(grid(hot));
+    advance(1);
+    EXPECT_EQ(view.livepaperPageView->selectedIndex(), 1);
+    EXPECT_EQ(view.staticpaperPageView->selectedIndex(), 0) << "the static pager stays";
+    auto& next = *view.livepaperViewMuArr[1];
+    waitForLiveItems(next, 12);
+    EXPECT_EQ(tagRequestsFor("T1"), (std::vector<ListRequest>{{"T1", 1, 12}}));
+    EXPECT_EQ(view.currentSubPageView.get(), &next);
+}
+
+TEST_F(LiveTagPageTest, ATapPresentsTheLiveDetailOnACopyOfTheTagsItemsAndTheWayBackFindsTheCell) {
+    // Pages arrive shuffled: with every item secret, the item tapped is a secret one wherever it landed.
+    {
+        std::lock_guard lock(mutex);
+        secretTagItems = true;
+    }
+    auto& hot = showLivePager();
+    waitForLiveItems(hot, 12);
+    const std::vector<DodoRadaduSuperModelPtr> items = *grid(hot).dataMuArr;
+    const NSInteger secret = 4;
+
+    const auto cell = grid(hot).collectionV->cellForItemAtIndexPath({0, secret});
+    ASSERT_TRUE(cell);
+    const CGRect cellFrame = cell->convertRectToView(cell->bounds(), &tab());
+    UmengAnalytics::clearRecordedEvents();
+    grid(hot).collectionV->didSelectItem(*grid(hot).collectionV, {0, secret});
+    advance(1);
+
+    auto detail = std::dynamic_pointer_cast<PhotoDetailViewController>(tabs->presentedViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->tagPhotoArr, items);
+    EXPECT_EQ(detail->currentItemIndex, secret);
+    EXPECT_EQ(detail->showImgUrl, items[std::size_t(secret)]->visitUrl);
+    EXPECT_EQ(detail->seeCellFrame, cellFrame);
+    EXPECT_TRUE(detail->translationVCIsSecret);
+    EXPECT_EQ(detail->translationVCSecretIndex, int(secret % 3 + 1));
+    EXPECT_EQ(detail->tagId, "hot");
+    EXPECT_EQ(detail->comingType, 1);
+    EXPECT_EQ(detail->page, 1);
+    EXPECT_EQ(detail->totalPageCount, 2);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(events("UmengSynPageEvent"), (std::vector<std::string>{"点击动态壁纸合辑内容的次数"}));
+
+    // A copy: the tag's list growing later leaves the detail's items alone, and the detail's next-page
+    // block asks nothing.
+    ASSERT_TRUE(detail->getNextDataArrBlock);
+    detail->getNextDataArrBlock(true, secret);
+    advance(1);
+    EXPECT_EQ(tagRequestsFor("hot").size(), 1u);
+    grid(hot).dataMuArr->push_back(items.front());
+    EXPECT_EQ(detail->tagPhotoArr.size(), 12u);
+
+    // The way back finds the live grid's cell and shows the tab bar again.
+    const CGRect back = detail->tapBackToScrollCurrentIndex(secret);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    const auto landed = grid(hot).collectionV->cellForItemAtIndexPath({0, secret});
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(back, landed->convertRectToView(landed->bounds(), &tab()));
+    EXPECT_TRUE(
+        InteractionTranslationViewController::isNotVisibleFrame(detail->tapBackToScrollCurrentIndex(13)));
 }
 
 }  // namespace
