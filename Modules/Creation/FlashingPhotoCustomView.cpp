@@ -120,8 +120,11 @@ UICollectionViewCellPtr FlashingPhotoCustomView::configureCell(UICollectionView&
         ImgMgr::getVideoImageFromPHAsset(model->imgPhasset,
                                          [weakThumbnail, weakModel](const UIImagePtr& image) {
                                              DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
-                                                 if (auto m = weakModel.lock()) m->previewImg = image;
-                                                 if (auto view = weakThumbnail.lock()) view->setImage(image);
+                                                 // The first answer is kept and shown by every cell.
+                                                 auto m = weakModel.lock();
+                                                 if (m && !m->previewImg) m->previewImg = image;
+                                                 const UIImagePtr shown = m ? m->previewImg : image;
+                                                 if (auto view = weakThumbnail.lock()) view->setImage(shown);
                                              });
                                          });
     }

@@ -111,8 +111,12 @@ UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
         ImgMgr::getVideoImageFromPHAsset(model->videoPhasset,
                                          [weakThumbnail, weakModel](const UIImagePtr& image) {
                                              DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
-                                                 if (auto m = weakModel.lock()) m->videoPreviewImg = image;
-                                                 if (auto view = weakThumbnail.lock()) view->setImage(image);
+                                                 // Cells made again before the first answer ask again:
+                                                 // the first answer is kept and shown by all of them.
+                                                 auto m = weakModel.lock();
+                                                 if (m && !m->videoPreviewImg) m->videoPreviewImg = image;
+                                                 const UIImagePtr shown = m ? m->videoPreviewImg : image;
+                                                 if (auto view = weakThumbnail.lock()) view->setImage(shown);
                                              });
                                          });
     }
