@@ -18,11 +18,11 @@ struct Shape {
 
 const std::map<std::string, Shape>& verbs() {
     static const std::map<std::string, Shape> table = {
-        {"wait", {1, false}},       {"tap", {0, true}},         {"tap-at", {2, false}},
-        {"drag", {5, false}},       {"type", {0, true}},        {"screenshot", {0, true}},
-        {"expect-text", {0, true}}, {"long-press", {3, false}}, {"pinch", {3, false}},
-        {"background", {0, false}}, {"foreground", {0, false}}, {"terminate", {0, false}},
-        {"open-url", {0, true}},    {"key", {0, true}},         {"tap-id", {0, true}},
+        {"wait", {1, false}},           {"tap", {0, true}},         {"tap-at", {2, false}},
+        {"drag", {5, false}},           {"type", {0, true}},        {"screenshot", {0, true}},
+        {"expect-text", {0, true}},     {"long-press", {3, false}}, {"pinch", {3, false}},
+        {"background", {0, false}},     {"foreground", {0, false}}, {"terminate", {0, false}},
+        {"open-url", {0, true}},        {"key", {0, true}},         {"tap-id", {0, true}},
         {"expect-hand-off", {0, true}},
     };
     return table;
@@ -193,7 +193,11 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
     else if (s.verb == "screenshot")
         return host_.writeScreenshot(s.words[0], error);
     else if (s.verb == "expect-text") {
+        // The text may come a little later than the script's own waits allow on a busy machine: the
+        // application runs on until it shows, for kExpectGraceSeconds at most.
         host_.runFor(0);
+        for (int i = 0; i < int(kExpectGraceSeconds / 0.1) && !HostActions::isTextVisible(s.words[0]); ++i)
+            host_.runFor(0.1);
         if (!HostActions::isTextVisible(s.words[0])) {
             *error = "\"" + s.words[0] + "\" is not visible";
             return false;

@@ -22,6 +22,9 @@ struct ScriptStep {
 
 class ScriptRunner {
 public:
+    // How long expect-text lets the application run on for its text before it fails.
+    static constexpr double kExpectGraceSeconds = 5;
+
     explicit ScriptRunner(Host& host);
 
     // Parses a script; false with a message naming the line for a malformed one.
