@@ -86,6 +86,8 @@ protected:
         NetworkManager::getHotSearchWithPage(
             "1", "16", [&](const nlohmann::json&) { probed = true; }, [&](const NSError&) { probed = true; });
         waitUntil([&] { return probed; });
+        // The client may answer on more than one connection: the page's own answer gets a moment more.
+        RunLoop::main().waitFor([] { return false; }, 0.2);
         advance(0);
         advance(0);
     }
@@ -163,6 +165,7 @@ TEST_F(SearchPageTest, HotWordAnswersFillTheGridAndBuildThePagerAfterNine) {
         }
         openAndSettle();
         EXPECT_EQ(asked.front(), "1/16");
+        if (c.words > 0) waitUntil([&] { return gridWords() == c.shown; }, 5);
         EXPECT_EQ(gridWords(), c.shown);
         EXPECT_EQ(bool(view().pageView), c.pager);
         if (c.words == 16) EXPECT_EQ(page->titleDataArr.size(), 16u);
