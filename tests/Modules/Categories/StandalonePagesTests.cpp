@@ -1,4 +1,4 @@
-// The browse pieces no screen opens, driven directly: the hot static list page (first page at once,
+// The pages and views that no screen opens, driven directly: the hot static list page (first page at once,
 // geometry, tap, the placeholder of an empty first page and its refresh), the featured list model, the
 // featured container's buttons, and the category tile page (asked once, tile geometry, tap).
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-class BrowsePiecesTest : public CategoryScreenTest {
+class StandalonePagesTest : public CategoryScreenTest {
 protected:
     void showHost() {
         host = std::make_shared<UIViewController>();
@@ -23,7 +23,7 @@ protected:
     UIViewControllerPtr host;
 };
 
-TEST_F(BrowsePiecesTest, TheHotStaticPageAsksAtOnceMeasuresItsItemsAndHandsATapOn) {
+TEST_F(StandalonePagesTest, TheHotStaticPageAsksAtOnceMeasuresItsItemsAndHandsATapOn) {
     const std::string hot = BuildSettings::list("staticListIds").at(0);
     for (const char* profile : {"x", "se"}) {
         SCOPED_TRACE(profile);
@@ -59,7 +59,7 @@ TEST_F(BrowsePiecesTest, TheHotStaticPageAsksAtOnceMeasuresItsItemsAndHandsATapO
     }
 }
 
-TEST_F(BrowsePiecesTest, AnEmptyFirstStaticPageShowsThePlaceholderWhoseRefreshAsksAgain) {
+TEST_F(StandalonePagesTest, AnEmptyFirstStaticPageShowsThePlaceholderWhoseRefreshAsksAgain) {
     const std::string hot = BuildSettings::list("staticListIds").at(0);
     setFailing(hot, 1, true);
     showHost();
@@ -76,7 +76,7 @@ TEST_F(BrowsePiecesTest, AnEmptyFirstStaticPageShowsThePlaceholderWhoseRefreshAs
     EXPECT_EQ(requestsFor(hot).size(), 2u);
 }
 
-TEST_F(BrowsePiecesTest, TheFeaturedModelAsksTwelveAPageAndAnswersNothingOnAFailure) {
+TEST_F(StandalonePagesTest, TheFeaturedModelAsksTwelveAPageAndAnswersNothingOnAFailure) {
     std::map<std::string, std::pair<std::size_t, int>> answers;
     FeaturedViewModel::FeaturedModels got;
     FeaturedViewModel::getFeaturedListWithFeaturedId("f1", 2, [&](auto models, int total) {
@@ -96,7 +96,7 @@ TEST_F(BrowsePiecesTest, TheFeaturedModelAsksTwelveAPageAndAnswersNothingOnAFail
     EXPECT_EQ(FeaturedViewModel::getCurrentImgUrl(-1, got), "");
 }
 
-TEST_F(BrowsePiecesTest, TheFeaturedContainerHasItsPagerAndSixUnplacedButtons) {
+TEST_F(StandalonePagesTest, TheFeaturedContainerHasItsPagerAndSixUnplacedButtons) {
     showHost();
     auto featured = std::make_shared<FeaturedView>(UIScreen::mainScreen().bounds());
     featured->titls = {"精选", "最新"};
@@ -139,7 +139,7 @@ TEST_F(BrowsePiecesTest, TheFeaturedContainerHasItsPagerAndSixUnplacedButtons) {
     EXPECT_FALSE(featured->pageView->featuredTopView()->isHidden());
 }
 
-TEST_F(BrowsePiecesTest, TheCategoryTilePageAsksOnceAndHandsTheTappedCategoryOn) {
+TEST_F(StandalonePagesTest, TheCategoryTilePageAsksOnceAndHandsTheTappedCategoryOn) {
     struct Case {
         NSInteger type;
         std::vector<std::string> names;
