@@ -103,8 +103,29 @@ void UITextField::setAttributedPlaceholder(NSAttributedStringPtr placeholder) {
     updateDisplay();
 }
 
+UIColorPtr UITextField::placeholderLabelTextColor() const {
+    return placeholderColor_ ? placeholderColor_ : placeholderColor();
+}
+
+void UITextField::setPlaceholderLabelTextColor(UIColorPtr color) {
+    placeholderColor_ = std::move(color);
+    updateDisplay();
+}
+
+UIFontPtr UITextField::placeholderLabelFont() const {
+    return placeholderFont_ ? placeholderFont_ : font();
+}
+
+void UITextField::setPlaceholderLabelFont(UIFontPtr font) {
+    placeholderFont_ = std::move(font);
+    updateDisplay();
+}
+
 UIFontPtr UITextField::font() const {
-    return font_ ? font_ : label_->font();
+    if (font_) return font_;
+    // A label's own default.
+    static const UIFontPtr systemFont = UIFont::systemFontOfSize(17);
+    return systemFont;
 }
 
 void UITextField::setFont(UIFontPtr font) {
@@ -256,8 +277,8 @@ void UITextField::updateDisplay() {
         label_->setAttributedText(attributedPlaceholder_);
     } else {
         label_->setText(text_.empty() ? placeholder_ : shownText());
-        label_->setFont(font_);
-        label_->setTextColor(text_.empty() ? placeholderColor() : textColor_);
+        label_->setFont(text_.empty() ? placeholderLabelFont() : font());
+        label_->setTextColor(text_.empty() ? placeholderLabelTextColor() : textColor_);
     }
     label_->setTextAlignment(alignment_);
     clearButton_->setHidden(!showsClearButton());

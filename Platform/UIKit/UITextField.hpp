@@ -55,6 +55,14 @@ public:
     void setPlaceholder(const std::string& placeholder);
     NSAttributedStringPtr attributedPlaceholder() const { return attributedPlaceholder_; }
     void setAttributedPlaceholder(NSAttributedStringPtr placeholder);
+    // The label of a plain placeholder (the keys "_placeholderLabel.textColor" and
+    // "_placeholderLabel.font"): a light grey and the field's font unless set. An attributed
+    // placeholder draws in its own attributes.
+    UIColorPtr placeholderLabelTextColor() const;
+    void setPlaceholderLabelTextColor(UIColorPtr color);
+    UIFontPtr placeholderLabelFont() const;
+    void setPlaceholderLabelFont(UIFontPtr font);
+    // The font set, else the system font at 17 points.
     UIFontPtr font() const;
     void setFont(UIFontPtr font);
     UIColorPtr textColor() const { return textColor_; }
@@ -130,6 +138,8 @@ private:
     std::string text_;
     std::string placeholder_;
     NSAttributedStringPtr attributedPlaceholder_;
+    UIColorPtr placeholderColor_;
+    UIFontPtr placeholderFont_;
     UIFontPtr font_;
     UIColorPtr textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::Natural;

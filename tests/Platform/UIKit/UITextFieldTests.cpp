@@ -129,6 +129,36 @@ TEST_F(TextFieldTest, ClearButtonShowsWhileEditingWithTextAndAsksTheDelegate) {
     EXPECT_TRUE(field->clearButton()->isHidden()) << "nothing left to clear";
 }
 
+TEST_F(TextFieldTest, APlainPlaceholderDrawsInItsLabelsColourAndFont) {
+    // The label that shows the placeholder while the field is empty, then the text.
+    std::shared_ptr<UILabel> label;
+    for (const auto& subview : field->subviews())
+        if (auto found = std::dynamic_pointer_cast<UILabel>(subview)) label = found;
+    ASSERT_TRUE(label);
+    const auto grey = label->textColor();
+    EXPECT_EQ(field->placeholderLabelFont()->pointSize(), 17) << "the field's font until set";
+
+    const auto colour = UIColor::colorWithRed(129 / 255.0, 129 / 255.0, 143 / 255.0, 1);
+    field->setPlaceholderLabelTextColor(colour);
+    field->setPlaceholderLabelFont(UIFont::systemFontOfSize(16));
+    EXPECT_EQ(label->text(), "搜索想要的壁纸");
+    EXPECT_EQ(label->textColor(), colour);
+    EXPECT_EQ(label->font()->pointSize(), 16);
+
+    const auto black = UIColor::blackColor();
+    field->setTextColor(black);
+    field->setText("海");
+    EXPECT_EQ(label->textColor(), black) << "the text keeps the field's own colour";
+    EXPECT_EQ(label->font()->pointSize(), 17);
+    EXPECT_EQ(field->font()->pointSize(), 17);
+
+    field->setText("");
+    EXPECT_EQ(label->textColor(), colour);
+    EXPECT_EQ(label->font()->pointSize(), 16);
+    field->setPlaceholderLabelTextColor(nullptr);
+    EXPECT_TRUE(label->textColor()->isEqual(*grey)) << "unset: the light grey again";
+}
+
 TEST_F(TextFieldTest, ReturnKeyAsksTheDelegateWhichMayEndEditing) {
     EXPECT_EQ(field->returnKeyType, UIReturnKeyType::Search);
     tap(100, 120);
