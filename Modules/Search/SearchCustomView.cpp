@@ -1,6 +1,7 @@
 #include "Search/SearchCustomView.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Common/SafetyMuArr.hpp"
 #include "Common/UIColorHex.hpp"
@@ -9,9 +10,16 @@
 #include "Graphics/UIImage.hpp"
 #include "UIKit/NSAttributedString.hpp"
 #include "UIKit/UIColor.hpp"
+#include "UIKit/UIDevice.hpp"
 
 namespace {
 constexpr const char* kBadgeImages[3] = {"searchvc_first_flag", "searchvc_second_flag", "searchvc_third_flag"};
+
+// From iOS 13 the placeholder is styled as attributed text; below it, through the field's placeholder
+// label.
+bool hasAttributedPlaceholders() {
+    return std::atoi(UIDevice::currentDevice().systemVersion().c_str()) >= 13;
+}
 
 CGSize imageSize(const UIImagePtr& image) {
     return image ? image->size() : CGSizeZero;
@@ -58,10 +66,16 @@ void SearchCustomView::createTopSearchBar() {
     searchTF = std::make_shared<UITextField>(
         CGRectMake(fieldX, barTop, std::max<CGFloat>(0, CGRectGetMaxX(searchBarBtn->frame()) - fieldX), barHeight));
     searchTF->setTextColor(UIColorHex::colorWithHexString("81818F"));
-    NSAttributes placeholder;
-    placeholder.foregroundColor = UIColorHex::colorWithHexString("81818F");
-    placeholder.font = UIFont::systemFontOfSize(16);
-    searchTF->setAttributedPlaceholder(std::make_shared<NSAttributedString>("搜索想要的壁纸", placeholder));
+    if (hasAttributedPlaceholders()) {
+        NSAttributes placeholder;
+        placeholder.foregroundColor = UIColorHex::colorWithHexString("81818F");
+        placeholder.font = UIFont::systemFontOfSize(16);
+        searchTF->setAttributedPlaceholder(std::make_shared<NSAttributedString>(kPlaceholder, placeholder));
+    } else {
+        searchTF->setPlaceholder(kPlaceholder);
+        searchTF->setPlaceholderLabelTextColor(UIColorHex::colorWithHexString("81818F"));
+        searchTF->setPlaceholderLabelFont(UIFont::systemFontOfSize(16));
+    }
     searchTF->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     searchTF->returnKeyType = UIReturnKeyType::Search;
     searchTF->delegate = std::shared_ptr<UITextFieldDelegate>(sharedOf(this));
@@ -168,19 +182,18 @@ void SearchCustomView::constructPageView() {
             page->extensionRequetNetData();
             currentSubPageView = page;
         }
-        std::weak_ptr<SearchSubPageView> weakPage = page;
-        page->tapCellSelectedBlock = [weak, weakPage](NSInteger index, const std::string& url, bool isSecret,
-                                                      NSInteger secretIndex, const UICollectionViewCellPtr& cell) {
+        page->tapCellSelectedBlock = [weak](NSInteger type, NSInteger index, const std::string& url, bool isSecret,
+                                            NSInteger secretIndex, const SearchSubPageItems& items,
+                                            const UICollectionViewCellPtr& cell, const CGRect& itemRect) {
             auto self = weak.lock();
-            auto source = weakPage.lock();
-            if (!self || !source || !cell || !self->tapCellSelectedBlock) return;
-            const CGPoint origin = cell->convertPointToView(CGPointZero, self.get());
-            const CGSize size = cell->frame().size;
-            self->tapCellSelectedBlock(source->subpageViewType == SearchSubPageView::kTypeLive, index, url,
-                                       isSecret, secretIndex, CGRectMake(origin.x, origin.y, size.width, size.height));
+            if (!self || !self->tapCellSelectedBlock) return;
+            const CGPoint origin = cell ? cell->convertPointToView(CGPointZero, self.get()) : CGPointZero;
+            self->tapCellSelectedBlock(type == SearchSubPageView::kTypeLive, index, url, isSecret, secretIndex,
+                                       items, CGRectMake(origin.x, origin.y, itemRect.size.width,
+                                                         itemRect.size.height));
         };
-        page->scrollToTop = [weak](bool toTop) {
-            if (auto self = weak.lock()) self->scrollToTop(toTop, 0);
+        page->scrollToTop = [weak](bool toTop, CGFloat zoomHeight) {
+            if (auto self = weak.lock()) self->scrollToTop(toTop, zoomHeight);
         };
         pageSubViewMuArr.push_back(page);
         pages.push_back(page);

@@ -29,6 +29,7 @@ public:
     static constexpr CGFloat kPageViewY = 240;
     static constexpr double kExpandDuration = 0.5;
     static constexpr double kCollapseDuration = 0.2;
+    static constexpr const char* kPlaceholder = "搜索想要的壁纸";
 
     static SearchCustomViewPtr initWithFrame(const CGRect& frame);
     explicit SearchCustomView(const CGRect& frame);
@@ -42,8 +43,12 @@ public:
     std::function<void(NSInteger)> tapSearchTitleBtnBlock;
     // The keyboard's search key: the field's text.
     std::function<void(const std::string&)> tapSearchTFButtonBlock;
-    // A list item was tapped: (is-live, index, URL, secret flag, secret index, the cell's frame here).
-    std::function<void(bool, NSInteger, const std::string&, bool, NSInteger, const CGRect&)> tapCellSelectedBlock;
+    // A list item was tapped: (is-live, index, URL, secret flag, secret index, the list's items, the
+    // cell's frame here).
+    using TapCellSelectedBlock = std::function<void(bool isLive, NSInteger index, const std::string& url,
+                                                    bool isSecret, NSInteger secretIndex,
+                                                    const SearchSubPageItems& dataMuArr, const CGRect& frame)>;
+    TapCellSelectedBlock tapCellSelectedBlock;
     UIButtonPtr searchBarBtn;
     std::shared_ptr<UITextField> searchTF;
     UIButtonPtr cancelBtn;

@@ -6,6 +6,7 @@
 #include "Common/SafetyDic.hpp"
 #include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
+#include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -72,6 +73,12 @@ void SearchViewController::configUIInSearchVC() {
     searchCView->tapSearchTFButtonBlock = [weak](const std::string& text) {
         if (auto self = weak.lock()) self->tapSearchButton(text);
     };
+    searchCView->tapCellSelectedBlock = [weak](bool isLive, NSInteger index, const std::string& url, bool isSecret,
+                                               NSInteger secretIndex, const SearchSubPageItems& items,
+                                               const CGRect& frame) {
+        if (auto self = weak.lock())
+            self->tapPaperDetailWithIsLivePaper(isLive, index, url, frame, isSecret, secretIndex, items);
+    };
 }
 
 void SearchViewController::requestHotSearchInSearchVC() {
@@ -129,6 +136,51 @@ void SearchViewController::jumpSearchResultVCWithSearchStr(const std::string& se
 
 void SearchViewController::tapViewToResignFirstRespond() {
     if (searchCView && searchCView->searchTF) searchCView->searchTF->endEditing(true);
+}
+
+void SearchViewController::tapPaperDetailWithIsLivePaper(bool isLivePaper, NSInteger currentIndex,
+                                                         const std::string& imgUrl, const CGRect& seeCellFrame,
+                                                         bool isSecret, NSInteger secretIndex,
+                                                         const SearchSubPageItems& dataMuArr) {
+    // The search view starts below the status-bar allowance: frames in it move down by that much.
+    const CGFloat top = statusAllowance();
+    const CGRect frame = CGRectOffset(seeCellFrame, 0, top);
+    auto weak = weakOf(this);
+    auto backFrame = [weak, top](NSInteger index) {
+        auto self = weak.lock();
+        const CGRect cell = self && self->searchCView
+                                ? self->searchCView->backGetScrollListViewWithCurretnItemIndex(index)
+                                : InteractionTranslationViewController::kCellNotVisibleFrame;
+        return CGRectOffset(cell, 0, top);
+    };
+    if (isLivePaper) {
+        auto detail = InteractionTranslationViewController::initWithImgUrl<PhotoDetailViewController>(
+            imgUrl, frame, isSecret, int(secretIndex));
+        detailVC = detail;
+        detail->currentItemIndex = currentIndex;
+        detail->tagPhotoArr = dataMuArr.live;
+        detail->tagId = kLiveDetailTagId;
+        detail->comingType = kLiveDetailComingType;
+        // One page of one: the detail pages only through the items already loaded.
+        detail->page = 1;
+        detail->totalPageCount = 1;
+        detail->getNextDataArrBlock = [](bool, NSInteger) {};
+        detail->tapBackToScrollCurrentIndex = backFrame;
+        detail->moduleType = kModuleType;
+        detail->moduleCode = kModuleCode;
+        detail->moduleTxt = kModuleTxt;
+        presentViewController(detail, true);
+        return;
+    }
+    auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
+        imgUrl, frame, isSecret, int(secretIndex));
+    detail->page = 1;
+    detail->totalPageCount = 1;
+    detail->listDataMuArr = dataMuArr.statics;
+    detail->tapCurrentIndex = currentIndex;
+    detail->comingType = kStaticDetailComingType;
+    detail->tapBackToScrollCurrentIndex = backFrame;
+    presentViewController(detail, true);
 }
 
 void SearchViewController::showBuadInterstitialAd() {

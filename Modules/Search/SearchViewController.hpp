@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Advertising/QVBuadInterstitialAd.hpp"
+#include "Detail/PhotoDetailViewController.hpp"
 #include "Search/HotSearchModel.hpp"
 #include "Search/SearchCustomView.hpp"
 #include "UIKit/UIViewController.hpp"
@@ -19,6 +20,13 @@ class SearchViewController : public UIViewController {
 public:
     static constexpr const char* kEmptyWordHint = "请输入搜索关键词";
     static constexpr const char* kIllegalWordHint = "请不要输入非法字符(包含空格)";
+    // What the detail screens are told of where their items come from.
+    static constexpr NSInteger kLiveDetailComingType = 5;
+    static constexpr NSInteger kStaticDetailComingType = 1;
+    static constexpr const char* kLiveDetailTagId = "hot";
+    static constexpr const char* kModuleType = "1";
+    static constexpr const char* kModuleCode = "hot";
+    static constexpr const char* kModuleTxt = "热门";
 
     SearchViewController() = default;
 
@@ -27,6 +35,8 @@ public:
     // names at least one word.
     std::vector<HotSearchModelPtr> titleDataArr = fallbackWords();
     std::shared_ptr<QVBuadInterstitialAd> buadInterstitialAd;
+    // The live detail presented last; kept, never read.
+    PhotoDetailViewControllerPtr detailVC;
 
     static std::vector<HotSearchModelPtr> fallbackWords();
     // The hot words of an answer, in order; entries without a name are left out.
@@ -44,6 +54,11 @@ public:
     void tapSearchTitleBtnAction(NSInteger index);
     void jumpSearchResultVCWithSearchStr(const std::string& searchStr, bool isHotSearchWord);
     void tapViewToResignFirstRespond();
+    // A hot-list item: the live or static detail over this page, paging only through the items loaded,
+    // zooming from and back to the item's cell (frame in the view's coordinates).
+    void tapPaperDetailWithIsLivePaper(bool isLivePaper, NSInteger currentIndex, const std::string& imgUrl,
+                                       const CGRect& seeCellFrame, bool isSecret, NSInteger secretIndex,
+                                       const SearchSubPageItems& dataMuArr);
     // With the page's switch on, one interstitial for each opening.
     void showBuadInterstitialAd();
 };

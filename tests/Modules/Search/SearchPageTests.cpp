@@ -11,11 +11,13 @@
 
 #include "Backend/NetworkManager.hpp"
 #include "Common/UIBaseNavigationController.hpp"
+#include "Common/UIColorHex.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "Search/SearchResultViewController.hpp"
 #include "Search/SearchViewController.hpp"
 #include "Support/ShellTestSupport.hpp"
 #include "UIKit/MBProgressHUD.hpp"
+#include "UIKit/UIDevice.hpp"
 
 namespace {
 const std::vector<std::string> kBuiltIn = {"情侣", "大海", "悲伤", "星空", "动漫", "风景", "孤独", "可爱"};
@@ -365,6 +367,41 @@ TEST_F(SearchPageTest, LayoutOnEachScreenClass) {
         EXPECT_DOUBLE_EQ(view().cancelBtn->frame().origin.x, CGRectGetMaxX(bar) + 12);
         EXPECT_DOUBLE_EQ(CGRectGetMaxX(view().cancelBtn->frame()), width - 12);
         EXPECT_DOUBLE_EQ(view().searchView->frame().origin.y, CGRectGetMaxY(view().hotSearchIV->frame()) + 20);
+        page.reset();
+        navigation.reset();
+        RunLoop::main().drain();
+    }
+}
+
+TEST_F(SearchPageTest, ThePlaceholderIsAttributedFromIOS13AndThroughItsLabelBelow) {
+    // The device's version comes back whatever the outcome.
+    struct Restore {
+        std::string version = UIDevice::currentDevice().systemVersion();
+        ~Restore() { UIDevice::currentDevice().setSystemVersion(version); }
+    } restore;
+    const auto expected = UIColorHex::colorWithHexString("81818F");
+    for (const char* system : {"13.0", "12.4"}) {
+        SCOPED_TRACE(system);
+        UIDevice::currentDevice().setSystemVersion(system);
+        open();
+        const auto& field = *view().searchTF;
+        EXPECT_EQ(field.placeholder(), "搜索想要的壁纸");
+        UIColorPtr colour;
+        UIFontPtr font;
+        if (std::string(system) == "13.0") {
+            ASSERT_TRUE(field.attributedPlaceholder());
+            const NSAttributes attributes = field.attributedPlaceholder()->attributesAtIndex(0);
+            colour = attributes.foregroundColor;
+            font = attributes.font;
+        } else {
+            EXPECT_FALSE(field.attributedPlaceholder());
+            colour = field.placeholderLabelTextColor();
+            font = field.placeholderLabelFont();
+        }
+        ASSERT_TRUE(colour && font);
+        EXPECT_TRUE(colour->isEqual(*expected));
+        EXPECT_EQ(font->pointSize(), 16);
+        EXPECT_FALSE(font->isBold());
         page.reset();
         navigation.reset();
         RunLoop::main().drain();
