@@ -361,12 +361,14 @@ TEST_F(LiveDetailTest, ThePageOnScreenPlaysAloneAndALoadedPageReportsOneBrowse) 
 }
 
 // Opening on the first, a middle or the last page, its movie ready before the screen first settles on
-// it or only later, with the bottom banner placed in between (the reload builds every visible page
-// anew and hands the cells out again): the page on screen is the one playing, and the HUD goes.
+// it or only later, with or without the bottom banner placed in between (the reload builds every
+// visible page anew and hands the cells out again): the page on screen is the one playing, and the
+// HUD goes.
 struct StartCase {
     const char* name;
     NSInteger index;
     bool readyBeforeSettle;
+    bool banner;
 };
 void PrintTo(const StartCase& c, std::ostream* os) {
     *os << c.name;
@@ -376,7 +378,7 @@ class LiveDetailStartTest : public LiveDetailTest, public testing::WithParamInte
 
 TEST_P(LiveDetailStartTest, TheStartPagePlays) {
     const StartCase& c = GetParam();
-    PublicUserInfo::getInfo().livepaperdetailbottombannerpear = true;
+    PublicUserInfo::getInfo().livepaperdetailbottombannerpear = c.banner;
     backend.holdClips = !c.readyBeforeSettle;
     auto list = items(4);
     for (auto& item : list) item->movUrl = backend.http.url(Backend::kClip);
@@ -384,7 +386,7 @@ TEST_P(LiveDetailStartTest, TheStartPagePlays) {
     open(list, c.index, 4, 1, 0, [&] {
         if (c.readyBeforeSettle) waitUntil([&] { return cellAt(c.index) && cellAt(c.index)->isPlayerReady; });
     });
-    ASSERT_TRUE(detail->isRequestBannerSuccess) << "the banner is placed after the first settle";
+    ASSERT_EQ(detail->isRequestBannerSuccess, c.banner) << "the banner is placed after the first settle";
     if (!c.readyBeforeSettle) {
         EXPECT_TRUE(MBProgressHUD::HUDForView(window)) << "the page waits for its movie";
         EXPECT_FALSE(cellAt(c.index)->isPlayerReady);
@@ -407,9 +409,13 @@ TEST_P(LiveDetailStartTest, TheStartPagePlays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, LiveDetailStartTest,
-    testing::Values(StartCase{"FirstReadyFirst", 0, true}, StartCase{"FirstReadyLater", 0, false},
-                    StartCase{"SecondReadyFirst", 1, true}, StartCase{"SecondReadyLater", 1, false},
-                    StartCase{"LastReadyFirst", 3, true}, StartCase{"LastReadyLater", 3, false}),
+    testing::Values(StartCase{"FirstReadyFirst", 0, true, true}, StartCase{"FirstReadyLater", 0, false, true},
+                    StartCase{"SecondReadyFirst", 1, true, true}, StartCase{"SecondReadyLater", 1, false, true},
+                    StartCase{"LastReadyFirst", 3, true, true}, StartCase{"LastReadyLater", 3, false, true},
+                    StartCase{"FirstReadyFirstNoBanner", 0, true, false},
+                    StartCase{"FirstReadyLaterNoBanner", 0, false, false},
+                    StartCase{"LastReadyFirstNoBanner", 3, true, false},
+                    StartCase{"LastReadyLaterNoBanner", 3, false, false}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST_F(LiveDetailTest, PreviewShowsTheLockScreenPictureOverThePageUntilTapped) {
