@@ -13,6 +13,7 @@
 #include "Detail/DownStatusView.hpp"
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/JSONParse.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -51,7 +52,8 @@ ExportVideoAndPlayViewController::Placement ExportVideoAndPlayViewController::pl
     const std::string& path) {
     Placement placement;
     if (!FileToolMgr::judgePathFile(path)) return placement;
-    const auto json = nlohmann::json::parse(readText(path), nullptr, false);
+    // The file comes inside a downloaded template package: read it with the nesting limit.
+    const auto json = parseJSON(readText(path));
     if (!json.is_object()) return placement;
     const auto data = json.find("data");
     if (data == json.end() || !data->is_object()) return placement;

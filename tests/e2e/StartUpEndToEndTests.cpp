@@ -1,14 +1,17 @@
 // The application's start-up against wallpaper-backend on a loopback port, on the manual clock: the
 // launch screen, the network gate and tracking prompt, the configuration applied, the four tabs, the
 // launch video, the launch splash or its close path and the new-wallpapers toast; a second launch;
-// the per-launch flags; a failed configuration; a restricted network; an undecided network; the tab
-// order.
+// the per-launch flags; a failed or hostile configuration answer; a restricted network; an undecided
+// network; the tab order.
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +40,7 @@
 #include "Network/CTCellularData.hpp"
 #include "Network/NetworkInterfaces.hpp"
 #include "Network/Reachability.hpp"
+#include "Platform/Network/LoopbackServer.hpp"
 #include "SDKs/ATTrackingManager.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
 #include "SDKs/SKStoreReviewController.hpp"
@@ -421,6 +425,81 @@ TEST_F(StartUpTest, AFailedConfigurationStillBuildsTheTabsAndTakesTheSplashClose
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].rfind("发现", 0), 0u) << toasts[0];
     EXPECT_FALSE(hasEvent("UserRequestEvent", "开屏广告请求次数"));
+}
+
+TEST_F(StartUpTest, AHostileConfigurationAnswerIsAFailedRequestAndTheLaunchGoesOn) {
+    // The public service on a server of its own, answering as a hostile one would; the content still
+    // comes from the backend.
+    enum class Answer { Nested, Oversized, Trickled };
+    std::atomic<Answer> answer{Answer::Nested};
+    std::atomic<int> asked{0};
+    LoopbackServer publicService;
+    publicService.server.Post(R"(.*)", [&](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        switch (answer.load()) {
+            case Answer::Nested:
+                response.set_content(
+                    R"({"code":0,"data":)" + std::string(10000, '[') + std::string(10000, ']') + "}",
+                    "application/json");
+                break;
+            case Answer::Oversized:
+                // Past the largest JSON answer the settings allow.
+                response.set_content(
+                    R"({"code":0,"data":")" +
+                        std::string(std::size_t(BuildSettings::number("maxJSONAnswerBytes", 0)), 'x') +
+                        R"("})",
+                    "application/json");
+                break;
+            case Answer::Trickled:
+                response.set_chunked_content_provider(
+                    "application/json", [](size_t offset, httplib::DataSink& sink) {
+                        if (offset >= 400) {
+                            sink.done();
+                            return true;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        return sink.write(offset == 0 ? "{" : " ", 1);
+                    });
+                break;
+        }
+    });
+    publicService.start();
+    startServer();
+
+    // The failure reason logged names what went wrong, so each row is failed for its own cause.
+    const struct {
+        const char* name;
+        Answer answer;
+        const char* reason;
+    } cases[] = {
+        {"nested 10,000 levels", Answer::Nested, "nested too deeply"},
+        {"past the size limit", Answer::Oversized, "larger than the"},
+        {"trickled past the deadline", Answer::Trickled, "timed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        asked = 0;
+        BuildSettings::setOverride("commonApiBase", publicService.url("/common"));
+        // Far below the real deadline, so that the trickle costs half a second; bytes come every 50 ms.
+        if (c.answer == Answer::Trickled) BuildSettings::setOverride("requestDeadline", "0.5");
+        NSUserDefaults::standardUserDefaults().setBool(true, AppDelegate::kNetworkAuthorizedKey);
+        NSUserDefaults::standardUserDefaults().setBool(true, AppDelegate::kConfigRequestedKey);
+        launch();
+        waitUntil([&] { return tabsShown(); });
+        EXPECT_GE(asked.load(), 1);
+        std::vector<std::string> reasons;
+        for (const auto& r : UmengAnalytics::recordedEvents())
+            if (r.eventId == "umengAdconfigFailReason") reasons.push_back(r.label);
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_NE(reasons[0].find(c.reason), std::string::npos) << reasons[0];
+        EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kConfigRequestedKey));
+        EXPECT_FALSE(PublicUserInfo::getInfo().launchsplashaldpear);
+        EXPECT_TRUE(rootIs<SecondTabBarViewController>(app->tabBarVC->viewControllers()[0]));
+        EXPECT_NE(app->launchVideoView, nullptr);
+        advance(2.5);
+        resetProcess();
+    }
 }
 
 TEST_F(StartUpTest, TheConfigurationDecidesWhichScreenSitsUnderTheFirstTab) {

@@ -213,6 +213,7 @@ TEST_F(ExportScreenTest, AlreadyMadeModePlaysAndSavesAKeptMovieWithoutKeepingIt)
 
 TEST(ExportPlacementTest, PlacementFromTheJSONFile) {
     TempDir dir;
+    const std::string deep = R"({"data": )" + std::string(10000, '[') + std::string(10000, ']') + "}";
     struct Case {
         const char* json;  // nullptr: no file
         CGPoint point;
@@ -225,6 +226,7 @@ TEST(ExportPlacementTest, PlacementFromTheJSONFile) {
         {R"({"data": {"x": 1e300}})", {0, 0}, {0, 0}},
         {R"({"nodata": 1})", {0, 0}, {0, 0}},
         {"not json", {0, 0}, {0, 0}},
+        {deep.c_str(), {0, 0}, {0, 0}},
         {nullptr, {0, 0}, {0, 0}},
     };
     for (const auto& c : cases) {
@@ -232,9 +234,10 @@ TEST(ExportPlacementTest, PlacementFromTheJSONFile) {
         std::filesystem::remove(path);
         if (c.json) writeFile(path, c.json);
         const auto p = ExportVideoAndPlayViewController::placementFromJSONFile(path.string());
-        EXPECT_NEAR(p.point.x, c.point.x, 1e-4) << (c.json ? c.json : "no file");
-        EXPECT_EQ(p.point.y, c.point.y) << (c.json ? c.json : "no file");
-        EXPECT_EQ(p.size, c.size) << (c.json ? c.json : "no file");
+        SCOPED_TRACE(c.json ? std::string(c.json).substr(0, 40) : "no file");
+        EXPECT_NEAR(p.point.x, c.point.x, 1e-4);
+        EXPECT_EQ(p.point.y, c.point.y);
+        EXPECT_EQ(p.size, c.size);
     }
 }
 

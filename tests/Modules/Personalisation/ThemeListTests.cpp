@@ -126,6 +126,8 @@ TEST_F(ThemeListFetchTest, FetchesAfreshAndReadsOnlyWhatItWrote) {
         {"malformed", 200, R"({"data":[{"mainListName":)", false},
         {"truncated", 200, nlohmann::json{{"data", nlohmann::json::array({theme("截断")})}}.dump(), true},
         {"empty", 200, "", false},
+        {"nested 10,000 levels", 200,
+         R"({"data":[)" + std::string(10000, '[') + std::string(10000, ']') + "]}", false},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -139,4 +141,10 @@ TEST_F(ThemeListFetchTest, FetchesAfreshAndReadsOnlyWhatItWrote) {
     auto empty = fetch();
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+
+    // A list longer than a JSON answer may be is not taken, nor left behind.
+    serveThemes(nlohmann::json::array({theme("长的")}));
+    BuildSettings::setOverride("maxJSONAnswerBytes", "100");
+    EXPECT_FALSE(fetch());
+    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(themeListCachePath()));
 }
