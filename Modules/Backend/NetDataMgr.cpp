@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #include "Foundation/AppContainer.hpp"
@@ -17,6 +18,27 @@
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::string_view kLandingPrefix = ".landing-";
+
+// Landing paths of this run's downloads while they run; their files are no leftovers. Downloads may
+// start on any thread.
+std::mutex& landingsMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::set<std::string>& landingsUnderWay() {
+    static auto* landings = new std::set<std::string>();
+    return *landings;
+}
+
+// The landing a file of a download folder belongs to: the landing itself (".landing-UUID"), or the
+// HTTP client's temporary beside it ("..landing-UUID.download-XXXXXX"); "" for any other name.
+std::string landingOfFileName(const std::string& name) {
+    std::string landing = name;
+    if (const auto marker = name.rfind(".download-"); name.starts_with(".") && marker != std::string::npos)
+        landing = name.substr(1, marker - 1);
+    return landing.starts_with(kLandingPrefix) && landing.size() > kLandingPrefix.size() ? landing : "";
+}
 
 const std::set<std::string>& acceptableContentTypes() {
     static const std::set<std::string> types = {
@@ -214,11 +236,20 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
     if (!ticket.empty()) request.setValue(ticket, "ticket");
     // The suggested name is known only from the answer: the body goes to a private name first and is
     // renamed once complete.
-    const std::string landing = stringByAppendingPathComponent(target, ".landing-" + NSUUID::UUIDString());
+    const std::string landing =
+        stringByAppendingPathComponent(target, std::string(kLandingPrefix) + NSUUID::UUIDString());
+    {
+        std::lock_guard lock(landingsMutex());
+        landingsUnderWay().insert(landing);
+    }
     return HTTPClient::shared().downloadTask(
         std::move(request), landing, progressForwarder(std::move(progress)),
         [landing, target, completion = std::move(completion)](const HTTPResponse* response,
                                                               const NSError* error) {
+            {
+                std::lock_guard lock(landingsMutex());
+                landingsUnderWay().erase(landing);
+            }
             if (error || !response) {
                 std::remove(landing.c_str());
                 NSError failed = error ? *error : NSError(NSURLErrorDomain, NSURLErrorUnknown, "No answer.");
@@ -238,6 +269,22 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
             }
             if (completion) completion(path, nullptr);
         });
+}
+
+void NetDataMgr::removeLandingLeftovers(const std::string& folder) {
+    const std::string target = folder.empty() ? AppContainer::cachesPath() : folder;
+    auto& files = NSFileManager::defaultManager();
+    for (const auto& name : files.contentsOfDirectoryAtPath(target)) {
+        const std::string landing = landingOfFileName(name);
+        if (landing.empty()) continue;
+        {
+            std::lock_guard lock(landingsMutex());
+            if (landingsUnderWay().count(stringByAppendingPathComponent(target, landing))) continue;
+        }
+        const std::string path = stringByAppendingPathComponent(target, name);
+        const auto attributes = files.attributesOfItemAtPath(path);
+        if (attributes && attributes->fileType == NSFileType::Regular) files.removeItemAtPath(path);
+    }
 }
 
 HTTPTaskPtr NetDataMgr::downloadToPath(const std::string& url, const std::string& path,

@@ -68,6 +68,11 @@ public:
                                                          ProgressBlock progress,
                                                          DownloadCompletion completion,
                                                          DownloadKind kind = DownloadKind::Unspecified);
+    // Removes what downloads of createDownloadTaskWithDownloadStr cut off by an earlier exit left in
+    // folder (the Caches folder when empty): its ".landing-UUID" files and the HTTP client's hidden
+    // temporaries beside them. The files of a download of this run are left alone. The start-up
+    // sequence calls it at launch.
+    static void removeLandingLeftovers(const std::string& folder = "");
     // Downloads url to exactly path; the file appears there only when complete.
     static HTTPTaskPtr downloadToPath(const std::string& url, const std::string& path, ProgressBlock progress,
                                       DownloadCompletion completion,

@@ -8,6 +8,7 @@
 #include "Advertising/QVAdmobSplashMgr.hpp"
 #include "Advertising/QVBuadMgr.hpp"
 #include "Advertising/QVBuadSplash.hpp"
+#include "Backend/NetDataMgr.hpp"
 #include "Backend/PublicServiceNetMgr.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/IDFATrackViewController.hpp"
@@ -103,6 +104,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
     application.setIdleTimerDisabled(true);
     // Before any download of this launch: what the downloads cut off by the last exit left behind.
     PhotoDetailViewModel::removeDownloadLeftovers();
+    NetDataMgr::removeLandingLeftovers();
 
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setBackgroundColor(UIColor::whiteColor());

@@ -144,56 +144,73 @@ PropertyListShape binaryShape(std::string_view bytes, std::size_t maxDepth, std:
     return PropertyListShape::Acceptable;
 }
 
-// The element nesting of an XML text, skipping comments, CDATA, processing instructions and
-// declarations; quoted attribute values may hold '>'. Counting stops at limit + 1.
-std::size_t xmlElementDepth(std::string_view text, std::size_t limit) {
-    std::size_t i = 0, depth = 0, deepest = 0;
-    const auto skipPast = [&](std::string_view end) {
-        const auto at = text.find(end, i);
-        i = at == std::string_view::npos ? text.size() : at + end.size();
-    };
-    while ((i = text.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            skipPast("]]>");
-        } else if (rest.starts_with("<?")) {
-            skipPast("?>");
-        } else if (rest.starts_with("<!")) {
-            // A declaration; its internal subset in brackets may hold '>'.
-            int brackets = 0;
-            for (++i; i < text.size(); ++i) {
-                const char c = text[i];
-                if (c == '[') ++brackets;
-                if (c == ']') --brackets;
-                if (c == '>' && brackets <= 0) break;
-            }
-            ++i;
-        } else if (rest.starts_with("</")) {
-            if (depth > 0) --depth;
-            skipPast(">");
-        } else {
-            char quote = 0;
-            std::size_t end = i + 1;
-            for (; end < text.size(); ++end) {
-                const char c = text[end];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            const bool selfClosing = end < text.size() && text[end - 1] == '/';
-            i = end + 1;
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit) return deepest;
-            }
+// Where libplist's XML reader would take one of chars, from at on: double-quoted text is passed over
+// (single quotes are no quotes to it). npos when there is none.
+std::size_t findOutsideQuotes(std::string_view text, std::size_t from, std::string_view chars) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            i = text.find('"', i + 1);
+            if (i == std::string_view::npos) return i;
+        } else if (chars.find(text[i]) != std::string_view::npos) {
+            return i;
         }
-        if (i >= text.size()) break;
+    }
+    return std::string_view::npos;
+}
+
+// Where marker starts, from at on, double-quoted text passed over; npos when it does not.
+std::size_t findMarkerOutsideQuotes(std::string_view text, std::size_t from, std::string_view marker) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text.substr(i).starts_with(marker)) return i;
+        if (text[i] == '"') {
+            i = text.find('"', i + 1);
+            if (i == std::string_view::npos) return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The element nesting of an XML text as libplist's reader would build it. Every region the scan
+// passes over (comments, CDATA, processing instructions, the doctype, quoted attribute values) ends
+// where the reader's own ends or earlier, never later, so no element the reader builds is missed;
+// reading on where the reader would stop with an error only adds to the count. Counting stops at
+// limit + 1.
+std::size_t xmlElementDepth(std::string_view text, std::size_t limit) {
+    constexpr auto npos = std::string_view::npos;
+    std::size_t i = 0, depth = 0, deepest = 0;
+    while ((i = text.find('<', i)) != npos) {
+        const std::string_view rest = text.substr(i);
+        std::size_t end = npos;  // the last character of the construct at i
+        if (rest.starts_with("<!--")) {
+            end = text.find("-->", i + 4);
+            if (end != npos) end += 2;
+        } else if (rest.starts_with("<![CDATA[")) {
+            end = text.find("]]>", i + 9);
+            if (end != npos) end += 2;
+        } else if (rest.starts_with("<?")) {
+            end = text.find("?>", i + 1);  // "<?>" is a whole one to the reader
+            if (end != npos) end += 1;
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            // Up to '>' or, with an internal subset, up to its first "]>", quotes passed over.
+            end = findOutsideQuotes(text, i + 9, "[>");
+            if (end != npos && text[end] == '[') {
+                end = findMarkerOutsideQuotes(text, end, "]>");
+                if (end != npos) end += 1;
+            }
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            // Another declaration stops the reader; a closing tag closes one element.
+            end = text.find('>', i + 2);
+            if (rest[1] == '/' && depth > 0) --depth;
+        } else {
+            end = findOutsideQuotes(text, i + 1, ">");
+            // An empty element ("<array/>") is one level deeper for as long as it lasts.
+            const bool selfClosing = end != npos && text[end - 1] == '/';
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit) return deepest;
+            if (!selfClosing) ++depth;
+        }
+        if (end == npos) break;
+        i = end + 1;
     }
     return deepest;
 }

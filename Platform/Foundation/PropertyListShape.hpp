@@ -2,7 +2,8 @@
 // A property list's shape measured before libplist reads it. libplist's readers recurse once per
 // level of nesting and build a fresh copy of an object for every reference to it, so a small hostile
 // file could exhaust the stack or the memory. Binary lists walk their object table iteratively; XML
-// lists are scanned linearly for their element nesting.
+// lists are scanned linearly for their element nesting, passing over what libplist's reader passes
+// over (it takes only double quotes as quotes, and ends an internal subset at its first "]>").
 
 #include <cstddef>
 #include <string_view>

@@ -292,6 +292,57 @@ TEST_F(HTTPLayerTest, DownloadsKeepTheSuggestedNameMadeSafe) {
     EXPECT_EQ(backend.lastRequestTo("/files/still.jpg")->headers.count("ticket"), 0u);
 }
 
+// What downloads cut off by an exit left goes at the next launch: landings and the client's temporaries
+// beside them. A download of this run keeps its files, and nothing else of the folder is touched.
+TEST_F(HTTPLayerTest, LandingLeftoversGoButNotTheFilesOfADownloadUnderWay) {
+    const std::vector<fs::path> leftovers = {
+        downloads / ".landing-6F1C2A3B-0000-4000-8000-000000000001",
+        downloads / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd"};
+    const std::vector<fs::path> kept = {downloads / "clip.mp4", downloads / ".hidden",
+                                        downloads / "landing-x", downloads / ".landing-",
+                                        downloads / ".clip.mp4.download-Xy34Zw"};
+    for (const auto& path : leftovers) writeFile(path, "half");
+    for (const auto& path : kept) writeFile(path, "kept");
+    fs::create_directories(downloads / ".landing-folder");
+
+    std::atomic<bool> release{false};
+    backend.on("/files/held", [&](const RecordedRequest&, httplib::Response& res) {
+        while (!release) std::this_thread::yield();
+        res.set_content("movie bytes", "video/mp4");
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseOnExit{release};
+    std::string path;
+    NetDataMgr::createDownloadTaskWithDownloadStr(
+        backend.base() + "/files/held", "", downloads.path().string(), "", nullptr,
+        [&](const std::string& file, const NSError*) { path = file; });
+    // The download's own temporary is in the folder while its answer is held.
+    std::vector<fs::path> underWay;
+    waitUntil([&] {
+        underWay.clear();
+        for (const auto& entry : fs::directory_iterator(downloads.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("..landing-") && entry.path() != leftovers[1])
+                underWay.push_back(entry.path());
+        }
+        return !underWay.empty();
+    });
+    ASSERT_EQ(underWay.size(), 1u);
+
+    NetDataMgr::removeLandingLeftovers(downloads.path().string());
+    for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::is_directory(downloads / ".landing-folder"));
+    EXPECT_TRUE(fs::exists(underWay[0])) << "the download under way keeps its file";
+
+    release = true;
+    waitUntil([&] { return !path.empty(); });
+    EXPECT_EQ(readFile(path), "movie bytes");
+    EXPECT_FALSE(fs::exists(underWay[0]));
+}
+
 TEST_F(HTTPLayerTest, CachedDownloadsReuseOnlyCompleteFilesOfTheirOwnURL) {
     backend.answerRaw("/a/video.mp4", "first video", 200, "video/mp4");
     backend.answerRaw("/b/video.mp4", "second video", 200, "video/mp4");

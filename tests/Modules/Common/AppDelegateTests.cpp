@@ -579,9 +579,18 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
     fs::create_directories(folder);
     writeFile(folder / ".abc-v1.mp4.download-Q2w3E4", "half");
     writeFile(folder / "abc-v1.mp4", "whole");
+    // A download to a suggested name lands in the Caches folder first.
+    const fs::path caches = AppContainer::cachesPath();
+    fs::create_directories(caches);
+    writeFile(caches / ".landing-6F1C2A3B-0000-4000-8000-000000000001", "whole");
+    writeFile(caches / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd", "half");
+    writeFile(caches / "clip.mp4", "whole");
     launchRegisteringSDKs();
     EXPECT_FALSE(fs::exists(folder / ".abc-v1.mp4.download-Q2w3E4"));
     EXPECT_TRUE(fs::exists(folder / "abc-v1.mp4"));
+    EXPECT_FALSE(fs::exists(caches / ".landing-6F1C2A3B-0000-4000-8000-000000000001"));
+    EXPECT_FALSE(fs::exists(caches / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(caches / "clip.mp4"));
 }
 
 TEST_F(AppDelegateTest, LaunchRemovesMvidFilesAndFoldersAnywhereUnderTmp) {

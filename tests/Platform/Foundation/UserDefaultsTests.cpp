@@ -79,8 +79,11 @@ std::string nestedBinaryPlist(std::uint32_t depth) {
     objects.push_back(plistArray({}));
     return handWrittenPlist(objects);
 }
-std::string nestedXMLPlist(std::size_t depth) {
-    std::string out = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>k</key>)";
+// The prologue is what precedes <dict>: libplist's reader takes only double quotes as quotes and ends
+// an internal subset at its first "]>", so these are the places a scan could lose count.
+constexpr const char* kPlainPrologue = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0">)";
+std::string nestedXMLPlist(std::size_t depth, std::string prologue = kPlainPrologue) {
+    std::string out = prologue + "<dict><key>k</key>";
     for (std::size_t i = 0; i < depth; ++i) out += "<array>";
     for (std::size_t i = 0; i < depth; ++i) out += "</array>";
     return out + "</dict></plist>";
@@ -202,6 +205,11 @@ TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
         {"empty", ""},
         {"binary, nested 200,000 levels", nestedBinaryPlist(200000)},
         {"XML, nested 200,000 levels", nestedXMLPlist(200000)},
+        {"XML, nested 200,000 levels after a '[' in the internal subset",
+         nestedXMLPlist(200000, R"(<!DOCTYPE plist [ <!-- [ --> ]><plist version="1.0">)")},
+        {"XML, nested 200,000 levels after a quoted '[' in the doctype",
+         nestedXMLPlist(200000, R"(<!DOCTYPE plist PUBLIC "[" "x"><plist version="1.0">)")},
+        {"XML, nested 200,000 levels after a single quote", nestedXMLPlist(200000, "<plist version='1.0>")},
         {"shared references without end", handWrittenPlist(doubling)},
         {"a reference cycle", handWrittenPlist(cycle)},
     };
@@ -225,8 +233,17 @@ TEST_F(UserDefaultsTest, DamagedFilesAreSetAsideAndTheDefaultsStartEmpty) {
 }
 
 TEST_F(UserDefaultsTest, NestingWithinTheLimitIsRead) {
-    for (const auto& [what, bytes] :
-         {std::pair{"binary", nestedBinaryPlist(200)}, std::pair{"XML", nestedXMLPlist(200)}}) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"binary", nestedBinaryPlist(200)},
+        {"XML", nestedXMLPlist(200)},
+        {"XML with a doctype, a comment and quoted '>'",
+         nestedXMLPlist(200, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<!-- <array> --><plist version="1.0" note="a > b">)")},
+        {"XML with an internal subset",
+         nestedXMLPlist(200, R"(<!DOCTYPE plist [ <!ENTITY x "]"> ]><plist>)")},
+    };
+    for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         writeFile(path(), bytes);
         NSUserDefaults defaults(path());

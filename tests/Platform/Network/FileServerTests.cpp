@@ -1,8 +1,18 @@
 #include <httplib.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Network/FileServer.hpp"
@@ -16,6 +26,11 @@ namespace fs = std::filesystem;
 class FileServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        makeSite();
+        ASSERT_TRUE(server.start());
+    }
+
+    void makeSite() {
         fs::create_directories(site);
         fs::create_directories(site / "empty");
         fs::create_directories(dir / "outside");
@@ -26,7 +41,6 @@ protected:
         fs::create_symlink(site / "digits.txt", site / "alias.txt");
         fs::create_symlink(dir / "secret.txt", site / "escape.txt");
         fs::create_symlink(dir / "outside", site / "elsewhere");
-        ASSERT_TRUE(server.start());
     }
 
     httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) {
@@ -108,7 +122,56 @@ TEST_F(FileServerTest, AnswersByteRanges) {
     }
 }
 
-TEST_F(FileServerTest, NoPathLeavesTheFolder) {
+// Makes openat2 fail with ENOSYS on the calling thread and every thread it starts afterwards, as on a
+// kernel that lacks it. False when the filter cannot be installed.
+bool withoutOpenat2() {
+#ifdef SYS_openat2
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return false;
+    return syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) < 0 && errno == ENOSYS;
+#else
+    return true;
+#endif
+}
+
+// The same refusals whether the kernel resolves a path below the folder or the server walks it one
+// component at a time (a kernel without openat2: the server is started from a thread where the call
+// fails, and its threads inherit that).
+enum class Resolution { Kernel, ComponentWalk };
+
+class FileServerResolutionTest : public FileServerTest, public ::testing::WithParamInterface<Resolution> {
+protected:
+    void SetUp() override {
+        makeSite();
+        if (GetParam() == Resolution::Kernel) {
+            ASSERT_TRUE(server.start());
+            return;
+        }
+        bool filtered = false, started = false;
+        std::thread([&] {
+            filtered = withoutOpenat2();
+            started = filtered && server.start();
+        }).join();
+        if (!filtered) GTEST_SKIP() << "a system-call filter cannot be installed here";
+        ASSERT_TRUE(started);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, FileServerResolutionTest,
+                         ::testing::Values(Resolution::Kernel, Resolution::ComponentWalk),
+                         [](const auto& info) {
+                             return info.param == Resolution::Kernel ? "Kernel" : "ComponentWalk";
+                         });
+
+TEST_P(FileServerResolutionTest, NoPathLeavesTheFolder) {
     const std::string paths[] = {
         "/../secret.txt",
         "/%2e%2e/secret.txt",
@@ -136,7 +199,7 @@ TEST_F(FileServerTest, NoPathLeavesTheFolder) {
 
 // Between two requests a local process replaces a served file, or a folder on its path, with a link
 // to a file outside: the second request is refused, never answered with the outside file.
-TEST_F(FileServerTest, AFileSwappedForALinkIsNotServed) {
+TEST_P(FileServerResolutionTest, AFileSwappedForALinkIsNotServed) {
     const struct {
         std::string what, path;
         fs::path swapped;  // replaced by a link to outside
@@ -170,6 +233,42 @@ TEST_F(FileServerTest, AFileSwappedForALinkIsNotServed) {
     // Nor is anything that is not a regular file; a FIFO does not hold the request.
     ASSERT_EQ(mkfifo((site / "pipe").c_str(), 0644), 0);
     EXPECT_EQ(get("/pipe")->status, 404);
+}
+
+// A local process keeps exchanging a served file with a link to a file outside while requests come
+// in: each answer is the file's own bytes or a refusal, never the outside file.
+TEST_P(FileServerResolutionTest, AFileSwappedForALinkDuringRequestsIsNeverServedFromOutside) {
+    writeFile(site / "page.txt", "public");
+    fs::create_symlink(dir / "secret.txt", site / "swap");
+    fs::create_directories(site / "sub");
+    writeFile(site / "sub" / "page.txt", "public");
+    fs::create_symlink(dir / "outside", site / "swapFolder");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            renameat2(AT_FDCWD, (site / "page.txt").c_str(), AT_FDCWD, (site / "swap").c_str(),
+                      RENAME_EXCHANGE);
+            renameat2(AT_FDCWD, (site / "sub").c_str(), AT_FDCWD, (site / "swapFolder").c_str(),
+                      RENAME_EXCHANGE);
+        }
+    });
+    int outside = 0, unexpected = 0;
+    for (int i = 0; i < 300; ++i) {
+        for (const char* path : {"/page.txt", "/sub/page.txt"}) {
+            auto res = get(path);
+            if (!res) {
+                ++unexpected;
+                continue;
+            }
+            if (res->body == "secret") ++outside;
+            const bool servedOwn = res->status == 200 && res->body == "public";
+            if (!servedOwn && res->status != 403 && res->status != 404) ++unexpected;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(unexpected, 0);
 }
 
 TEST_F(FileServerTest, StopsAndStartsAgain) {
