@@ -55,6 +55,12 @@ public:
     void setPlaceholder(const std::string& placeholder);
     NSAttributedStringPtr attributedPlaceholder() const { return attributedPlaceholder_; }
     void setAttributedPlaceholder(NSAttributedStringPtr placeholder);
+    // The plain placeholder's label ("_placeholderLabel.textColor" and "_placeholderLabel.font" on
+    // systems before 13): its colour and font in place of the field's defaults.
+    void setPlaceholderLabelTextColor(UIColorPtr color);
+    void setPlaceholderLabelFont(UIFontPtr font);
+    UIColorPtr placeholderLabelTextColor() const { return placeholderLabelTextColor_; }
+    UIFontPtr placeholderLabelFont() const { return placeholderLabelFont_; }
     UIFontPtr font() const;
     void setFont(UIFontPtr font);
     UIColorPtr textColor() const { return textColor_; }
@@ -130,6 +136,8 @@ private:
     std::string text_;
     std::string placeholder_;
     NSAttributedStringPtr attributedPlaceholder_;
+    UIColorPtr placeholderLabelTextColor_;
+    UIFontPtr placeholderLabelFont_;
     UIFontPtr font_;
     UIColorPtr textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::Natural;

@@ -209,6 +209,28 @@ TEST_F(TextFieldTest, SideViewsShowByTheirModesAndNarrowTheText) {
     EXPECT_EQ(field->text(), "abc\uFFFD") << "invalid bytes are replaced, not kept";
 }
 
+TEST_F(TextFieldTest, ThePlaceholderLabelTakesItsOwnColourAndFontUntilTextComes) {
+    auto label = [&]() -> UILabelPtr {
+        for (const auto& subview : field->subviews())
+            if (auto found = std::dynamic_pointer_cast<UILabel>(subview)) return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(label());
+    const auto colour = UIColor::colorWithRed(129 / 255.0, 129 / 255.0, 143 / 255.0, 1);
+    field->setFont(UIFont::systemFontOfSize(12));
+    field->setTextColor(UIColor::redColor());
+    field->setPlaceholderLabelTextColor(colour);
+    field->setPlaceholderLabelFont(UIFont::systemFontOfSize(16));
+    EXPECT_EQ(label()->text(), "搜索想要的壁纸");
+    EXPECT_TRUE(label()->textColor()->isEqual(*colour));
+    EXPECT_EQ(label()->font()->pointSize(), 16);
+    field->setText("猫");
+    EXPECT_TRUE(label()->textColor()->isEqual(*UIColor::redColor())) << "the text keeps the field's own";
+    EXPECT_EQ(label()->font()->pointSize(), 12);
+    field->setText("");
+    EXPECT_TRUE(label()->textColor()->isEqual(*colour));
+}
+
 struct ViewDelegate : UITextViewDelegate {
     Log log;
     bool textViewShouldChangeTextInRange(UITextView&, NSRange r, const std::string& s) override {
