@@ -1,6 +1,7 @@
 #include "Search/SearchResultViewController.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "Backend/NetworkManager.hpp"
@@ -312,6 +313,8 @@ void SearchResultViewController::requestTwoLayoutPage(int page, std::function<vo
             if (done) done(false);
             return;
         }
+        self->resultTotalPageCount =
+            int(std::clamp<long long>(qvSafetyIntegerForKey(*data, "totalPageCount"), 0, INT_MAX));
         if (page == 1) self->resultDataArr.clear();
         self->resultDataArr.insert(self->resultDataArr.end(), items.begin(), items.end());
         if (auto grid = self->searchResultCV) {
@@ -343,7 +346,7 @@ void SearchResultViewController::tapTwoLayoutCellWithIndexPath(const NSIndexPath
     detail->tagId = kDetailTagId;
     detail->comingType = kLiveComingType;
     detail->page = resultPage;
-    detail->totalPageCount = 0;
+    detail->totalPageCount = resultTotalPageCount;
     auto weak = weakOf(this);
     std::weak_ptr<PhotoDetailViewController> weakDetail = detail;
     detail->getNextDataArrBlock = [weak, weakDetail](bool, NSInteger) {

@@ -77,6 +77,7 @@ public:
     SearchResultCustomViewPtr searchResultCV;
     std::vector<HotTagsModelPtr> resultDataArr;
     int resultPage = 0;
+    int resultTotalPageCount = 0;  // of the last answer with items
     UIViewPtr lottieView;
     std::shared_ptr<PhotoDetailViewController> detailVC;
 

@@ -669,6 +669,8 @@ TEST_F(SearchResultsTest, TheSecondLayoutPagesTheLiveSearchTwentyAtATime) {
     EXPECT_EQ(detail->comingType, 6);
     EXPECT_EQ(detail->showImgUrl, liveUrl("猫", 2));
     EXPECT_EQ(detail->tagPhotoArr.size(), 20u);
+    EXPECT_EQ(detail->page, 1);
+    EXPECT_EQ(detail->totalPageCount, 2) << "30 items, 20 a page";
     detail->getNextDataArrBlock(true, 18);
     waitUntil([&] { return !screen->lottieView; });
     advance(0);
