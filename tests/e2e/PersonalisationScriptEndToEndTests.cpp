@@ -29,15 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace script_run;
 
-// Each JSON line of a file.
-std::vector<nlohmann::json> jsonLines(const fs::path& path) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(readFile(path));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(nlohmann::json::parse(line, nullptr, false));
-    return out;
-}
-
 class PersonalisationScriptEndToEndTest : public ScriptRunTest {};
 
 TEST_F(PersonalisationScriptEndToEndTest, ABackgroundReachesTheWidgetExtensionAndAFontIsApplied) {

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "BuildSettingsTable.hpp"
 #include "LocalBackend/BackendServer.hpp"
@@ -83,6 +85,15 @@ inline int waitForExit(pid_t pid, double limit) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// Each JSON line of a file (the run's analytics log, its WidgetKit reloads...).
+inline std::vector<nlohmann::json> jsonLines(const fs::path& path) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(nlohmann::json::parse(line, nullptr, false));
+    return out;
 }
 
 // The number of "screenshot" steps of a script and of non-empty PNG files in a folder.

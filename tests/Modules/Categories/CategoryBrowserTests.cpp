@@ -326,7 +326,7 @@ TEST_F(CategoryBrowserTest, TapsLeadToTheGroupScreenOrTheSearchResults) {
     EXPECT_EQ(results->searchStr, "风景组1");
     EXPECT_TRUE(results->isFromSort);
     EXPECT_FALSE(results->isHotSearchWord);
-    EXPECT_EQ(results->navView->navSuperNavLab->text(), "风景组1");
+    EXPECT_EQ(results->navView->navLab->text(), "风景组1");
     navigation->popViewControllerAnimated(false);
     advance(1);
 
