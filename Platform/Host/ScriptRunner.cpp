@@ -74,6 +74,12 @@ bool number(const std::string& word, double* out) {
 
 }  // namespace
 
+std::vector<std::string> ScriptRunner::stepNames() {
+    std::vector<std::string> names;
+    for (const auto& [verb, shape] : verbs()) names.push_back(verb);
+    return names;
+}
+
 ScriptRunner::ScriptRunner(Host& host) : host_(host), actions_([&host](double s) { host.runFor(s); }) {}
 
 bool ScriptRunner::parse(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {

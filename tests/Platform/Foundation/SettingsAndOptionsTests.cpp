@@ -1,8 +1,14 @@
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/CommandLine.hpp"
 #include "Foundation/Scenario.hpp"
+#include "Support/ReadmeSupport.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace {
@@ -131,6 +137,29 @@ TEST(ScenarioTest, WrongTypesAndUnreadableFilesAreRefusedNamingTheKey) {
     EXPECT_TRUE(Scenario::load((dir / "right.json").string(), &error)) << error;
     EXPECT_TRUE(Scenario::section("photos").value("asked", false));
     Scenario::clear();
+}
+
+// Every key of the README's scenario table is one the stand-ins read: given a value of no type at all
+// (null), the file is refused naming that key.
+TEST(ScenarioTest, EveryKeyTheReadmeListsIsChecked) {
+    const std::vector<std::string> keys = readme::firstColumnNames(readme::section("Scenarios"));
+    ASSERT_GT(keys.size(), 10u);
+    for (std::string key : keys) {
+        SCOPED_TRACE(key);
+        for (const auto& [placeholder, example] :
+             {std::pair<std::string, std::string>{"SLOT_ID", "887"}, {"SCHEME", "weixin"}})
+            if (const auto at = key.find(placeholder); at != std::string::npos)
+                key.replace(at, placeholder.size(), example);
+        // Built from the inside out, so a number among the parts names a member, not an index.
+        std::vector<std::string> parts;
+        std::istringstream in(key);
+        for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
+        nlohmann::json scenario = nullptr;
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            scenario = nlohmann::json::object({{*part, scenario}});
+        EXPECT_EQ(Scenario::validate(scenario).rfind(key + " must be ", 0), 0u)
+            << Scenario::validate(scenario);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Foundation/HandOff.hpp"
 #include "Host/AppDriver.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
 #include "Host/ScriptRunner.hpp"
+#include "Support/ReadmeSupport.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UILabel.hpp"
@@ -99,6 +104,35 @@ TEST_F(HostTest, ScriptsAreCheckedBeforeTheyRun) {
     std::string error;
     ASSERT_TRUE(ScriptRunner::parse("expect-text \"a \\\"q\\\"\"", &steps, &error));
     EXPECT_EQ(steps[0].words[0], "a \"q\"");
+}
+
+// The README's table of steps names every step there is, each form it shows is a valid step once its
+// placeholders are filled in, and the key step's row names every key.
+TEST(ScriptReadmeTest, TheReadmeListsEveryStepAndKey) {
+    const std::string scripts = readme::section("Scripts");
+    ASSERT_FALSE(scripts.empty()) << "no \"## Scripts\" section";
+    std::vector<std::string> documented;
+    for (const std::string& form : readme::firstColumnNames(scripts)) {
+        SCOPED_TRACE(form);
+        documented.push_back(form.substr(0, form.find(' ')));
+        std::string step;
+        std::istringstream words(form);
+        for (std::string word; words >> word;) {
+            if (std::regex_match(word, std::regex("[A-Z][A-Z0-9]*"))) word = word == "NAME" ? "Return" : "1";
+            step += word + " ";
+        }
+        std::vector<ScriptStep> steps;
+        std::string error;
+        EXPECT_TRUE(ScriptRunner::parse(step, &steps, &error)) << error;
+    }
+    std::sort(documented.begin(), documented.end());
+    EXPECT_EQ(documented, ScriptRunner::stepNames());
+
+    const std::size_t keyRow = scripts.find("| `key NAME` |");
+    ASSERT_NE(keyRow, std::string::npos);
+    const std::string row = scripts.substr(keyRow, scripts.find('\n', keyRow) - keyRow);
+    for (const std::string& key : HostActions::keyNames())
+        EXPECT_NE(row.find("`" + key + "`"), std::string::npos) << key << " is missing from: " << row;
 }
 
 TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
