@@ -103,6 +103,16 @@ void UITextField::setAttributedPlaceholder(NSAttributedStringPtr placeholder) {
     updateDisplay();
 }
 
+void UITextField::setPlaceholderLabelTextColor(UIColorPtr color) {
+    placeholderLabelColor_ = std::move(color);
+    updateDisplay();
+}
+
+void UITextField::setPlaceholderLabelFont(UIFontPtr font) {
+    placeholderLabelFont_ = std::move(font);
+    updateDisplay();
+}
+
 UIFontPtr UITextField::font() const {
     return font_ ? font_ : label_->font();
 }
@@ -255,9 +265,12 @@ void UITextField::updateDisplay() {
         label_->setFont(font());
         label_->setAttributedText(attributedPlaceholder_);
     } else {
-        label_->setText(text_.empty() ? placeholder_ : shownText());
-        label_->setFont(font_);
-        label_->setTextColor(text_.empty() ? placeholderColor() : textColor_);
+        const bool placeholding = text_.empty();
+        label_->setText(placeholding ? placeholder_ : shownText());
+        label_->setFont(placeholding && placeholderLabelFont_ ? placeholderLabelFont_ : font_);
+        label_->setTextColor(placeholding
+                                 ? (placeholderLabelColor_ ? placeholderLabelColor_ : placeholderColor())
+                                 : textColor_);
     }
     label_->setTextAlignment(alignment_);
     clearButton_->setHidden(!showsClearButton());

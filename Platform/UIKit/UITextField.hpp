@@ -55,6 +55,13 @@ public:
     void setPlaceholder(const std::string& placeholder);
     NSAttributedStringPtr attributedPlaceholder() const { return attributedPlaceholder_; }
     void setAttributedPlaceholder(NSAttributedStringPtr placeholder);
+    // The placeholder label's own colour and font (the key paths "_placeholderLabel.textColor" and
+    // "_placeholderLabel.font" of systems before 13): they style a plain placeholder; null keeps the
+    // default grey and the field's font.
+    UIColorPtr placeholderLabelTextColor() const { return placeholderLabelColor_; }
+    void setPlaceholderLabelTextColor(UIColorPtr color);
+    UIFontPtr placeholderLabelFont() const { return placeholderLabelFont_; }
+    void setPlaceholderLabelFont(UIFontPtr font);
     UIFontPtr font() const;
     void setFont(UIFontPtr font);
     UIColorPtr textColor() const { return textColor_; }
@@ -130,6 +137,8 @@ private:
     std::string text_;
     std::string placeholder_;
     NSAttributedStringPtr attributedPlaceholder_;
+    UIColorPtr placeholderLabelColor_;
+    UIFontPtr placeholderLabelFont_;
     UIFontPtr font_;
     UIColorPtr textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::Natural;

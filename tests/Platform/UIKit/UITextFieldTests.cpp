@@ -1,4 +1,5 @@
 #include "Foundation/NSNotificationCenter.hpp"
+#include "Graphics/UIFont.hpp"
 #include "Support/TouchTestSupport.hpp"
 #include "UIKit/UITextField.hpp"
 #include "UIKit/UITextView.hpp"
@@ -207,6 +208,33 @@ TEST_F(TextFieldTest, SideViewsShowByTheirModesAndNarrowTheText) {
         << "the clear button takes the right view's place";
     window->handleTextInput(std::string("\xff", 1));
     EXPECT_EQ(field->text(), "abc\uFFFD") << "invalid bytes are replaced, not kept";
+}
+
+TEST_F(TextFieldTest, PlaceholderLabelColourAndFontStyleOnlyThePlaceholder) {
+    const auto label = [&]() -> std::shared_ptr<UILabel> {
+        for (const auto& subview : field->subviews())
+            if (auto found = std::dynamic_pointer_cast<UILabel>(subview)) return found;
+        return nullptr;
+    }();
+    ASSERT_NE(label, nullptr);
+    const auto grey = label->textColor();
+    field->setFont(UIFont::systemFontOfSize(13));
+    field->setTextColor(UIColor::whiteColor());
+    field->setPlaceholderLabelTextColor(UIColor::colorWithWhite(1, 0.5));
+    field->setPlaceholderLabelFont(UIFont::systemFontOfSize(16));
+    EXPECT_EQ(label->text(), "搜索想要的壁纸");
+    EXPECT_TRUE(label->textColor()->isEqual(*UIColor::colorWithWhite(1, 0.5)));
+    EXPECT_EQ(label->font()->pointSize(), 16);
+
+    field->setText("猫");
+    EXPECT_TRUE(label->textColor()->isEqual(*UIColor::whiteColor())) << "typed text keeps the field's own look";
+    EXPECT_EQ(label->font()->pointSize(), 13);
+
+    field->setText("");
+    field->setPlaceholderLabelTextColor(nullptr);
+    field->setPlaceholderLabelFont(nullptr);
+    EXPECT_TRUE(label->textColor()->isEqual(*grey));
+    EXPECT_EQ(label->font()->pointSize(), 13);
 }
 
 struct ViewDelegate : UITextViewDelegate {
