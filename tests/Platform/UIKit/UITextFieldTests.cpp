@@ -1,4 +1,5 @@
 #include "Foundation/NSNotificationCenter.hpp"
+#include "Graphics/UIFont.hpp"
 #include "Support/TouchTestSupport.hpp"
 #include "UIKit/UITextField.hpp"
 #include "UIKit/UITextView.hpp"
