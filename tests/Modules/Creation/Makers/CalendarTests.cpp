@@ -167,8 +167,16 @@ TEST_F(CalendarTest, TheCaptureAreaFitsBetweenTheBars) {
     navigation.reset();
     useProfile("se");
     auto small = pushCalendar(1);
-    EXPECT_EQ(small->calendarPaperV->calendarCaptureView->frame().size.width, 180);
-    EXPECT_EQ(small->calendarPaperV->dateView->frame().origin.x, -12.75) << "the calendar overhangs the area";
+    const auto& sv = *small->calendarPaperV;
+    EXPECT_EQ(sv.calendarCaptureView->frame().size.width, 180);
+    // Too wide for the 180-point area, the calendar is scaled down as a whole into it, 10 points in
+    // from its sides, and keeps its own layout.
+    const CGRect calendar = sv.dateView->frame();
+    EXPECT_NEAR(calendar.origin.x, 10, 1e-6);
+    EXPECT_NEAR(calendar.size.width, 160, 1e-6);
+    EXPECT_NEAR(calendar.size.height, 262 * 160 / 205.5, 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(calendar), sv.calendarCaptureView->bounds().size.height / 2, 1e-6);
+    EXPECT_EQ(sv.dateView->bounds().size, CGSizeMake(205.5, 262));
 }
 
 TEST_F(CalendarTest, WithoutBackgroundsFivePlaceholdersStayAndTheSaveStoresTheColour) {
