@@ -204,6 +204,33 @@ TEST_F(CalendarTest, WithoutBackgroundsFivePlaceholdersStayAndTheSaveStoresTheCo
     EXPECT_TRUE(logged);
 }
 
+// On the 320-point screen the saved picture holds the whole calendar, scaled down: its side columns
+// show the bare background, the calendar's light panel starts 10 points in.
+TEST_F(CalendarTest, OnTheNarrowScreenTheSavedPictureHoldsTheWholeCalendar) {
+    useProfile("se");
+    auto screen = pushCalendar(1);
+    screen->tapSaveBtnAction();
+    ASSERT_TRUE(settle([&] { return libraryAssets(PHAssetMediaTypeImage).size() == 1; }));
+    const auto saved = libraryAssets(PHAssetMediaTypeImage)[0];
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    EXPECT_EQ(saved.pixelWidth, 180 * scale);
+    auto image = UIImage::imageWithContentsOfFile(
+        PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(saved.photoFile));
+    ASSERT_TRUE(image);
+    const int middle = int(saved.pixelHeight / 2);
+    std::uint8_t rgba[4];
+    // The bare background, RGB (89, 106, 149) at 0.4, left and right of the calendar.
+    for (const CGFloat x : {5.0, 175.0}) {
+        image->CGImage()->pixelRGBA(int(x * scale), middle, rgba);
+        EXPECT_NEAR(rgba[0], 89 * 0.4, 12) << "at " << x;
+    }
+    // Style 1's panel, RGB (244, 245, 253) at 0.3 over it, just inside the calendar's edges.
+    for (const CGFloat x : {12.0, 168.0}) {
+        image->CGImage()->pixelRGBA(int(x * scale), middle, rgba);
+        EXPECT_NEAR(rgba[0], 89 * 0.4 * 0.7 + 244 * 0.3, 12) << "at " << x;
+    }
+}
+
 TEST_F(CalendarTest, AFailedSaveSaysSoAndTheInterstitialFollowsWhenConfigured) {
     PHPhotoLibrary::resetSharedPhotoLibrary();
     Scenario::set({{"photos", {{"access", "denied"}, {"asked", true}}}});
