@@ -10,12 +10,30 @@ CGFloat UIViewScreenFit::scaleToFit(const CGSize& size, const CGSize& room) {
     return std::clamp<CGFloat>(scale, 0, 1);
 }
 
-CGFloat UIViewScreenFit::fitCardToScreen(UIView& card, const CGRect& extent) {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const CGSize room{screen.width - 2 * kScreenMargin, screen.height - 2 * kScreenMargin};
-    const CGFloat scale = scaleToFit(extent.size, room);
+namespace {
+
+CGFloat scaleToFitLessMargin(const CGSize& size, const CGSize& room) {
+    const CGFloat margin = 2 * UIViewScreenFit::kScreenMargin;
+    return UIViewScreenFit::scaleToFit(size, {room.width - margin, room.height - margin});
+}
+
+CGFloat scaleCard(UIView& card, CGFloat scale) {
     if (scale < 1) card.setTransform(CGAffineTransformMakeScale(scale, scale));
     return scale;
+}
+
+}  // namespace
+
+CGFloat UIViewScreenFit::scaleToFitScreen(const CGSize& size) {
+    return scaleToFitLessMargin(size, UIScreen::mainScreen().bounds().size);
+}
+
+CGFloat UIViewScreenFit::fitCardToScreen(UIView& card, const CGRect& extent) {
+    return scaleCard(card, scaleToFitScreen(extent.size));
+}
+
+CGFloat UIViewScreenFit::fitCardToRoom(UIView& card, const CGSize& room) {
+    return scaleCard(card, scaleToFitLessMargin(card.bounds().size, room));
 }
 
 CGFloat UIViewScreenFit::fitWidthToFrame(UIView& view, const CGRect& frame, CGFloat minimumWidth) {

@@ -3,6 +3,7 @@
 #include "Backend/FirstTabBarViewModel.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Creation/Makers/MakerSupport.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
@@ -175,6 +176,9 @@ void CalendarPaperView::createCalendarView() {
                    (area.height - CalendarPaperDateView::kHeight) / 2, CalendarPaperDateView::kWidth,
                    CalendarPaperDateView::kHeight),
         calendarPaperIndex);
+    // Where the area is too narrow for the calendar (a 320-point screen), the calendar is scaled down
+    // as a whole to fit it, so the saved picture holds all of it.
+    UIViewScreenFit::fitCardToRoom(*dateView, area);
     calendarCaptureView->addSubview(dateView);
 
     auto arrow = [&](const char* imageName, bool left) {

@@ -6,6 +6,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Common/UIViewScreenFit.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "UIKit/LayoutConstraints.hpp"
@@ -77,14 +78,9 @@ void WidgetSelectBgView::createWidgetBtn() {
 }
 
 UIButtonPtr WidgetSelectBgView::addClockButton(const UIViewPtr& clock, CGSize size, CGFloat top) {
-    auto self = sharedOf(this);
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     addSubview(button);
-    makeConstraints(button, [&](ConstraintMaker& make) {
-        make.centerX().equalTo(self);
-        make.top().equalTo(navView, LayoutAttribute::Bottom).offset(top);
-        make.size().equalTo(size);
-    });
+    placePreview(button, size, top);
     clock->setUserInteractionEnabled(false);
     button->addSubview(clock);
     makeConstraints(clock, [&](ConstraintMaker& make) { make.edges().equalTo(button); });
@@ -93,7 +89,6 @@ UIButtonPtr WidgetSelectBgView::addClockButton(const UIViewPtr& clock, CGSize si
 
 UIButtonPtr WidgetSelectBgView::addPhotoButton(const char* pictureName, CGFloat cornerRadius, CGSize size,
                                                CGFloat top) {
-    auto self = sharedOf(this);
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setBackgroundImage(UIImage::imageNamed(pictureName), UIControlStateNormal);
     button->setContentMode(UIViewContentMode::ScaleAspectFill);
@@ -102,12 +97,21 @@ UIButtonPtr WidgetSelectBgView::addPhotoButton(const char* pictureName, CGFloat 
     button->layer()->setCornerRadius(cornerRadius);
     button->layer()->setMasksToBounds(true);
     addSubview(button);
+    placePreview(button, size, top);
+    return button;
+}
+
+void WidgetSelectBgView::placePreview(const UIButtonPtr& button, CGSize size, CGFloat top) {
+    // A preview wider than the screen allows (325 points on a 320-point screen) is scaled down as a
+    // whole, its top kept where the layout puts it; constraints place its unscaled size.
+    const CGFloat scale = UIViewScreenFit::scaleToFitScreen(size);
+    if (scale < 1) button->setTransform(CGAffineTransformMakeScale(scale, scale));
+    auto self = sharedOf(this);
     makeConstraints(button, [&](ConstraintMaker& make) {
         make.centerX().equalTo(self);
-        make.top().equalTo(navView, LayoutAttribute::Bottom).offset(top);
+        make.top().equalTo(navView, LayoutAttribute::Bottom).offset(top - (1 - scale) * size.height / 2);
         make.size().equalTo(size);
     });
-    return button;
 }
 
 void WidgetSelectBgView::createSmallTimeWidgetBtn() {

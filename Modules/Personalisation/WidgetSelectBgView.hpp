@@ -67,4 +67,6 @@ private:
     UIButtonPtr addClockButton(const UIViewPtr& clock, CGSize size, CGFloat top);
     // A photo preview's button with its built-in picture, aspect fill, masked to the radius.
     UIButtonPtr addPhotoButton(const char* pictureName, CGFloat cornerRadius, CGSize size, CGFloat top);
+    // Centred, its top the given distance below the title bar, scaled down where the screen is too narrow.
+    void placePreview(const UIButtonPtr& button, CGSize size, CGFloat top);
 };

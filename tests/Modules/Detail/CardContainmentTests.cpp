@@ -1,5 +1,6 @@
-// The pop-ups and cards on every device profile: each lies inside the screen, everything it shows lies
-// inside it and no text is cut; where a screen is too small for one, it is scaled down as a whole.
+// The pop-ups, cards and the photo-permission alert on every device profile: each lies inside the
+// screen, everything it shows lies inside it and no text is cut; where a screen is too small for one,
+// it is scaled down as a whole.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include "Detail/CollectSuccessView.hpp"
 #include "Detail/DownStatusView.hpp"
 #include "Detail/DownVideoView.hpp"
+#include "Media/ImgMgr.hpp"
 #include "MineShare/ShareViewController.hpp"
+#include "Photos/PHPhotoLibrary.hpp"
 #include "Support/ShareTestSupport.hpp"
+#include "UIKit/UIAlertController.hpp"
 
 namespace {
 
@@ -175,6 +179,27 @@ TEST_P(CardContainmentTest, ShareScreen) {
     forEachVisibleSubview(*view->bottomContentV, [&](const UIView& subview) {
         EXPECT_PRED2(contains, sheetShown, onScreen(subview)) << nameOf(subview) << " under the screen";
     });
+}
+
+TEST_P(CardContainmentTest, PhotoPermissionAlert) {
+    setApps(true, true, {{"photos", {{"access", "denied"}, {"asked", true}}}});
+    PHPhotoLibrary::resetSharedPhotoLibrary();
+    ImgMgr::getAuthorizationStatusAlbumWithAuthorized([](bool) {});
+    advance(1);
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(root->presentedViewController());
+    ASSERT_TRUE(alert);
+    window->layoutIfNeeded();
+    const auto buttons = alert->actionButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const UIView& card = *buttons[0]->superviewPtr();
+    EXPECT_PRED2(contains, cardRoom(), onScreen(card));
+    expectContained(card);
+    // "进入设置开启权限" does not fit half the alert: each action has a full-width row, its title whole.
+    EXPECT_EQ(buttons[0]->displayedText(), "进入设置开启权限");
+    EXPECT_EQ(buttons[1]->displayedText(), "取消");
+    for (const auto& button : buttons) EXPECT_EQ(button->bounds().size.width, card.bounds().size.width);
+    EXPECT_GE(buttons[1]->frame().origin.y, CGRectGetMaxY(buttons[0]->frame()));
+    PHPhotoLibrary::resetSharedPhotoLibrary();
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CardContainmentTest, testing::ValuesIn(kProfiles),

@@ -167,8 +167,16 @@ TEST_F(CalendarTest, TheCaptureAreaFitsBetweenTheBars) {
     navigation.reset();
     useProfile("se");
     auto small = pushCalendar(1);
-    EXPECT_EQ(small->calendarPaperV->calendarCaptureView->frame().size.width, 180);
-    EXPECT_EQ(small->calendarPaperV->dateView->frame().origin.x, -12.75) << "the calendar overhangs the area";
+    const auto& sv = *small->calendarPaperV;
+    EXPECT_EQ(sv.calendarCaptureView->frame().size.width, 180);
+    // Too wide for the 180-point area, the calendar is scaled down as a whole into it, 10 points in
+    // from its sides, and keeps its own layout.
+    const CGRect calendar = sv.dateView->frame();
+    EXPECT_NEAR(calendar.origin.x, 10, 1e-6);
+    EXPECT_NEAR(calendar.size.width, 160, 1e-6);
+    EXPECT_NEAR(calendar.size.height, 262 * 160 / 205.5, 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(calendar), sv.calendarCaptureView->bounds().size.height / 2, 1e-6);
+    EXPECT_EQ(sv.dateView->bounds().size, CGSizeMake(205.5, 262));
 }
 
 TEST_F(CalendarTest, WithoutBackgroundsFivePlaceholdersStayAndTheSaveStoresTheColour) {
@@ -194,6 +202,33 @@ TEST_F(CalendarTest, WithoutBackgroundsFivePlaceholdersStayAndTheSaveStoresTheCo
     for (const auto& event : UmengAnalytics::recordedEvents())
         logged |= event.eventId == "UmengCalendarPaperEvent" && event.label == "日历壁纸-3-保存次数";
     EXPECT_TRUE(logged);
+}
+
+// On the 320-point screen the saved picture holds the whole calendar, scaled down: its side columns
+// show the bare background, the calendar's light panel starts 10 points in.
+TEST_F(CalendarTest, OnTheNarrowScreenTheSavedPictureHoldsTheWholeCalendar) {
+    useProfile("se");
+    auto screen = pushCalendar(1);
+    screen->tapSaveBtnAction();
+    ASSERT_TRUE(settle([&] { return libraryAssets(PHAssetMediaTypeImage).size() == 1; }));
+    const auto saved = libraryAssets(PHAssetMediaTypeImage)[0];
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    EXPECT_EQ(saved.pixelWidth, 180 * scale);
+    auto image = UIImage::imageWithContentsOfFile(
+        PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(saved.photoFile));
+    ASSERT_TRUE(image);
+    const int middle = int(saved.pixelHeight / 2);
+    std::uint8_t rgba[4];
+    // The bare background, RGB (89, 106, 149) at 0.4, left and right of the calendar.
+    for (const CGFloat x : {5.0, 175.0}) {
+        image->CGImage()->pixelRGBA(int(x * scale), middle, rgba);
+        EXPECT_NEAR(rgba[0], 89 * 0.4, 12) << "at " << x;
+    }
+    // Style 1's panel, RGB (244, 245, 253) at 0.3 over it, just inside the calendar's edges.
+    for (const CGFloat x : {12.0, 168.0}) {
+        image->CGImage()->pixelRGBA(int(x * scale), middle, rgba);
+        EXPECT_NEAR(rgba[0], 89 * 0.4 * 0.7 + 244 * 0.3, 12) << "at " << x;
+    }
 }
 
 TEST_F(CalendarTest, AFailedSaveSaysSoAndTheInterstitialFollowsWhenConfigured) {

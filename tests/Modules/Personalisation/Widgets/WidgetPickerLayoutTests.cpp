@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "Foundation/NSStringUtils.hpp"
 #include "Personalisation/WidgetSelectBgViewController.hpp"
 #include "WidgetTestSupport.hpp"
 
@@ -53,9 +55,14 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
             EXPECT_EQ(bool(v.widgetSmallView), t.type == 0);
             EXPECT_EQ(bool(v.widgetMiddleView), t.type == 1);
             EXPECT_EQ(bool(v.widgetBigView), t.type == 2);
-            EXPECT_TRUE(
-                RectNear(preview->frame(), CGRectMake((screen.width - t.size.width) / 2,
-                                                      p.barTop + 44 + t.gap, t.size.width, t.size.height)));
+            // A preview wider than the screen less 10 points a side (325 on the 320-point screen) is
+            // scaled down as a whole, its top kept.
+            const CGFloat scale = std::min<CGFloat>(1, (screen.width - 20) / t.size.width);
+            const CGSize shown{t.size.width * scale, t.size.height * scale};
+            EXPECT_TRUE(RectNear(preview->frame(), CGRectMake((screen.width - shown.width) / 2,
+                                                              p.barTop + 44 + t.gap, shown.width, shown.height)))
+                << NSStringFromCGRect(preview->frame());
+            EXPECT_EQ(preview->bounds().size, t.size) << "the preview keeps its layout";
 
             const float middle = float(screen.height * 270 / 667);
             const CGFloat d = (t.type == 1 || t.type == 4)   ? middle
@@ -79,11 +86,11 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
                 EXPECT_EQ(thumbnail->frame(), CGRectMake(12 + 97 * (n - 1), 0, 85, 85));
             }
 
-            // Inside the screen, but for the design's own exceptions on the 320 x 568 screen: the fixed
-            // 325-point previews are wider than it, and the big widgets' row starts too low for it.
+            // Inside the screen, but for the design's own exception on the 320 x 568 screen: the big
+            // widgets' row starts too low for it.
             const CGRect bounds = UIScreen::mainScreen().bounds();
             const bool se = std::string(p.profile) == "se";
-            if (!se || t.size.width < 320) EXPECT_TRUE(RectInside(preview->frame(), bounds));
+            EXPECT_TRUE(RectInside(preview->frame(), CGRectInset(bounds, 10, 0)));
             if (!se || (t.type != 2 && t.type != 5)) EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
             EXPECT_TRUE(RectInside(v.rightSaveBtn->frame(), v.navView->bounds()));
         }
