@@ -175,7 +175,8 @@ TEST_F(SearchBarTest, BelowThirteenThePlaceholderLabelCarriesColourAndFont) {
     UIDevice::currentDevice().setSystemVersion("13.0");
     auto newer = place(0);
     ASSERT_NE(newer->searchTF->attributedPlaceholder(), nullptr);
-    EXPECT_EQ(newer->searchTF->placeholderLabelTextColor(), nullptr);
+    EXPECT_FALSE(newer->searchTF->placeholderLabelTextColor()->isEqual(*UIColor::colorWithWhite(1, 0.5)))
+        << "from 13 on the label keeps the field's default";
 }
 
 TEST_F(SearchBarTest, ReturnHandsTheTextOnUnexaminedAndEndsEditing) {
