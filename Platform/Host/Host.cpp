@@ -35,12 +35,17 @@ void Host::runFor(double seconds) {
 
 void Host::run() {
     auto& loop = RunLoop::main();
-    while (!stopped_) loop.runUntil(loop.now() + 0.25);
+    if (loop.isManual()) {
+        while (!stopped_) loop.runUntil(loop.now() + 0.25);
+        return;
+    }
+    // On the real clock the loop sleeps between events and returns as soon as stop() is called.
+    while (!stopped_) loop.run();
 }
 
 void Host::stop() {
     stopped_ = true;
-    RunLoop::main().wake();
+    RunLoop::main().stop();
 }
 
 UIImagePtr Host::screenshot() {

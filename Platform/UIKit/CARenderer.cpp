@@ -132,19 +132,19 @@ void drawLayer(CALayer& layer, CGContext& ctx, bool placed, bool ignoreHidden) {
     if (st.hidden && !ignoreHidden) return;
     if (st.opacity <= 0.002) return;
     cairo_t* cr = ctx.cairo();
-    ctx.saveGState();
-    if (placed) ctx.concatCTM(CARenderer::transformToSuperlayer(st));
+    const CGAffineTransform toSuperlayer =
+        placed ? CARenderer::transformToSuperlayer(st) : CGAffineTransformIdentity;
 
-    // Skip what lies wholly outside the clip: the layer's own box when nothing can overflow it.
+    // Skip what lies wholly outside the clip (before any state is saved, as most layers of a partial
+    // redraw are): the layer's own box when nothing can overflow it, in the superlayer's space.
     if (layer.sublayers().empty() || layer.masksToBounds()) {
-        const CGRect box = CARenderer::ownDrawingBox(layer, st);
+        const CGRect box = CGRectApplyAffineTransform(CARenderer::ownDrawingBox(layer, st), toSuperlayer);
         double x1, y1, x2, y2;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-        if (!CGRectIntersectsRect(box, {{x1, y1}, {x2 - x1, y2 - y1}})) {
-            ctx.restoreGState();
-            return;
-        }
+        if (!CGRectIntersectsRect(box, {{x1, y1}, {x2 - x1, y2 - y1}})) return;
     }
+    ctx.saveGState();
+    if (placed) ctx.concatCTM(toSuperlayer);
 
     const bool shadow = !layer.masksToBounds() && st.shadowOpacity > 0 && visibleColor(st.shadowColor);
     // Several things drawn at partial opacity must be composited first, or overlaps would show.

@@ -51,8 +51,8 @@ void ScreenRenderer::setNeedsFullRedraw() {
 }
 
 void ScreenRenderer::measure(CALayer& layer, const CGAffineTransform& parentToScreen,
-                             std::unordered_map<CALayer*, Box>& boxes, CGRect* subtreeOut) {
-    const CALayerState st = layer.presentation();
+                             std::unordered_map<CALayer*, Box>& boxes, CGRect* subtreeOut, double now) {
+    const CALayerState st = layer.presentationAt(now);
     Box box{layer.weak_from_this(), CGRectZero, dynamic_cast<CABackdropLayer*>(&layer) != nullptr};
     if (!st.hidden && st.opacity > 0.002) {
         const CGAffineTransform toScreen =
@@ -61,7 +61,7 @@ void ScreenRenderer::measure(CALayer& layer, const CGAffineTransform& parentToSc
         const CGRect clip = CGRectApplyAffineTransform(st.bounds, toScreen);
         for (const auto& sub : layer.sublayers()) {
             CGRect child = CGRectZero;
-            measure(*sub, toScreen, boxes, &child);
+            measure(*sub, toScreen, boxes, &child, now);
             if (layer.masksToBounds()) child = CGRectIntersection(child, clip);
             subtree = CGRectUnion(subtree, child);
         }
@@ -116,7 +116,10 @@ std::vector<PixelRect> ScreenRenderer::update() {
     if (!needsUpdate() || !framebuffer_) return {};
 
     std::unordered_map<CALayer*, Box> boxes;
-    for (UIWindow* w : windows) measure(*w->layer(), CGAffineTransformIdentity, boxes, nullptr);
+    boxes.reserve(boxes_.size());
+    // One frame shows every layer at one instant.
+    const double now = RunLoop::main().now();
+    for (UIWindow* w : windows) measure(*w->layer(), CGAffineTransformIdentity, boxes, nullptr, now);
 
     std::vector<CGRect> areas;
     if (fullRedraw_) {

@@ -52,7 +52,7 @@ private:
     };
     void layerChanged(CALayer& layer);
     void measure(CALayer& layer, const CGAffineTransform& toScreen, std::unordered_map<CALayer*, Box>& boxes,
-                 CGRect* subtreeOut);
+                 CGRect* subtreeOut, double now);
     std::vector<PixelRect> toPixels(std::vector<CGRect> areas) const;
 
     CGSize size_;
