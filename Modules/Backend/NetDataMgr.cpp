@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -20,24 +23,54 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr std::string_view kLandingPrefix = ".landing-";
 
-// Landing paths of this run's downloads while they run; their files are no leftovers. Downloads may
-// start on any thread.
-std::mutex& landingsMutex() {
+// Destinations of this process's downloads while they run (a landing or a target path, normalised);
+// their files are no leftovers. Downloads may start on any thread.
+std::mutex& downloadsMutex() {
     static auto* mutex = new std::mutex();
     return *mutex;
 }
-std::set<std::string>& landingsUnderWay() {
-    static auto* landings = new std::set<std::string>();
-    return *landings;
+std::multiset<std::string>& downloadsUnderWay() {
+    static auto* destinations = new std::multiset<std::string>();
+    return *destinations;
+}
+std::string destinationKey(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+}
+bool isUnderWay(const std::string& path) {
+    std::lock_guard lock(downloadsMutex());
+    return downloadsUnderWay().count(destinationKey(path)) > 0;
 }
 
-// The landing a file of a download folder belongs to: the landing itself (".landing-UUID"), or the
-// HTTP client's temporary beside it ("..landing-UUID.download-XXXXXX"); "" for any other name.
-std::string landingOfFileName(const std::string& name) {
-    std::string landing = name;
-    if (const auto marker = name.rfind(".download-"); name.starts_with(".") && marker != std::string::npos)
-        landing = name.substr(1, marker - 1);
-    return landing.starts_with(kLandingPrefix) && landing.size() > kLandingPrefix.size() ? landing : "";
+// The destination a file of a download folder belongs to: the HTTP client's hidden temporary
+// ".NAME.download-XXXXXX" belongs to NAME, a landing ".landing-UUID" to itself; "" for any other name.
+std::string destinationOfFileName(const std::string& name) {
+    constexpr std::string_view marker = ".download-";
+    const auto at = name.rfind(marker);
+    if (name.starts_with(".") && at != std::string::npos && at >= 2) {
+        const std::string suffix = name.substr(at + marker.size());
+        if (suffix.size() == 6 &&
+            std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); }))
+            return name.substr(1, at - 1);
+    }
+    return name.starts_with(kLandingPrefix) && name.size() > kLandingPrefix.size() ? name : "";
+}
+
+// Starts the client's download to destination, noted as under way until its completion has run.
+HTTPTaskPtr startDownload(HTTPRequest request, const std::string& destination, HTTPClient::Progress progress,
+                          HTTPClient::Completion completion) {
+    const std::string key = destinationKey(destination);
+    {
+        std::lock_guard lock(downloadsMutex());
+        downloadsUnderWay().insert(key);
+    }
+    return HTTPClient::shared().downloadTask(
+        std::move(request), destination, std::move(progress),
+        [key, completion = std::move(completion)](const HTTPResponse* response, const NSError* error) {
+            if (completion) completion(response, error);
+            std::lock_guard lock(downloadsMutex());
+            if (const auto entry = downloadsUnderWay().find(key); entry != downloadsUnderWay().end())
+                downloadsUnderWay().erase(entry);
+        });
 }
 
 const std::set<std::string>& acceptableContentTypes() {
@@ -238,18 +271,10 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
     // renamed once complete.
     const std::string landing =
         stringByAppendingPathComponent(target, std::string(kLandingPrefix) + NSUUID::UUIDString());
-    {
-        std::lock_guard lock(landingsMutex());
-        landingsUnderWay().insert(landing);
-    }
-    return HTTPClient::shared().downloadTask(
+    return startDownload(
         std::move(request), landing, progressForwarder(std::move(progress)),
         [landing, target, completion = std::move(completion)](const HTTPResponse* response,
                                                               const NSError* error) {
-            {
-                std::lock_guard lock(landingsMutex());
-                landingsUnderWay().erase(landing);
-            }
             if (error || !response) {
                 std::remove(landing.c_str());
                 NSError failed = error ? *error : NSError(NSURLErrorDomain, NSURLErrorUnknown, "No answer.");
@@ -271,19 +296,17 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
         });
 }
 
-void NetDataMgr::removeLandingLeftovers(const std::string& folder) {
-    const std::string target = folder.empty() ? AppContainer::cachesPath() : folder;
+void NetDataMgr::removeDownloadLeftovers(const std::vector<std::string>& folders) {
     auto& files = NSFileManager::defaultManager();
-    for (const auto& name : files.contentsOfDirectoryAtPath(target)) {
-        const std::string landing = landingOfFileName(name);
-        if (landing.empty()) continue;
-        {
-            std::lock_guard lock(landingsMutex());
-            if (landingsUnderWay().count(stringByAppendingPathComponent(target, landing))) continue;
+    for (const auto& folder : folders) {
+        for (const auto& name : files.contentsOfDirectoryAtPath(folder)) {
+            const std::string destination = destinationOfFileName(name);
+            if (destination.empty() || isUnderWay(stringByAppendingPathComponent(folder, destination)))
+                continue;
+            const std::string path = stringByAppendingPathComponent(folder, name);
+            const auto attributes = files.attributesOfItemAtPath(path);
+            if (attributes && attributes->fileType == NSFileType::Regular) files.removeItemAtPath(path);
         }
-        const std::string path = stringByAppendingPathComponent(target, name);
-        const auto attributes = files.attributesOfItemAtPath(path);
-        if (attributes && attributes->fileType == NSFileType::Regular) files.removeItemAtPath(path);
     }
 }
 
@@ -292,7 +315,7 @@ HTTPTaskPtr NetDataMgr::downloadToPath(const std::string& url, const std::string
                                        DownloadKind kind) {
     HTTPRequest request = HTTPRequest::GET(url);
     request.maxBodyBytes = maxBytesForDownloadKind(kind);
-    return HTTPClient::shared().downloadTask(
+    return startDownload(
         std::move(request), path, progressForwarder(std::move(progress)),
         [path, completion = std::move(completion)](const HTTPResponse* response, const NSError* error) {
             if (!completion) return;

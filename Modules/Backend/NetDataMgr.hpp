@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,11 +69,11 @@ public:
                                                          ProgressBlock progress,
                                                          DownloadCompletion completion,
                                                          DownloadKind kind = DownloadKind::Unspecified);
-    // Removes what downloads of createDownloadTaskWithDownloadStr cut off by an earlier exit left in
-    // folder (the Caches folder when empty): its ".landing-UUID" files and the HTTP client's hidden
-    // temporaries beside them. The files of a download of this run are left alone. The start-up
-    // sequence calls it at launch.
-    static void removeLandingLeftovers(const std::string& folder = "");
+    // Removes what downloads cut off by an earlier exit left directly inside each folder: the HTTP
+    // client's hidden temporaries ".NAME.download-XXXXXX" and the ".landing-UUID" files of
+    // createDownloadTaskWithDownloadStr. Only regular files go, and never a file of a download of this
+    // process still running. The start-up sequence calls it at launch with every download folder.
+    static void removeDownloadLeftovers(const std::vector<std::string>& folders);
     // Downloads url to exactly path; the file appears there only when complete.
     static HTTPTaskPtr downloadToPath(const std::string& url, const std::string& path, ProgressBlock progress,
                                       DownloadCompletion completion,

@@ -11,6 +11,7 @@
 #include "Backend/NetDataMgr.hpp"
 #include "Backend/PublicServiceNetMgr.hpp"
 #include "Backend/PublicUserInfo.hpp"
+#include "Common/FileToolMgr.hpp"
 #include "Common/IDFATrackViewController.hpp"
 #include "Common/NullCustomizeView.hpp"
 #include "Common/QVAnalysisMgr.hpp"
@@ -87,6 +88,15 @@ std::string foregroundPangleSlot() {
     return ToolMgr::qvIsHaveString(slot) ? slot : BuildSettings::string("pangleDefaultForegroundSlotId");
 }
 
+// Every folder downloads write into: the detail view's live and static folders, the templates' folder
+// and Caches (theme pictures, the theme list, the landings of downloads to a suggested name).
+std::vector<std::string> downloadFolders() {
+    const std::string search = FileToolMgr::getSearchWallpapersPathInDocument();
+    return {stringByAppendingPathComponent(search, PhotoDetailViewModel::kLiveDownloadFolder),
+            stringByAppendingPathComponent(search, PhotoDetailViewModel::kStaticDownloadFolder),
+            FileToolMgr::getTempleDesSavePathInDocument(), FileToolMgr::getCacheFilePath()};
+}
+
 }  // namespace
 
 AppDelegatePtr AppDelegate::shared() {
@@ -103,8 +113,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
     launchOptions = options.is_object() ? options : json::object();
     application.setIdleTimerDisabled(true);
     // Before any download of this launch: what the downloads cut off by the last exit left behind.
-    PhotoDetailViewModel::removeDownloadLeftovers();
-    NetDataMgr::removeLandingLeftovers();
+    NetDataMgr::removeDownloadLeftovers(downloadFolders());
 
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setBackgroundColor(UIColor::whiteColor());

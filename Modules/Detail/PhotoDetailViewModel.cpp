@@ -1,7 +1,6 @@
 #include "Detail/PhotoDetailViewModel.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "AVFoundation/AVAsset.hpp"
 #include "AVFoundation/AVAssetReader.hpp"
@@ -88,20 +87,6 @@ bool isUsableVideoFile(const std::string& path) {
     const bool readable = reader->startReading();
     reader->cancelReading();
     return readable;
-}
-
-// Targets of this run's downloads into the download folders, as long as they are under way (main
-// thread only). Their temporaries are no leftovers.
-std::multiset<std::string>& downloadsUnderWay() {
-    static std::multiset<std::string> targets;
-    return targets;
-}
-
-// The target a hidden download temporary ".NAME.download-XXXXXX" belongs to, "" for any other name.
-std::string targetOfDownloadTemporary(const std::string& name) {
-    const auto marker = name.rfind(".download-");
-    if (name.size() < 2 || name.front() != '.' || marker == std::string::npos || marker < 2) return "";
-    return name.substr(1, marker - 1);
 }
 
 void showStatusToast(const UIViewPtr& host, const std::string& text, bool success) {
@@ -331,36 +316,6 @@ void PhotoDetailViewModel::unlockDownload() {
     executeDownloadLivePhotoWithIsDirectly(false);
 }
 
-// --- Download folders
-// ---------------------------------------------------------------------------------------
-
-void PhotoDetailViewModel::removeDownloadLeftovers() {
-    auto& files = NSFileManager::defaultManager();
-    for (const char* name : {kLiveDownloadFolder, kStaticDownloadFolder}) {
-        const std::string folder = folderUnderSearchPath(name);
-        for (const auto& entry : files.contentsOfDirectoryAtPath(folder)) {
-            const std::string target = targetOfDownloadTemporary(entry);
-            if (target.empty() || downloadsUnderWay().count(stringByAppendingPathComponent(folder, target)))
-                continue;
-            removeFileInFolder(stringByAppendingPathComponent(folder, entry), folder);
-        }
-    }
-}
-
-void PhotoDetailViewModel::fetchIntoFolder(
-    const std::string& url, const std::string& folder, NetDataMgr::DownloadKind kind,
-    std::function<void(const std::string& filePath, const NSError* error)> done) {
-    const std::string target = stringByAppendingPathComponent(folder, NetDataMgr::localFileNameForURL(url));
-    const auto entry = downloadsUnderWay().insert(target);
-    NetworkManager::downloadSRC(
-        url, folder, nullptr,
-        [entry, done = std::move(done)](const std::string& filePath, const NSError* error) {
-            downloadsUnderWay().erase(entry);
-            if (done) done(filePath, error);
-        },
-        kind);
-}
-
 // --- One download
 // -------------------------------------------------------------------------------------------
 
@@ -457,29 +412,31 @@ void PhotoDetailViewModel::startStaticSave(const std::shared_ptr<StaticSave>& sa
         NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    fetchIntoFolder(save->sourceUrl, folder, NetDataMgr::DownloadKind::Picture,
-                    [weak, save, folder](const std::string& filePath, const NSError* error) {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        if (error || filePath.empty()) {
-                            self->staticSaveEnded(save, false);
-                            return;
-                        }
-                        const auto image = UIImage::imageWithContentsOfFile(filePath);
-                        if (!image) {
-                            // A file that is no picture would be found again by every later tap: it goes.
-                            removeFileInFolder(filePath, folder);
-                            self->staticSaveEnded(save, false);
-                            return;
-                        }
-                        UIImageWriteToSavedPhotosAlbum(
-                            image, [weak, save](const UIImagePtr&, const std::optional<NSError>& err) {
-                                const bool saved = !err.has_value();
-                                DispatchQueue::main()->async([weak, save, saved] {
-                                    if (auto self = weak.lock()) self->staticSaveEnded(save, saved);
-                                });
-                            });
+    NetworkManager::downloadSRC(
+        save->sourceUrl, folder, nullptr,
+        [weak, save, folder](const std::string& filePath, const NSError* error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (error || filePath.empty()) {
+                self->staticSaveEnded(save, false);
+                return;
+            }
+            const auto image = UIImage::imageWithContentsOfFile(filePath);
+            if (!image) {
+                // A file that is no picture would be found again by every later tap: it goes.
+                removeFileInFolder(filePath, folder);
+                self->staticSaveEnded(save, false);
+                return;
+            }
+            UIImageWriteToSavedPhotosAlbum(
+                image, [weak, save](const UIImagePtr&, const std::optional<NSError>& err) {
+                    const bool saved = !err.has_value();
+                    DispatchQueue::main()->async([weak, save, saved] {
+                        if (auto self = weak.lock()) self->staticSaveEnded(save, saved);
                     });
+                });
+        },
+        NetDataMgr::DownloadKind::Picture);
 }
 
 void PhotoDetailViewModel::staticSaveEnded(const std::shared_ptr<StaticSave>& save, bool saved) {
@@ -605,28 +562,29 @@ void PhotoDetailViewModel::executeWallpapersDownloadAndSave(const std::string& v
         removeFileInFolder(cached, folder);
 
     std::weak_ptr<PhotoDetailViewModel> weak = weak_from_this();
-    fetchIntoFolder(videoUrl, folder, NetDataMgr::DownloadKind::Video,
-                    [weak, job](const std::string& filePath, const NSError* error) {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        const bool ok = !error && !filePath.empty();
-                        // A finished fetch is kept for the item even when the host has let the download go.
-                        if (ok && self->imgId_ == job->imgId) {
-                            self->isDownloadFinish_ = true;
-                            self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
-                        }
-                        if (self->live_ != job) return;
-                        if (!ok) {
-                            self->liveFailed(job);
-                            return;
-                        }
-                        job->videoFile = filePath;
-                        DispatchQueue::main()->async([weak, job, filePath] {
-                            auto self = weak.lock();
-                            if (self && self->live_ == job)
-                                self->createLivePhoto(NSURL::fileURLWithPath(filePath));
-                        });
-                    });
+    NetworkManager::downloadSRC(
+        videoUrl, folder, nullptr,
+        [weak, job](const std::string& filePath, const NSError* error) {
+            auto self = weak.lock();
+            if (!self) return;
+            const bool ok = !error && !filePath.empty();
+            // A finished fetch is kept for the item even when the host has let the download go.
+            if (ok && self->imgId_ == job->imgId) {
+                self->isDownloadFinish_ = true;
+                self->videoPathURL_ = NSURL::fileURLWithPath(filePath);
+            }
+            if (self->live_ != job) return;
+            if (!ok) {
+                self->liveFailed(job);
+                return;
+            }
+            job->videoFile = filePath;
+            DispatchQueue::main()->async([weak, job, filePath] {
+                auto self = weak.lock();
+                if (self && self->live_ == job) self->createLivePhoto(NSURL::fileURLWithPath(filePath));
+            });
+        },
+        NetDataMgr::DownloadKind::Video);
 }
 
 void PhotoDetailViewModel::createLivePhoto(const std::optional<NSURL>& videoFile) {

@@ -90,11 +90,6 @@ public:
     static bool getSingleLaunchWithIsStaticpaper(bool isStaticpaper, bool isSetting);
     static const char* singleLaunchKey(bool isStaticpaper, bool isSetting);
 
-    // Removes what downloads cut off by an earlier exit left in the download folders: the hidden
-    // ".NAME.download-XXXXXX" files the HTTP client writes beside a target while it fetches. The
-    // files of a download of this run are left alone. The start-up sequence calls it at launch.
-    static void removeDownloadLeftovers();
-
     // The free-download quota rule, run by the host on every tap of its download button (after its
     // analytics and action report): counts the tap and says whether it goes through the gate.
     static DownloadRoute passDownloadQuota(DownloadQuotaCounters& counters,
@@ -190,10 +185,6 @@ private:
     // The live download under way: its item, views and files, fixed at its start.
     struct LiveJob;
 
-    // downloadSRC into folder, with the target noted as under way until the completion.
-    static void fetchIntoFolder(const std::string& url, const std::string& folder,
-                                NetDataMgr::DownloadKind kind,
-                                std::function<void(const std::string& filePath, const NSError* error)> done);
     void startStaticSave(const std::shared_ptr<StaticSave>& save);
     void staticSaveEnded(const std::shared_ptr<StaticSave>& save, bool saved);
     void unlockDownload();

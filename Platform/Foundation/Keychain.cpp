@@ -72,12 +72,24 @@ std::optional<std::vector<KeychainItem>> parseStore(const std::string& bytes) {
     return items;
 }
 
-// Opens the store and puts its permissions back to 0600 when they were found more open.
+// Opens the store and puts its permissions back to 0600 when they were found more open. A symbolic
+// link in the store's place is not followed (ELOOP), so neither its target's bytes nor its mode are
+// touched; anything else that is no regular file fails too (EISDIR, EINVAL), a FIFO without blocking.
 int openStore(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07177) != 0) {
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if ((st.st_mode & 07177) != 0) {
         if (::fchmod(fd, 0600) == 0) {
             std::fprintf(stderr, "Keychain: %s was mode %04o; put back to 0600\n", path.c_str(),
                          unsigned(st.st_mode & 07777));
@@ -106,8 +118,8 @@ std::optional<std::string> readAll(int fd, int* err) {
 }
 
 // The items in the store. A store that cannot be understood is moved aside and counts as empty; one
-// that cannot be read (no permission, not a file) is reported and kept, and the operation fails with
-// errSecIO so that nothing is written over it.
+// that cannot be read (no permission, not a file, a symbolic link) is reported and kept, and the
+// operation fails with errSecIO so that nothing is written over it.
 OSStatus loadStore(const std::string& path, std::vector<KeychainItem>& items) {
     items.clear();
     int err = 0;
@@ -118,6 +130,11 @@ OSStatus loadStore(const std::string& path, std::vector<KeychainItem>& items) {
     } else {
         err = errno;
         if (err == ENOENT) return errSecSuccess;  // nothing stored yet
+        if (err == ELOOP) {
+            std::fprintf(stderr, "Keychain: %s is a symbolic link; it is not followed and is kept as it is\n",
+                         path.c_str());
+            return errSecIO;
+        }
     }
     if (!bytes) {
         std::fprintf(stderr, "Keychain: cannot read %s (%s); it is kept as it is\n", path.c_str(),

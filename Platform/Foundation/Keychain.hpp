@@ -2,8 +2,9 @@
 // The keychain's generic-password items, kept beside the application's container so that they outlive
 // a reinstall: one JSON file in AppContainer::keychainPath() (folder 0700, file 0600, written
 // atomically). The SecItem functions work on that store with the platform's status codes. A store
-// found more open than 0600 is put back to 0600; one that cannot be read fails every operation with
-// errSecIO and is never written over; one that cannot be understood is set aside and starts empty.
+// found more open than 0600 is put back to 0600; one that cannot be read, or a symbolic link in its
+// place (never followed), fails every operation with errSecIO and is never written over; one that
+// cannot be understood is set aside and starts empty.
 
 #include <cstdint>
 #include <optional>

@@ -293,14 +293,16 @@ TEST_F(HTTPLayerTest, DownloadsKeepTheSuggestedNameMadeSafe) {
 }
 
 // What downloads cut off by an exit left goes at the next launch: landings and the client's temporaries
-// beside them. A download of this run keeps its files, and nothing else of the folder is touched.
+// beside them or beside any other target. A download of this run keeps its files, and nothing else of
+// the folder is touched.
 TEST_F(HTTPLayerTest, LandingLeftoversGoButNotTheFilesOfADownloadUnderWay) {
     const std::vector<fs::path> leftovers = {
         downloads / ".landing-6F1C2A3B-0000-4000-8000-000000000001",
-        downloads / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd"};
+        downloads / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd",
+        downloads / ".clip.mp4.download-Xy34Zw"};
     const std::vector<fs::path> kept = {downloads / "clip.mp4", downloads / ".hidden",
                                         downloads / "landing-x", downloads / ".landing-",
-                                        downloads / ".clip.mp4.download-Xy34Zw"};
+                                        downloads / ".clip.mp4.download-toolong"};
     for (const auto& path : leftovers) writeFile(path, "half");
     for (const auto& path : kept) writeFile(path, "kept");
     fs::create_directories(downloads / ".landing-folder");
@@ -331,7 +333,7 @@ TEST_F(HTTPLayerTest, LandingLeftoversGoButNotTheFilesOfADownloadUnderWay) {
     });
     ASSERT_EQ(underWay.size(), 1u);
 
-    NetDataMgr::removeLandingLeftovers(downloads.path().string());
+    NetDataMgr::removeDownloadLeftovers({downloads.path().string()});
     for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
     for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_TRUE(fs::is_directory(downloads / ".landing-folder"));

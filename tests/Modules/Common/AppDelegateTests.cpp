@@ -4,6 +4,7 @@
 // download leftovers at launch, push presentation, the extra windows, the explainer's layout and the
 // URL inbox of `wallpaper --open-url`.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Advertising/ABUSplashAdMgr.hpp"
 #include "Advertising/AdmobInterstitialViewController.hpp"
 #include "Advertising/QVAdmobSplashMgr.hpp"
+#include "Backend/NetDataMgr.hpp"
 #include "Common/AppDelegate.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Common/IDFATrackViewController.hpp"
@@ -23,13 +25,14 @@
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/Scenario.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
-#include "Support/ShellTestSupport.hpp"
+#include "Platform/Network/LoopbackServer.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
 #include "SDKs/QQApiInterface.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
 #include "SDKs/UNUserNotificationCenter.hpp"
 #include "SDKs/WXApi.hpp"
+#include "Support/ShellTestSupport.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIDevice.hpp"
 
@@ -591,6 +594,76 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
     EXPECT_FALSE(fs::exists(caches / ".landing-6F1C2A3B-0000-4000-8000-000000000001"));
     EXPECT_FALSE(fs::exists(caches / "..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd"));
     EXPECT_TRUE(fs::exists(caches / "clip.mp4"));
+}
+
+// The launch sweep over every folder downloads write into: what a killed download left goes; the files
+// of a download running now stay and it still completes; a file that is no download's stays.
+TEST_F(AppDelegateTest, LaunchSweepsEveryDownloadFolderButSparesDownloadsRunningNow) {
+    namespace fs = std::filesystem;
+    LoopbackServer server;
+    server.server.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        server.holdAtGate();
+        response.set_content("whole", "application/octet-stream");
+    });
+    server.start();
+    const fs::path search = FileToolMgr::getSearchWallpapersPathInDocument();
+    const std::vector<fs::path> folders = {search / PhotoDetailViewModel::kLiveDownloadFolder,
+                                           search / PhotoDetailViewModel::kStaticDownloadFolder,
+                                           FileToolMgr::getTempleDesSavePathInDocument(),
+                                           AppContainer::cachesPath()};
+    const struct {
+        const char* name;
+        bool leftover;
+    } files[] = {
+        {".abc-v1.mp4.download-Q2w3E4", true},
+        {".template.zip.download-a1B2c3", true},
+        {".landing-6F1C2A3B-0000-4000-8000-000000000001", true},
+        {"..landing-6F1C2A3B-0000-4000-8000-000000000002.download-Ab12Cd", true},
+        {"abc-v1.mp4", false},
+        {".hidden", false},
+        {"x.download-123456", false},
+        {".download-", false},
+        {".landing-", false},
+        {".abc.download-toolong", false},
+    };
+    // One download per folder, held by the server while its temporary is on disk.
+    std::vector<std::string> done(folders.size());
+    std::vector<HTTPTaskPtr> tasks;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        fs::create_directories(folders[i]);
+        for (const auto& file : files) writeFile(folders[i] / file.name, "kept or left");
+        tasks.push_back(NetDataMgr::downloadToPath(server.url("/held/" + std::to_string(i)),
+                                                   (folders[i] / "running.mp4").string(), nullptr,
+                                                   [&done, i](const std::string& path, const NSError*) {
+                                                       done[i] = path.empty() ? "failed" : path;
+                                                   }));
+    }
+    auto running = [&](const fs::path& folder) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(".running.mp4.download-"))
+                found.push_back(entry);
+        return found;
+    };
+    waitUntil([&] {
+        return std::all_of(folders.begin(), folders.end(),
+                           [&](const fs::path& f) { return !running(f).empty(); });
+    });
+
+    launchRegisteringSDKs();
+    for (const auto& folder : folders) {
+        for (const auto& file : files)
+            EXPECT_NE(fs::exists(folder / file.name), file.leftover) << folder / file.name;
+        EXPECT_EQ(running(folder).size(), 1u) << folder << ": the download under way keeps its temporary";
+    }
+
+    server.openGate();
+    waitUntil(
+        [&] { return std::none_of(done.begin(), done.end(), [](const auto& d) { return d.empty(); }); });
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        EXPECT_EQ(done[i], (folders[i] / "running.mp4").string());
+        EXPECT_EQ(readFile(folders[i] / "running.mp4"), "whole");
+    }
 }
 
 TEST_F(AppDelegateTest, LaunchRemovesMvidFilesAndFoldersAnywhereUnderTmp) {

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,54 @@ TEST_F(KeychainTest, AnUnreadableStoreIsKeptAndNeverWrittenOver) {
     std::vector<KeychainItem> found;
     ASSERT_EQ(keychain.copyMatching({.account = "a"}, &found), errSecSuccess);
     EXPECT_EQ(found.at(0).value, "secret");
+}
+
+// Something other than a store file in the store's place is never followed nor changed: a link keeps
+// its target's bytes and mode (a too-open target is not made private), and every operation fails.
+TEST_F(KeychainTest, ALinkOrOtherNonFileInTheStoresPlaceIsKeptAndNotFollowed) {
+    Keychain elsewhere{(dir / "elsewhere/items.json").string()};
+    ASSERT_EQ(elsewhere.add(item("g", "s", "a", "secret")), errSecSuccess);
+    const fs::path target = elsewhere.storePath();
+    fs::permissions(target, fs::perms(0644));
+    const std::string targetBytes = readFile(target);
+    const fs::path store = keychain.storePath();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> check;
+    } cases[] = {
+        {"link to a too-open store", [&] { fs::create_symlink(target, store); },
+         [&] {
+             EXPECT_EQ(fs::read_symlink(store), target);
+             EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0644));
+             EXPECT_EQ(readFile(target), targetBytes);
+         }},
+        {"dangling link", [&] { fs::create_symlink(dir / "nowhere.json", store); },
+         [&] {
+             EXPECT_EQ(fs::read_symlink(store), dir / "nowhere.json");
+             EXPECT_FALSE(fs::exists(dir / "nowhere.json"));
+         }},
+        {"link to a folder", [&] { fs::create_symlink(dir / "elsewhere", store); },
+         [&] { EXPECT_EQ(fs::read_symlink(store), dir / "elsewhere"); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0); },
+         [&] { EXPECT_EQ(fs::status(store).type(), fs::file_type::fifo); }},
+        {"folder", [&] { fs::create_directory(store); }, [&] { EXPECT_TRUE(fs::is_directory(store)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "Keychain");
+        fs::create_directories(dir / "Keychain");
+        c.make();
+        std::vector<KeychainItem> found;
+        EXPECT_EQ(keychain.copyMatching({}, &found), errSecIO);
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(keychain.add(item("g", "s", "other", "new")), errSecIO);
+        EXPECT_EQ(keychain.update({.account = "a"}, {.value = "changed"}), errSecIO);
+        EXPECT_EQ(keychain.remove({.account = "a"}), errSecIO);
+        c.check();
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Keychain"), fs::directory_iterator()), 1)
+            << "nothing set aside or written beside it";
+    }
 }
 
 TEST(KeychainInstallationTest, ItemsSurviveDeletingTheContainer) {

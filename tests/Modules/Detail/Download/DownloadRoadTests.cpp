@@ -449,7 +449,7 @@ TEST_F(DownloadRoadTest, LeftoversOfCutOffDownloadsGoButNotTheFilesOfADownloadUn
     }
     ASSERT_EQ(underWay.size(), 1u);
 
-    PhotoDetailViewModel::removeDownloadLeftovers();
+    NetDataMgr::removeDownloadLeftovers({live, still});
     for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::exists(underWay[0])) << "the download under way keeps its file";
