@@ -48,6 +48,11 @@ void FlashingPhotoCustomView::createCollectionViewAndRefreshInFlashingPhoto() {
     if (makeLivePhotoBtn) bringSubviewToFront(makeLivePhotoBtn);
 }
 
+void FlashingPhotoCustomView::showPhotos(std::vector<FlashPhotoModelPtr> models) {
+    phassetArray = std::move(models);
+    createCollectionViewAndRefreshInFlashingPhoto();
+}
+
 void FlashingPhotoCustomView::createMakeFlashingPhotoBtn() {
     makeLivePhotoBtn =
         MakerSupport::mainButton(MakerSupport::kMakeTitle, bounds().size.width, bounds().size.height);
