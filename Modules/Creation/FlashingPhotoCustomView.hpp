@@ -52,6 +52,8 @@ public:
     void createMakeFlashingPhotoBtn();
     void createSectionHeaderViewInFlashingPhoto(const UIViewPtr& headerContainer);
     void cvScrollSearchOffsetInVFlashingPhoto(UIScrollView& scrollView);
+    // The grid shows these photos (built, or reloaded when built already).
+    void showPhotos(std::vector<FlashPhotoModelPtr> models);
 
 private:
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);

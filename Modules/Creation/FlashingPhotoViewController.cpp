@@ -69,28 +69,14 @@ void FlashingPhotoViewController::delayLoadGetLocalPhoto() {
 }
 
 void FlashingPhotoViewController::getAuthorizedGetLocalPhoto() {
-    const auto assets = AlbumPhotos::cameraRollPhotos();
-    if (!assets) return;
-    if (assets->empty()) {
-        ToolMgr::showAlertViewWithoutVCTitle(AlbumPhotos::kNoticeTitle, kNoPhotoMessage,
-                                             AlbumPhotos::kOkTitle, "");
-        return;
-    }
-    for (const auto& asset : *assets) {
-        phAssetMuArr.push_back(asset);
-        flashModelMuArr.push_back(FlashPhotoModel::initModelWithImgPhasset(asset, nullptr));
-    }
+    if (!AlbumPhotos::appendCameraRollPhotos(phAssetMuArr, flashModelMuArr, kNoPhotoMessage)) return;
     backToRefreshInGetLocalDataWithStop(true);
 }
 
 void FlashingPhotoViewController::backToRefreshInGetLocalDataWithStop(bool) {
     auto weak = weakOf(this);
-    auto models = flashModelMuArr;
-    DispatchQueue::main()->async([weak, models] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->flashingPhotoCV->phassetArray = models;
-        self->flashingPhotoCV->createCollectionViewAndRefreshInFlashingPhoto();
+    DispatchQueue::main()->async([weak, models = flashModelMuArr] {
+        if (auto self = weak.lock()) self->flashingPhotoCV->showPhotos(models);
     });
 }
 

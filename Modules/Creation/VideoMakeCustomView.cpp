@@ -2,9 +2,7 @@
 
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Creation/Makers/MakerSupport.hpp"
-#include "Foundation/DispatchQueue.hpp"
-#include "Foundation/WeakSelf.hpp"
-#include "Media/ImgMgr.hpp"
+#include "Creation/Makers/PickerGrid.hpp"
 #include "UIKit/UIScreen.hpp"
 
 void VideoMakeCustomView::configUIInVideoMake() {
@@ -32,50 +30,20 @@ void VideoMakeCustomView::createCollectionViewAndRefreshInVideoMake() {
         return;
     }
     const CGFloat width = bounds().size.width;
-    const CGFloat top = topNavV ? CGRectGetMaxY(topNavV->frame()) : 0;
-    mainCV = std::make_shared<SuperCollectionView>(CGRectMake(0, top, width, bounds().size.height - top),
-                                                   std::make_shared<UICollectionViewFlowLayout>());
-    mainCV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
+    mainCV = PickerGrid::make(*this, topNavV);
     mainCV->initCVInQVUseCellClassWithBGColor(
         UIColor::clearColor(), true, CGSizeMake(width, 140), CGSizeZero, kHeaderId, kFooterId,
         SuperCollectionView::cellClass<UICollectionViewCell>(), kCellId);
     serachOffsetY = 55;
-    auto weak = weakOf(this);
-    mainCV->numberSectionsInCV = [](UICollectionView&) -> NSInteger { return 1; };
-    mainCV->numberItems = [weak](UICollectionView&, NSInteger) -> NSInteger {
-        auto self = weak.lock();
-        return self ? NSInteger(self->dataArr.size()) : 0;
+    PickerGridHooks<VideoMakeCustomView> hooks;
+    hooks.itemCount = [](VideoMakeCustomView& self) { return NSInteger(self.dataArr.size()); };
+    hooks.fillHeader = &VideoMakeCustomView::createSectionHeaderViewInVideoMake;
+    hooks.cellForItem = &VideoMakeCustomView::configureCell;
+    hooks.didSelect = [](VideoMakeCustomView& self, UICollectionView&, const NSIndexPath& indexPath) {
+        if (self.tapVideoMakeCellSelectBlock) self.tapVideoMakeCellSelectBlock(indexPath);
     };
-    mainCV->sizeForItem = [width](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
-        const CGFloat side = itemSide(width);
-        return CGSizeMake(side, side);
-    };
-    mainCV->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(3); };
-    mainCV->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(3); };
-    mainCV->sectionHeader = [weak](UICollectionView& cv, const std::string& kind,
-                                   const NSIndexPath& indexPath) -> UICollectionReusableViewPtr {
-        auto header = cv.dequeueReusableSupplementaryViewOfKind(kind, kHeaderId, indexPath);
-        auto self = weak.lock();
-        if (!self || !header) return header;
-        for (const auto& subview : std::vector<UIViewPtr>(header->subviews())) subview->removeFromSuperview();
-        auto container = std::make_shared<UIView>(header->bounds());
-        header->addSubview(container);
-        self->createSectionHeaderViewInVideoMake(container);
-        return header;
-    };
-    mainCV->cellForItem = [weak](UICollectionView& cv,
-                                 const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        if (auto self = weak.lock()) return self->configureCell(cv, indexPath);
-        return cv.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
-    };
-    mainCV->didSelectItem = [weak](UICollectionView& cv, const NSIndexPath& indexPath) {
-        cv.deselectItemAtIndexPath(indexPath, true);
-        auto self = weak.lock();
-        if (self && self->tapVideoMakeCellSelectBlock) self->tapVideoMakeCellSelectBlock(indexPath);
-    };
-    mainCV->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
-        if (auto self = weak.lock()) self->cvScrollSearchOffsetInVideoMake(scrollView);
-    };
+    hooks.didScroll = &VideoMakeCustomView::cvScrollSearchOffsetInVideoMake;
+    PickerGrid::wire(*mainCV, this, width, kHeaderId, kCellId, std::move(hooks));
     addSubview(mainCV);
 }
 
@@ -99,27 +67,7 @@ UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
     const VideoModelPtr model = dataArr[std::size_t(indexPath.item)];
     const CGSize size = cell->bounds().size;
 
-    auto thumbnail = std::make_shared<UIImageView>(CGRectMake(0, 0, size.width, size.height));
-    thumbnail->setContentMode(UIViewContentMode::ScaleAspectFill);
-    thumbnail->setClipsToBounds(true);
-    cell->contentView()->addSubview(thumbnail);
-    if (model->videoPreviewImg) {
-        thumbnail->setImage(model->videoPreviewImg);
-    } else {
-        std::weak_ptr<UIImageView> weakThumbnail = thumbnail;
-        std::weak_ptr<VideoModel> weakModel = model;
-        ImgMgr::getVideoImageFromPHAsset(model->videoPhasset,
-                                         [weakThumbnail, weakModel](const UIImagePtr& image) {
-                                             DispatchQueue::main()->async([weakThumbnail, weakModel, image] {
-                                                 // Cells made again before the first answer ask again:
-                                                 // the first answer is kept and shown by all of them.
-                                                 auto m = weakModel.lock();
-                                                 if (m && !m->videoPreviewImg) m->videoPreviewImg = image;
-                                                 const UIImagePtr shown = m ? m->videoPreviewImg : image;
-                                                 if (auto view = weakThumbnail.lock()) view->setImage(shown);
-                                             });
-                                         });
-    }
+    PickerGrid::addThumbnail(*cell, model, &VideoModel::videoPreviewImg, model->videoPhasset);
 
     const CGFloat screenWidth = UIScreen::mainScreen().bounds().size.width;
     const CGFloat badgeHeight = screenWidth * 14 / 375;

@@ -53,9 +53,6 @@ public:
     // Nothing to release: the picker shows no player of its own.
     void clearVideoPlayerInVideoMake() {}
 
-    // The grid's item side for a view width: (W − 12) / 3.
-    static float itemSide(CGFloat width) { return float((width - 12) / 3); }
-
 private:
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);
 };

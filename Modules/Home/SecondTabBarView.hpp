@@ -254,6 +254,12 @@ private:
     void liveHotPageArrived(unsigned long generation, int page, LiveItems models, int total);
     void finishDetailWaiters(bool gotItems);
 
+    // A section's grid: three a row 6 pt apart inside 12 pt margins, not scrolling by itself; its cells
+    // and taps go to the static (isStatic) or the avatar section.
+    SuperCollectionViewPtr makeSectionGrid(const CGRect& frame, bool isStatic);
+    // Counts the next page of a section's list as asked and returns it; none once the last page was
+    // asked, with the latch shared with the hot feed opened again.
+    std::optional<int> askNextSectionPage(int& page, int totalPageCount);
     UICollectionViewCellPtr configureStaticCell(UICollectionView& view, const NSIndexPath& indexPath);
     UICollectionViewCellPtr configureAvatarCell(UICollectionView& view, const NSIndexPath& indexPath);
     void didSelectSectionItem(UICollectionView& view, const NSIndexPath& indexPath, bool isStatic);

@@ -1,6 +1,7 @@
 // The static and avatar sections of the home page and the live/static switch over its hot feed.
 
 #include <algorithm>
+#include <optional>
 
 #include "Advertising/FeedAdSlotRule.hpp"
 #include "Backend/FirstTabBarViewModel.hpp"
@@ -34,7 +35,32 @@ CGFloat belowAnchor(const UIViewPtr& anchor, const UIViewPtr& superview, CGFloat
     return CGRectGetMaxY(anchor->frame()) + gap;
 }
 
-SuperCollectionViewPtr makeSectionGrid(const CGRect& frame) {
+// A section cell emptied and drawn again: rounded and clipped, with an aspect-filled image of its item
+// i (the placeholder past the end of the list). Returns the image view when it shows an item.
+UIImageViewPtr fillSectionCell(StaticPaperCollectionViewCell& cell,
+                               const SecondTabBarView::StaticItems& items, NSInteger i) {
+    const UIViewPtr& content = cell.contentView();
+    removeSubviewsOf(*content);
+    content->layer()->setCornerRadius(2);
+    content->setClipsToBounds(true);
+    auto imageView = std::make_shared<UIImageView>(content->bounds());
+    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
+    imageView->setClipsToBounds(true);
+    content->addSubview(imageView);
+    if (i < 0 || std::size_t(i) >= items->size()) {
+        cell.imgUrlStr.clear();
+        imageView->setImage(UIImage::imageNamed("placeholder_img"));
+        return nullptr;
+    }
+    const auto& item = (*items)[std::size_t(i)];
+    cell.imgUrlStr = item ? item->sourceUrl : "";
+    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    return imageView;
+}
+
+}  // namespace
+
+SuperCollectionViewPtr SecondTabBarView::makeSectionGrid(const CGRect& frame, bool isStatic) {
     auto grid = std::make_shared<SuperCollectionView>(frame, std::make_shared<UICollectionViewFlowLayout>());
     grid->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
                                             SuperCollectionView::cellClass<StaticPaperCollectionViewCell>(),
@@ -48,10 +74,28 @@ SuperCollectionViewPtr makeSectionGrid(const CGRect& frame) {
         return UIEdgeInsetsMake(0, 12, 0, 12);
     };
     grid->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };
+    auto weak = weakOf(this);
+    grid->cellForItem = [weak, isStatic](UICollectionView& view,
+                                         const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+        auto self = weak.lock();
+        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kSectionCellId, indexPath);
+        return isStatic ? self->configureStaticCell(view, indexPath)
+                        : self->configureAvatarCell(view, indexPath);
+    };
+    grid->didSelectItem = [weak, isStatic](UICollectionView& view, const NSIndexPath& indexPath) {
+        if (auto self = weak.lock()) self->didSelectSectionItem(view, indexPath, isStatic);
+    };
     return grid;
 }
 
-}  // namespace
+std::optional<int> SecondTabBarView::askNextSectionPage(int& page, int totalPageCount) {
+    if (totalPageCount < page) {
+        // Nothing more to ask: the latch it shares with the hot feed must not stay shut.
+        isRequestNextPageFlag = false;
+        return std::nullopt;
+    }
+    return ++page;
+}
 
 UIViewPtr SecondTabBarView::sectionsSuperview() const {
     if (auto superview = sectionsSuperview_.lock()) return superview;
@@ -155,7 +199,8 @@ void SecondTabBarView::createStaticCollectionViewAndRefreshWithSuperview(const U
     if (!superview) return;
     const CGFloat top = belowAnchor(hotInstructBtn, superview, 11.5);
     auto grid = makeSectionGrid(CGRectMake(superview->bounds().size.width, top, bounds().size.width,
-                                           std::max<CGFloat>(0, superview->bounds().size.height - top)));
+                                           std::max<CGFloat>(0, superview->bounds().size.height - top)),
+                                true);
     auto weak = weakOf(this);
     grid->numberItems = [weak](UICollectionView&, NSInteger) {
         auto self = weak.lock();
@@ -165,14 +210,6 @@ void SecondTabBarView::createStaticCollectionViewAndRefreshWithSuperview(const U
     grid->sizeForItem = [weak](UICollectionView&, UICollectionViewLayout&, const NSIndexPath& indexPath) {
         auto self = weak.lock();
         return self ? self->staticItemSizeAtIndex(indexPath.item) : CGSizeZero;
-    };
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        auto self = weak.lock();
-        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kSectionCellId, indexPath);
-        return self->configureStaticCell(view, indexPath);
-    };
-    grid->didSelectItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) {
-        if (auto self = weak.lock()) self->didSelectSectionItem(view, indexPath, true);
     };
     grid->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
         auto self = weak.lock();
@@ -193,27 +230,12 @@ UICollectionViewCellPtr SecondTabBarView::configureStaticCell(UICollectionView& 
     auto cell = std::static_pointer_cast<StaticPaperCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifier(kSectionCellId, indexPath));
     const NSInteger i = indexPath.item;
-    const UIViewPtr& content = cell->contentView();
-    removeSubviewsOf(*content);
-    content->layer()->setCornerRadius(2);
-    content->setClipsToBounds(true);
     cell->cellIndex = i;
     cell->isShowBuadFeed = false;
     cell->isSecretPaper = false;
-    auto imageView = std::make_shared<UIImageView>(content->bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content->addSubview(imageView);
-    if (staticDataMuArr->empty() || i < 0 || std::size_t(i) >= staticDataMuArr->size()) {
-        cell->imgUrlStr.clear();
-        imageView->setImage(UIImage::imageNamed("placeholder_img"));
-        return cell;
-    }
-    const auto& item = (*staticDataMuArr)[std::size_t(i)];
-    cell->imgUrlStr = item ? item->sourceUrl : "";
-    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
-
-    if (!isChosenFeedSlot(i)) return cell;
+    auto imageView = fillSectionCell(*cell, staticDataMuArr, i);
+    if (!imageView || !isChosenFeedSlot(i)) return cell;
+    const UIViewPtr& content = cell->contentView();
     const auto path = NSIndexPath::indexPathForItem(i, 0);
     const bool placed = isAbuFeedFlag ? (abuFeedMgr && abuFeedMgr->showABUFeedAdWithContentView(content, path))
                                       : (buadFeedMgr && buadFeedMgr->showBuadFeedAdWithContentView(content, path));
@@ -239,17 +261,12 @@ UICollectionViewCellPtr SecondTabBarView::manualRefreshStaticCollectionViewWithC
 }
 
 void SecondTabBarView::requestStaticPaperData() {
-    if (staticTotalPageCount < staticPage) {
-        // Nothing more to ask: the latch it shares with the hot feed must not stay shut.
-        isRequestNextPageFlag = false;
-        return;
-    }
-    const int asked = staticPage + 1;
-    staticPage = asked;
+    const auto next = askNextSectionPage(staticPage, staticTotalPageCount);
+    if (!next) return;
     auto weak = weakOf(this);
     FirstTabBarViewModel::getStaticPaperDataListWithTypeId(
-        kStaticListType, asked, kStaticPageSize,
-        [weak, asked](std::vector<StaticPapersSuperModelPtr> models, int total) {
+        kStaticListType, *next, kStaticPageSize,
+        [weak, asked = *next](std::vector<StaticPapersSuperModelPtr> models, int total) {
             auto self = weak.lock();
             if (!self) return;
             if (models.empty() && total == 0) {
@@ -274,19 +291,10 @@ void SecondTabBarView::createAvatarCollectionViewAndRefreshWithSuperview(const U
     if (!superview) return;
     const CGFloat s = sectionItemWidth();
     const CGFloat top = belowAnchor(avatarDesLab, superview, 20);
-    auto grid = makeSectionGrid(CGRectMake(0, top, superview->bounds().size.width, 3 * s + 6));
+    auto grid = makeSectionGrid(CGRectMake(0, top, superview->bounds().size.width, 3 * s + 6), false);
     grid->numberItems = [](UICollectionView&, NSInteger) { return kAvatarCells; };
     grid->sizeForItem = [s](UICollectionView&, UICollectionViewLayout&, const NSIndexPath&) {
         return CGSizeMake(s, s);
-    };
-    auto weak = weakOf(this);
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        auto self = weak.lock();
-        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kSectionCellId, indexPath);
-        return self->configureAvatarCell(view, indexPath);
-    };
-    grid->didSelectItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) {
-        if (auto self = weak.lock()) self->didSelectSectionItem(view, indexPath, false);
     };
     avatarCollectionView = grid;
     superview->addSubview(grid);
@@ -328,24 +336,8 @@ void SecondTabBarView::packageLookMoreBtnWithSuperbtn(const UIButtonPtr& superBt
 UICollectionViewCellPtr SecondTabBarView::configureAvatarCell(UICollectionView& view, const NSIndexPath& indexPath) {
     auto cell = std::static_pointer_cast<StaticPaperCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifier(kSectionCellId, indexPath));
-    const NSInteger i = indexPath.item;
-    const UIViewPtr& content = cell->contentView();
-    removeSubviewsOf(*content);
-    content->layer()->setCornerRadius(2);
-    content->setClipsToBounds(true);
-    cell->cellIndex = i;
-    auto imageView = std::make_shared<UIImageView>(content->bounds());
-    imageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    imageView->setClipsToBounds(true);
-    content->addSubview(imageView);
-    if (i < 0 || std::size_t(i) >= avatarDataMuArr->size()) {
-        cell->imgUrlStr.clear();
-        imageView->setImage(UIImage::imageNamed("placeholder_img"));
-        return cell;
-    }
-    const auto& item = (*avatarDataMuArr)[std::size_t(i)];
-    cell->imgUrlStr = item ? item->sourceUrl : "";
-    WebImage::setImage(*imageView, item ? item->smallUrl : "", UIImage::imageNamed("placeholder_img"));
+    cell->cellIndex = indexPath.item;
+    fillSectionCell(*cell, avatarDataMuArr, indexPath.item);
     return cell;
 }
 
@@ -370,17 +362,12 @@ void SecondTabBarView::requestAvatarData() {
 }
 
 void SecondTabBarView::requestAvatarListData() {
-    if (avatarTotalPageCount < avatarPage) {
-        // Nothing more to ask: the latch it shares with the hot feed must not stay shut.
-        isRequestNextPageFlag = false;
-        return;
-    }
-    const int asked = avatarPage + 1;
-    avatarPage = asked;
+    const auto next = askNextSectionPage(avatarPage, avatarTotalPageCount);
+    if (!next) return;
     auto weak = weakOf(this);
     SecondTabBarViewModel::getStaticPaperDataListWithTypeId(
-        avatarListId, asked, kAvatarPageSize,
-        [weak, asked](std::vector<StaticPapersSuperModelPtr> models, int total) {
+        avatarListId, *next, kAvatarPageSize,
+        [weak, asked = *next](std::vector<StaticPapersSuperModelPtr> models, int total) {
             auto self = weak.lock();
             if (!self) return;
             // Each answer replaces the batch; a failed one empties it, and the same page is asked again.

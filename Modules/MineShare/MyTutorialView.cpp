@@ -1,18 +1,9 @@
 #include "MineShare/MyTutorialView.hpp"
 
-#include <algorithm>
 #include <string>
 
-#include "Common/UILabelCustomLabInit.hpp"
+#include "MineShare/MineTopBar.hpp"
 #include "UIKit/UIImageView.hpp"
-#include "UIKit/UIScreen.hpp"
-
-namespace {
-// The bar's height scales with the screen width; it is kept in single precision as the layout is.
-CGFloat barHeight() {
-    return float(UIScreen::mainScreen().bounds().size.width * 44 / 375);
-}
-}  // namespace
 
 MyTutorialView::MyTutorialView(const CGRect& frame) : UIView(frame) {}
 
@@ -24,34 +15,12 @@ MyTutorialViewPtr MyTutorialView::initWithFrame(const CGRect& frame) {
 }
 
 void MyTutorialView::createTopNavView() {
-    const CGFloat width = bounds().size.width;
-    const CGFloat height = barHeight();
-    topSearchOrBackView = std::make_shared<UIView>(CGRectMake(0, 0, width, height));
+    topSearchOrBackView = MineTopBar::make(bounds().size.width, kTitle, &backBtn, &titleLab);
     addSubview(topSearchOrBackView);
-
-    backBtn = UIButton::buttonWithType(UIButtonType::Custom);
-    auto back = UIImage::imageNamed("blackback_img");
-    backBtn->setImage(back, UIControlStateNormal);
-    const CGSize backSize = back ? back->size() : CGSizeZero;
-    const CGSize size{backSize.width + 24, backSize.height + 20};
-    backBtn->setFrame(CGRectMake(12, (height - size.height) / 2, size.width, size.height));
-    topSearchOrBackView->addSubview(backBtn);
-
-    titleLab = UILabelCustomLabInit::InitLabWithBGColor(
-        "", UIColor::colorWithRed(38 / 255.0, 36 / 255.0, 58 / 255.0, 1), "", 17, kTitle,
-        NSTextAlignment::Center);
-    titleLab->sizeToFit();
-    CGRect title = titleLab->frame();
-    const CGFloat minX = CGRectGetMaxX(backBtn->frame()) + 10;
-    title.size.width = std::min(title.size.width, width - minX);
-    title.origin.x = std::clamp((width - title.size.width) / 2, minX, width - title.size.width);
-    title.origin.y = CGRectGetMidY(backBtn->frame()) - title.size.height / 2;
-    titleLab->setFrame(title);
-    topSearchOrBackView->addSubview(titleLab);
 }
 
 void MyTutorialView::createTutorialUI() {
-    const CGFloat top = barHeight();
+    const CGFloat top = MineTopBar::height();
     const CGFloat width = float(bounds().size.width);
     settingSV = std::make_shared<UIScrollView>(CGRectMake(0, top, width, bounds().size.height - top));
     settingSV->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;

@@ -32,3 +32,19 @@ std::optional<std::vector<PHAssetPtr>> AlbumPhotos::cameraRollAssets(PHAssetMedi
     }
     return std::nullopt;
 }
+
+bool AlbumPhotos::appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
+                                         std::vector<FlashPhotoModelPtr>& models,
+                                         const std::string& emptyMessage) {
+    const auto photos = cameraRollPhotos();
+    if (!photos) return false;
+    if (photos->empty()) {
+        ToolMgr::showAlertViewWithoutVCTitle(kNoticeTitle, emptyMessage, kOkTitle, "");
+        return false;
+    }
+    for (const auto& photo : *photos) {
+        assets.push_back(photo);
+        models.push_back(FlashPhotoModel::initModelWithImgPhasset(photo, nullptr));
+    }
+    return true;
+}

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "Creation/FlashPhotoModel.hpp"
 #include "Photos/PHAsset.hpp"
 
 class AlbumPhotos {
@@ -25,4 +27,10 @@ public:
     static std::optional<std::vector<PHAssetPtr>> cameraRollPhotos() {
         return cameraRollAssets(PHAssetMediaTypeImage);
     }
+    // The photo pickers' load: the camera roll's photos appended to assets, each with a model whose
+    // preview comes later (the grid asks per visible cell). True when there were any; an empty roll
+    // shows the notice alert with emptyMessage, and no camera roll at all says nothing.
+    static bool appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
+                                       std::vector<FlashPhotoModelPtr>& models,
+                                       const std::string& emptyMessage);
 };

@@ -4,147 +4,82 @@
 // frame for the zoom back, and the network placeholder; the type switch's live-tag pages and their
 // live detail.
 
-#include <map>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "Common/LivePaperCollectionViewCell.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
-#include "Foundation/Scenario.hpp"
 #include "Home/FirstTabBarView.hpp"
 #include "Home/FirstTabBarViewController.hpp"
 #include "Home/SecondTabBarSubPageView.hpp"
-#include "Platform/Network/LoopbackServer.hpp"
-#include "Support/ShellTestSupport.hpp"
+#include "Support/CannedListsTestSupport.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UITabBar.hpp"
 #include "UIKit/UITabBarController.hpp"
 
 namespace {
 
-using json = nlohmann::json;
-
-struct ListRequest {
-    std::string categoryId;
-    int page;
-    int pageSize;
-    bool operator==(const ListRequest&) const = default;
-};
-
-class StaticTabTest : public ShellTest {
+class StaticTabTest : public CannedListsTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        Scenario::clear();
-        NSUserDefaults::standardUserDefaults().setBool(true, "adConfigIsRequestUserDefault");
-        server.server.Post(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            answer(request, response);
-        });
-        server.start();
-        BuildSettings::setBackendOverride(server.url(""));
+    StaticTabTest() {
+        // Category and hot-tag ids share the page counts ("hot" is the synthesised first tag).
+        totals = {{"c1", 1}, {"c2", 3}, {"c3", 1}, {"hot", 2}};
+        defaultTotal = 1;
     }
     void TearDown() override {
         RunLoop::main().drain();
         if (tabs) tabs->dismissViewControllerAnimated(false);
-        RunLoop::main().drain();
-        server.stop();
-        Scenario::clear();
-        ShellTest::TearDown();
+        CannedListsTest::TearDown();
     }
 
     // --- The canned backend -----------------------------------------------------------------------------
-    void answer(const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+    std::optional<json> answer(const httplib::Request& request, httplib::Response& response) override {
         const std::string& path = request.path;
-        json body;
         if (path.ends_with("/api/categoryImage/categoryInfo.do")) {
             ++categoryRequests;
             if (failCategories) {
                 response.status = 500;
-                return;
+                return std::nullopt;
             }
-            json data = json::array();
-            for (const auto& [id, name] : categories)
-                data.push_back({{"id", id}, {"name", name}, {"icon", ""}});
-            body = {{"code", 0}, {"data", data}};
-        } else if (path.ends_with("/api/categoryImage/detail.do")) {
-            const std::string category = request.get_param_value("categoryId");
-            const int page = std::stoi(request.get_param_value("page"));
-            listRequests.push_back({category, page, std::stoi(request.get_param_value("pageSize"))});
-            if (failing.count({category, page})) {
-                response.status = 500;
-                return;
-            }
-            const int total = pageCounts.count(category) ? pageCounts[category] : 1;
-            json list = json::array();
-            for (int i = 0; page <= total && i < 18; ++i) {
-                const std::string id = category + "-" + std::to_string(page) + "-" + std::to_string(i);
-                list.push_back({{"id", id}, {"sourceUrl", "src/" + id}, {"smallUrl", ""}, {"name", id}});
-            }
-            body = {{"code", 0}, {"data", {{"list", list}, {"totalPageCount", total}}}};
-        } else if (path.ends_with("/liveWallpaper/getHotSyn.do")) {
+            return categoryInfo(categories);
+        }
+        if (path.ends_with("/api/categoryImage/detail.do"))
+            return pagedList(request, "categoryId", 18, listRequests, response, staticItem);
+        if (path.ends_with("/liveWallpaper/getHotSyn.do")) {
             json data = json::array();
             for (const auto& [id, name] : hotTags) data.push_back({{"syneretizeId", id}, {"name", name}});
-            body = {{"code", 0}, {"data", data}};
-        } else if (path.ends_with("/liveWallpaper/syneretizeImgs.do")) {
-            const std::string tag = request.get_param_value("syneretizeId");
-            const int page = std::stoi(request.get_param_value("page"));
-            tagRequests.push_back({tag, page, std::stoi(request.get_param_value("pageSize"))});
-            if (failing.count({tag, page})) {
-                response.status = 500;
-                return;
-            }
-            const int total = pageCounts.count(tag) ? pageCounts[tag] : 1;
-            json list = json::array();
-            for (int i = 0; page <= total && i < 12; ++i) {
-                const std::string id = tag + "-" + std::to_string(page) + "-" + std::to_string(i);
-                list.push_back({{"id", id},
-                                {"visitUrl", "vid/" + id},
-                                {"smallUrl", ""},
-                                {"slideAdType", secretTagItems ? "1" : "0"}});
-            }
-            body = {{"code", 0}, {"data", {{"list", list}, {"totalPageCount", total}}}};
-        } else if (path.find("/lookup") != std::string::npos) {
-            ++lookups;
-            body = {{"resultCount", 1}, {"results", json::array({{{"version", "99.0"}}})}};
-        } else {
-            response.status = 404;
-            return;
+            return json{{"code", 0}, {"data", data}};
         }
-        response.set_content(body.dump(), "application/json");
+        if (path.ends_with("/liveWallpaper/syneretizeImgs.do"))
+            return pagedList(request, "syneretizeId", 12, tagRequests, response,
+                             [this](const std::string& tag, int page, int i) {
+                                 const std::string id =
+                                     tag + "-" + std::to_string(page) + "-" + std::to_string(i);
+                                 return json{{"id", id},
+                                             {"visitUrl", "vid/" + id},
+                                             {"smallUrl", ""},
+                                             {"slideAdType", secretTagItems ? "1" : "0"}};
+                             });
+        if (path.find("/lookup") != std::string::npos) {
+            ++lookups;
+            return json{{"resultCount", 1}, {"results", json::array({{{"version", "99.0"}}})}};
+        }
+        response.status = 404;
+        return std::nullopt;
     }
-    std::vector<ListRequest> tagRequestsFor(const std::string& tag) {
-        std::lock_guard lock(mutex);
-        std::vector<ListRequest> out;
-        for (const auto& r : tagRequests)
-            if (r.categoryId == tag) out.push_back(r);
-        return out;
-    }
+    std::vector<ListRequest> tagRequestsFor(const std::string& tag) { return requestsIn(tagRequests, tag); }
     std::vector<ListRequest> requestsFor(const std::string& category) {
-        std::lock_guard lock(mutex);
-        std::vector<ListRequest> out;
-        for (const auto& r : listRequests)
-            if (r.categoryId == category) out.push_back(r);
-        return out;
+        return requestsIn(listRequests, category);
     }
     int lookupCount() {
         std::lock_guard lock(mutex);
         return lookups;
-    }
-    void setFailing(const std::string& category, int page, bool fail) {
-        std::lock_guard lock(mutex);
-        if (fail)
-            failing.insert({category, page});
-        else
-            failing.erase({category, page});
     }
 
     // --- The tab ----------------------------------------------------------------------------------------
@@ -167,39 +102,10 @@ protected:
         pager.pageScrollView()->setContentOffset(CGPointMake(pager.bounds().size.width * CGFloat(index), 0));
         pager.setSelectedIndex(index);
     }
-    void waitForItems(SecondTabBarSubPageView& page, std::size_t count) {
-        waitUntil([&] { return page.dataMuArr->size() == count && !page.isRequesting(); });
-        page.collectionV->layoutIfNeeded();
-    }
-    void waitForAnswer(SecondTabBarSubPageView& page) {
-        waitUntil([&] { return !page.isRequesting(); });
-        if (page.collectionV) page.collectionV->layoutIfNeeded();
-    }
-    // Scroll events as a drag would send them: near the end (the load-more line), then at the bottom.
-    static void scrollTo(SecondTabBarSubPageView& page, CGFloat y) {
-        page.collectionV->layoutIfNeeded();
-        page.collectionV->setContentOffset(CGPointMake(0, y));
-    }
-    static void scrollToBottom(SecondTabBarSubPageView& page) {
-        page.collectionV->layoutIfNeeded();
-        scrollTo(page, page.collectionV->contentSize().height - page.collectionV->frame().size.height);
-    }
-    void tapAt(CGPoint point) {
-        window->handleTouch(UITouchPhase::Began, point, now());
-        window->handleTouch(UITouchPhase::Ended, point, now());
-        advance(0);
-    }
-    static CGRect frameInWindow(const UIView& view) { return view.convertRectToView(view.bounds(), nullptr); }
 
-    LoopbackServer server;
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::string>> categories{
-        {"c1", "风景"}, {"c2", "动漫"}, {"c3", "萌宠"}};
-    // Category and hot-tag ids share the page counts ("hot" is the synthesised first tag).
-    std::map<std::string, int> pageCounts{{"c1", 1}, {"c2", 3}, {"c3", 1}, {"hot", 2}};
-    std::set<std::pair<std::string, int>> failing;
+    Entries categories{{"c1", "风景"}, {"c2", "动漫"}, {"c3", "萌宠"}};
     std::vector<ListRequest> listRequests;
-    std::vector<std::pair<std::string, std::string>> hotTags{{"T1", "风光"}, {"T2", "萌宠"}};
+    Entries hotTags{{"T1", "风光"}, {"T2", "萌宠"}};
     std::vector<ListRequest> tagRequests;
     bool secretTagItems = false;  // every live item of a tag is a secret one
     bool failCategories = false;
