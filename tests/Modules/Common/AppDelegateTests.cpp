@@ -699,7 +699,8 @@ TEST_F(AppDelegateTest, NotificationsInFrontArePresentedAndOnlyPushesReachThePus
     auto& center = UNUserNotificationCenter::currentNotificationCenter();
     UNNotification push;
     push.request = UNNotificationRequest::requestWithIdentifier(
-        "push-1", {.userInfo = {{"k", "v"}}}, std::make_shared<UNPushNotificationTrigger>());
+        "push-1", [] { UNNotificationContent content; content.userInfo = {{"k", "v"}}; return content; }(),
+        std::make_shared<UNPushNotificationTrigger>());
     UNNotification local;
     local.request = UNNotificationRequest::requestWithIdentifier(
         "local-1", {}, UNTimeIntervalNotificationTrigger::triggerWithTimeInterval(1, false));

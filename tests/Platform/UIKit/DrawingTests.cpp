@@ -89,7 +89,12 @@ TEST_F(DrawingTest, LabelWrapsWithSeveralLinesAndKeepsOneLineOtherwise) {
 TEST_F(DrawingTest, AttributedTextRangesCountUTF16Units) {
     // "😀" is two UTF-16 units; "壁纸" starts at unit 3.
     NSMutableAttributedString text("😀 壁纸",
-                                   NSAttributes{UIFont::systemFontOfSize(12), UIColor::whiteColor()});
+                                   [] {
+                                       NSAttributes attributes;
+                                       attributes.font = UIFont::systemFontOfSize(12);
+                                       attributes.foregroundColor = UIColor::whiteColor();
+                                       return attributes;
+                                   }());
     EXPECT_EQ(text.length(), 5u);
     NSAttributes red;
     red.foregroundColor = UIColor::redColor();
