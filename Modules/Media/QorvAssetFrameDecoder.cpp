@@ -149,7 +149,9 @@ bool QorvAssetFrameDecoder::setupAsset() {
     AVStream* st = impl->format->streams[impl->stream];
     impl->codec.reset(avcodec_alloc_context3(decoder));
     if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), st->codecpar) < 0) return false;
-    impl->codec->thread_count = 0;
+    // Two frame threads keep up with the encoder the frames go to; more only add frames in flight and
+    // the CPU of handing them between threads.
+    impl->codec->thread_count = 2;
     impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     impl->packet.reset(av_packet_alloc());
     impl->frame.reset(av_frame_alloc());

@@ -96,7 +96,9 @@ struct AVAssetReaderTrackOutput::Impl {
         dec.reset(avcodec_alloc_context3(codec));
         avcodec_parameters_to_context(dec.get(), st->codecpar);
         dec->pkt_timebase = timeBase;
-        dec->thread_count = 0;
+        // Two frame threads for a picture: each one more holds frames of its own (some 7 MiB at 1080x1920),
+        // and two keep the reader ahead of the encoder it feeds at no cost in speed.
+        dec->thread_count = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 2 : 0;
         dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
             *error = "cannot open the decoder";

@@ -178,9 +178,7 @@ TextLayout::Built TextLayout::build(PangoContext* context, CGFloat width, CGFloa
     return b;
 }
 
-CGSize TextLayout::sizeThatFits(CGSize size) const {
-    if (text_.empty()) return {0, 0};
-    Built b = build(measuringPangoContext(), size.width, size.height);
+CGSize TextLayout::measure(const Built& b, CGFloat width) {
     PangoLayoutIter* it = pango_layout_get_iter(b.layout);
     double maxWidth = 0, bottom = 0;
     long index = 0;
@@ -196,8 +194,13 @@ CGSize TextLayout::sizeThatFits(CGSize size) const {
         ++index;
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
-    if (!unlimited(size.width)) maxWidth = std::min(maxWidth, size.width);
+    if (!unlimited(width)) maxWidth = std::min(maxWidth, width);
     return {maxWidth, bottom};
+}
+
+CGSize TextLayout::sizeThatFits(CGSize size) const {
+    if (text_.empty()) return {0, 0};
+    return measure(build(measuringPangoContext(), size.width, size.height), size.width);
 }
 
 long TextLayout::lineCountForWidth(CGFloat width) const {
@@ -211,8 +214,20 @@ long TextLayout::lineCountForWidth(CGFloat width) const {
 
 void TextLayout::drawInRect(CGContext& context, const CGRect& rect) const {
     if (text_.empty()) return;
-    cairo_t* cr = context.cairo();
-    Built b = build(drawingPangoContext(cr), rect.size.width, rect.size.height);
+    draw(context, build(drawingPangoContext(context.cairo()), rect.size.width, rect.size.height), rect);
+}
+
+CGSize TextLayout::drawCenteredInRect(CGContext& context, const CGRect& rect) const {
+    if (text_.empty()) return {0, 0};
+    // One layout measures and draws: the lines that fit rect are the lines that fit their own height.
+    const Built b = build(drawingPangoContext(context.cairo()), rect.size.width, rect.size.height);
+    const CGSize size = measure(b, rect.size.width);
+    const CGFloat y = rect.origin.y + (rect.size.height - size.height) / 2;
+    draw(context, b, {{rect.origin.x, y}, {rect.size.width, size.height}});
+    return size;
+}
+
+void TextLayout::draw(CGContext& context, const Built& b, const CGRect& rect) const {
     const bool noWidth = pango_layout_get_width(b.layout) < 0;
     double alignShift = 0;
     if (noWidth && !unlimited(rect.size.width)) {

@@ -72,10 +72,15 @@ public:
     // Draws the text from rect's top left, broken and aligned within rect's width, limited as
     // sizeThatFits(rect.size) measures it.
     void drawInRect(CGContext& context, const CGRect& rect) const;
+    // Measures the text as sizeThatFits(rect.size) does and draws it centred vertically in rect, from
+    // one layout (what a label does every time it draws); returns the measured size.
+    CGSize drawCenteredInRect(CGContext& context, const CGRect& rect) const;
 
 private:
     struct Built;
     Built build(PangoContext* context, CGFloat width, CGFloat height) const;
+    static CGSize measure(const Built& b, CGFloat width);
+    void draw(CGContext& context, const Built& b, const CGRect& rect) const;
 
     std::string text_;
     TextStyle style_;

@@ -58,11 +58,12 @@ void ScreenRenderer::measure(CALayer& layer, const CGAffineTransform& parentToSc
         const CGAffineTransform toScreen =
             CGAffineTransformConcat(CARenderer::transformToSuperlayer(st), parentToScreen);
         CGRect subtree = CGRectApplyAffineTransform(CARenderer::ownDrawingBox(layer, st), toScreen);
-        const CGRect clip = CGRectApplyAffineTransform(st.bounds, toScreen);
+        const bool masks = layer.masksToBounds() && !layer.sublayers().empty();
+        const CGRect clip = masks ? CGRectApplyAffineTransform(st.bounds, toScreen) : CGRectZero;
         for (const auto& sub : layer.sublayers()) {
             CGRect child = CGRectZero;
             measure(*sub, toScreen, boxes, &child, now);
-            if (layer.masksToBounds()) child = CGRectIntersection(child, clip);
+            if (masks) child = CGRectIntersection(child, clip);
             subtree = CGRectUnion(subtree, child);
         }
         box.subtree = subtree;

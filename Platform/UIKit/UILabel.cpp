@@ -136,10 +136,7 @@ CGSize UILabel::intrinsicContentSize() const {
 void UILabel::drawTextInRect(const CGRect& rect) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context || text_.empty()) return;
-    TextLayout layout = makeLayout();
-    const CGSize size = layout.sizeThatFits(rect.size);
-    const CGFloat y = rect.origin.y + (rect.size.height - size.height) / 2;
-    layout.drawInRect(*context, {{rect.origin.x, y}, {rect.size.width, size.height}});
+    makeLayout().drawCenteredInRect(*context, rect);
 }
 
 void UILabel::drawRect(const CGRect&) {

@@ -234,6 +234,70 @@ TEST_F(DrawingTest, SnapshotsAHiddenViewAndLabels) {
     EXPECT_EQ(pixel(image, 2, 15).r, 255) << "centred: the left margin stays white";
 }
 
+// A label measures and draws its text from one layout: the pixels are those of measuring the text apart
+// and drawing it centred, at every scale and for each way of breaking and limiting lines.
+TEST_F(DrawingTest, LabelDrawsTheSamePixelsAsMeasuringAndDrawingApart) {
+    struct Case {
+        const char* name;
+        std::string text;
+        CGSize size;
+        NSTextAlignment alignment;
+        NSLineBreakMode mode;
+        long lines;
+        bool shadow;
+    };
+    const std::string longText = "动态壁纸 Live wallpapers 高清 every day, 每天更新 and more to come";
+    const Case cases[] = {
+        {"one line, truncated", longText, {120, 22}, NSTextAlignment::Natural, NSLineBreakMode::ByTruncatingTail, 1,
+         false},
+        {"centred", "壁纸 7", {72, 22}, NSTextAlignment::Center, NSLineBreakMode::ByTruncatingTail, 1, false},
+        {"right, clipped", longText, {90, 20}, NSTextAlignment::Right, NSLineBreakMode::ByClipping, 1, false},
+        {"two lines", longText, {100, 40}, NSTextAlignment::Natural, NSLineBreakMode::ByTruncatingTail, 2, false},
+        {"lines that fit, wrapped", longText, {90, 50}, NSTextAlignment::Natural, NSLineBreakMode::ByWordWrapping, 0,
+         false},
+        {"lines that fit, truncated", longText, {90, 50}, NSTextAlignment::Center,
+         NSLineBreakMode::ByTruncatingMiddle, 0, false},
+        {"shadow", "Live · 高清动态", {80, 24}, NSTextAlignment::Natural, NSLineBreakMode::ByTruncatingTail, 1, true},
+    };
+    for (const CGFloat scale : {1.0, 2.0, 3.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(int(scale)));
+            const CGRect bounds{{0, 0}, c.size};
+            auto label = std::make_shared<UILabel>(bounds);
+            label->setText(c.text);
+            label->setFont(UIFont::systemFontOfSize(13));
+            label->setTextAlignment(c.alignment);
+            label->setLineBreakMode(c.mode);
+            label->setNumberOfLines(c.lines);
+            if (c.shadow) label->setShadowColor(UIColor::colorWithWhite(0, 0.5));
+            UIGraphicsBeginImageContextWithOptions(c.size, false, scale);
+            label->drawTextInRect(bounds);
+            auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+            UIGraphicsEndImageContext();
+
+            TextStyle style;
+            style.font = label->font();
+            style.color = label->textColor()->cgColor();
+            style.alignment = c.alignment;
+            style.lineBreakMode = c.mode;
+            style.numberOfLines = c.lines;
+            if (c.shadow) style.shadow = TextShadow{label->shadowOffset(), 0, label->shadowColor()->cgColor()};
+            const TextLayout layout(c.text, style);
+            UIGraphicsBeginImageContextWithOptions(c.size, false, scale);
+            const CGSize size = layout.sizeThatFits(c.size);
+            layout.drawInRect(*UIGraphicsGetCurrentContext(),
+                              {{0, (c.size.height - size.height) / 2}, {c.size.width, size.height}});
+            auto apart = UIGraphicsGetImageFromCurrentImageContext();
+            UIGraphicsEndImageContext();
+            int inked = 0;
+            for (int y = 0; y < drawn->CGImage()->height(); ++y)
+                for (int x = 0; x < drawn->CGImage()->width(); ++x) inked += pixel(drawn, x, y).a > 0;
+            EXPECT_GT(inked, 20) << "the text shows";
+            EXPECT_EQ(*UIImagePNGRepresentation(drawn), *UIImagePNGRepresentation(apart));
+        }
+    }
+}
+
 TEST_F(DrawingTest, ChangingOneLabelRedrawsOnlyItsArea) {
     const CGFloat scale = UIScreen::mainScreen().scale();
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
