@@ -260,7 +260,9 @@ TEST_P(AdmobVideoSequences, OneEndPerShow) {
         EXPECT_EQ(reward.list[0].object, mgr.get());
         EXPECT_EQ(reward.list[0].userInfo[QVAdmobVideo::kKeyEarned], c.earned);
     }
-    if (!fail.list.empty()) EXPECT_EQ(fail.list[0].object, mgr.get());
+    if (!fail.list.empty()) {
+        EXPECT_EQ(fail.list[0].object, mgr.get());
+    }
     EXPECT_FALSE(contains(root->view(), "ad_video_loading"));
 }
 

@@ -170,7 +170,9 @@ TEST_F(SearchPageTest, HotWordAnswersFillTheGridAndBuildThePagerAfterNine) {
         if (c.words > 0) waitUntil([&] { return gridWords() == c.shown; }, 5);
         EXPECT_EQ(gridWords(), c.shown);
         EXPECT_EQ(bool(view().pageView), c.pager);
-        if (c.words == 16) EXPECT_EQ(page->titleDataArr.size(), 16u);
+        if (c.words == 16) {
+            EXPECT_EQ(page->titleDataArr.size(), 16u);
+        }
         if (c.pager) {
             ASSERT_EQ(view().pageSubViewMuArr.size(), 2u);
             EXPECT_TRUE(view().pageSubViewMuArr[0]->hasRequested());

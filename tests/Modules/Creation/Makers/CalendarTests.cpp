@@ -77,8 +77,9 @@ TEST_F(CalendarTest, MonthsTakeTheRowsTheirFirstWeekdayGivesThemAndStyleThreeDra
             ASSERT_TRUE(label) << day;
             EXPECT_NEAR(label->frame().origin.y, base + 14 + w + row * w, 1e-3) << c.date << " " << day;
         }
-        if (std::string(c.date) == "2026-02-10")
+        if (std::string(c.date) == "2026-02-10") {
             EXPECT_NEAR(labelWithText(view, "7")->frame().origin.y, base + 14 + w, 1e-3);
+        }
         const Lines lines = linesOf(view);
         ASSERT_EQ(lines.horizontal.size(), c.horizontalLines) << c.date;
         EXPECT_EQ(lines.horizontal.back().size.height, c.bottomLine) << c.date;

@@ -228,7 +228,9 @@ TEST_F(GridTest, SecretItemsShowTheirCoverByIndexUnderTheLiveBadge) {
         const CGSize badgeSize = UIImage::imageNamed("livepaper_flag_img")->size();
         EXPECT_EQ(badge->frame(), CGRectMake(8, content.bounds().size.height - 8 - badgeSize.height,
                                              badgeSize.width, badgeSize.height));
-        if (c.images.size() == 3) EXPECT_EQ(content.subviews()[1]->frame(), content.bounds());
+        if (c.images.size() == 3) {
+            EXPECT_EQ(content.subviews()[1]->frame(), content.bounds());
+        }
     }
 }
 

@@ -91,7 +91,9 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
             const CGRect bounds = UIScreen::mainScreen().bounds();
             const bool se = std::string(p.profile) == "se";
             EXPECT_TRUE(RectInside(preview->frame(), CGRectInset(bounds, 10, 0)));
-            if (!se || (t.type != 2 && t.type != 5)) EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
+            if (!se || (t.type != 2 && t.type != 5)) {
+                EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
+            }
             EXPECT_TRUE(RectInside(v.rightSaveBtn->frame(), v.navView->bounds()));
         }
     }
