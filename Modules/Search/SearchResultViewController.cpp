@@ -14,6 +14,7 @@
 #include "Detail/PhotoDetailViewController.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/WeakSelf.hpp"
+#include "Search/SearchDetailOpening.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/LayoutConstraints.hpp"
@@ -208,33 +209,13 @@ void SearchResultViewController::tapPaperDetailWithIsLivePaper(bool isLive, NSIn
         return self ? self->backFrameForIndex(current)
                     : InteractionTranslationViewController::kCellNotVisibleFrame;
     };
+    const SearchDetailOpening opening{imgUrl, seeCellFrame, isSecret, secretIndex, index, backFrame};
     if (isLive) {
-        auto detail = InteractionTranslationViewController::initWithImgUrl<PhotoDetailViewController>(
-            imgUrl, seeCellFrame, isSecret, int(secretIndex));
-        detail->currentItemIndex = index;
-        detail->tagPhotoArr = dataMuArr.live;
-        detail->tagId = kDetailTagId;
-        detail->comingType = kLiveComingType;
-        // One page of one: the detail moves only through the items the page has loaded.
-        detail->page = 1;
-        detail->totalPageCount = 1;
-        detail->getNextDataArrBlock = [](bool, NSInteger) {};
-        detail->tapBackToScrollCurrentIndex = backFrame;
-        detail->moduleType = kDetailModuleType;
-        detail->moduleCode = searchStr;
-        detail->moduleTxt = searchStr;
-        presentViewController(detail, true);
+        presentSearchLiveDetail(*this, opening, dataMuArr.live,
+                                {kDetailTagId, kLiveComingType, kDetailModuleType, searchStr, searchStr});
         return;
     }
-    auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
-        imgUrl, seeCellFrame, isSecret, int(secretIndex));
-    detail->page = 1;
-    detail->totalPageCount = 1;
-    detail->listDataMuArr = dataMuArr.statics;
-    detail->tapCurrentIndex = index;
-    detail->comingType = kStaticComingType;
-    detail->tapBackToScrollCurrentIndex = backFrame;
-    presentViewController(detail, true);
+    presentSearchStaticDetail(*this, opening, dataMuArr.statics, kStaticComingType);
 }
 
 // --- The second layout ------------------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 #include "Common/SafetyDic.hpp"
 #include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
-#include "Detail/StaticPaperDetailViewController.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
+#include "Search/SearchDetailOpening.hpp"
 #include "Search/SearchResultViewController.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UINavigationController.hpp"
@@ -153,34 +153,14 @@ void SearchViewController::tapPaperDetailWithIsLivePaper(bool isLivePaper, NSInt
                                 : InteractionTranslationViewController::kCellNotVisibleFrame;
         return CGRectOffset(cell, 0, top);
     };
+    const SearchDetailOpening opening{imgUrl, frame, isSecret, secretIndex, currentIndex, backFrame};
     if (isLivePaper) {
-        auto detail = InteractionTranslationViewController::initWithImgUrl<PhotoDetailViewController>(
-            imgUrl, frame, isSecret, int(secretIndex));
-        detailVC = detail;
-        detail->currentItemIndex = currentIndex;
-        detail->tagPhotoArr = dataMuArr.live;
-        detail->tagId = kLiveDetailTagId;
-        detail->comingType = kLiveDetailComingType;
-        // One page of one: the detail pages only through the items already loaded.
-        detail->page = 1;
-        detail->totalPageCount = 1;
-        detail->getNextDataArrBlock = [](bool, NSInteger) {};
-        detail->tapBackToScrollCurrentIndex = backFrame;
-        detail->moduleType = kModuleType;
-        detail->moduleCode = kModuleCode;
-        detail->moduleTxt = kModuleTxt;
-        presentViewController(detail, true);
+        detailVC = presentSearchLiveDetail(
+            *this, opening, dataMuArr.live,
+            {kLiveDetailTagId, kLiveDetailComingType, kModuleType, kModuleCode, kModuleTxt});
         return;
     }
-    auto detail = InteractionTranslationViewController::initWithImgUrl<StaticPaperDetailViewController>(
-        imgUrl, frame, isSecret, int(secretIndex));
-    detail->page = 1;
-    detail->totalPageCount = 1;
-    detail->listDataMuArr = dataMuArr.statics;
-    detail->tapCurrentIndex = currentIndex;
-    detail->comingType = kStaticDetailComingType;
-    detail->tapBackToScrollCurrentIndex = backFrame;
-    presentViewController(detail, true);
+    presentSearchStaticDetail(*this, opening, dataMuArr.statics, kStaticDetailComingType);
 }
 
 void SearchViewController::showBuadInterstitialAd() {
