@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/DispatchQueue.hpp"
@@ -49,13 +52,55 @@ inline std::uint32_t blendLumaPixel(std::uint32_t c, std::uint32_t a, std::uint3
     return a >= 255 ? c : mixed;
 }
 
+#if defined(__SSE2__)
+// blendLumaPixel for four pixels at once, in 16-bit lanes: c × a + p × (255 − a) ≤ 255 × 255 fits.
+std::size_t blendLumaSpanSSE2(std::uint32_t* out, const std::uint32_t* colour, const std::uint8_t* alpha,
+                              const std::uint32_t* photo, std::size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(photo + i));
+        std::int32_t four;
+        std::memcpy(&four, alpha + i, 4);
+        // Each pixel's alpha in all four of its bytes.
+        __m128i a = _mm_cvtsi32_si128(four);
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);
+        auto half = [&](__m128i c16, __m128i p16, __m128i a16) {
+            const __m128i x =
+                _mm_add_epi16(_mm_mullo_epi16(c16, a16), _mm_mullo_epi16(p16, _mm_sub_epi16(full, a16)));
+            // x ÷ 255 = (x + 1 + x ÷ 256) ÷ 256 for x ≤ 255 × 255.
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(a, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(a, zero));
+        const __m128i mixed = _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
+        // a = 255 keeps the colour pixel whole.
+        const __m128i keep = _mm_cmpeq_epi8(a, all);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(keep, c), _mm_andnot_si128(keep, mixed)));
+    }
+    return i;
+}
+#endif
+
 void blendLumaSpan(std::uint32_t* out, const std::uint32_t* colour, const std::uint8_t* alpha,
                    const std::uint32_t* photo, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = blendLumaPixel(colour[i], alpha[i], photo[i]);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    i = blendLumaSpanSSE2(out, colour, alpha, photo, count);
+#endif
+    for (; i < count; ++i) out[i] = blendLumaPixel(colour[i], alpha[i], photo[i]);
 }
 
-// Pixels a worker blends at least; smaller spans stay on the calling thread.
-constexpr std::size_t kBlendChunk = 1u << 16;
+// Pixels a worker blends at least; smaller spans stay on the calling thread (a frame up to about 1080 x
+// 960 takes well under a millisecond on one).
+constexpr std::size_t kBlendChunk = 1u << 20;
 
 void postFinish(bool success, const std::string& outPath, std::shared_ptr<const void> sender) {
     DispatchQueue::main()->async([success, outPath, sender] {
@@ -97,17 +142,20 @@ void QorvAssetAlphaJoinBgImgExportVideo::loadAVAnimationResourcesWithMovieRGBFil
     const std::string run = NSUUID::UUIDString();
     const std::string tmp = NSTemporaryDirectory();
     const std::filesystem::path out(outPath);
+    std::string partName = ".";
+    partName.append(out.stem().string()).append("-").append(run).append(".mp4");
     Request request{rgbPath,
                     alphaPath,
                     outPath,
                     (std::filesystem::path(tmp) / ("tmpBgCover-" + run + ".png")).string(),
                     (std::filesystem::path(tmp) / ("export-" + run + ".mp4")).string(),
-                    (out.parent_path() / ("." + out.stem().string() + "-" + run + ".mp4")).string(),
+                    (out.parent_path() / partName).string(),
                     cancelled_,
                     sender,
                     bgCoverImgPoint,
                     needCoverImgSize};
-    auto png = bgCoverImg ? UIImagePNGRepresentation(bgCoverImg) : std::nullopt;
+    // Read back once by the frame loop and deleted: written with the quickest compression.
+    auto png = bgCoverImg ? encodePNGQuickly(bgCoverImg->CGImage()) : std::nullopt;
     NSError error;
     if (!png || !writeFileAtomically(request.bgCoverPath, *png, &error)) {
         SystemLog::write("Error: the photo cannot be written" + (error.localizedDescription.empty()

@@ -10,6 +10,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "AVFoundation/FFmpegHolders.hpp"
 #include "Foundation/SystemLog.hpp"
@@ -202,6 +205,31 @@ bool QorvAssetFrameDecoder::setupAsset() {
     return true;
 }
 
+void QorvAssetFrameDecoder::stretchLimitedLuma(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+    // round((v − 16) × 255 ÷ 219) clamped, as the RGB conversion gives a grey pixel, computed as
+    // ((v − 16) × 2385 + 986) ÷ 2048 (equal for every v).
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sixteen = _mm_set1_epi8(16);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i factors = _mm_setr_epi16(2385, 986, 2385, 986, 2385, 986, 2385, 986);
+    auto four = [&](__m128i x16) { return _mm_srai_epi32(_mm_madd_epi16(x16, factors), 11); };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), sixteen);
+        const __m128i lo = _mm_unpacklo_epi8(x, zero), hi = _mm_unpackhi_epi8(x, zero);
+        // (x, 1) pairs against (2385, 986): x × 2385 + 986 in each 32-bit lane.
+        const __m128i a = _mm_packs_epi32(four(_mm_unpacklo_epi16(lo, ones)), four(_mm_unpackhi_epi16(lo, ones)));
+        const __m128i b = _mm_packs_epi32(four(_mm_unpacklo_epi16(hi, ones)), four(_mm_unpackhi_epi16(hi, ones)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < count; ++i) {
+        const int x = std::max(0, static_cast<int>(in[i]) - 16);
+        out[i] = static_cast<std::uint8_t>(std::min(255, (x * 2385 + 986) >> 11));
+    }
+}
+
 bool QorvAssetFrameDecoder::drawLuma() {
     Impl& im = *impl_;
     const AVFrame* f = im.frame.get();
@@ -216,15 +244,13 @@ bool QorvAssetFrameDecoder::drawLuma() {
                         desc->comp[0].depth == 8 && desc->comp[0].step == 1 && desc->comp[0].offset == 0 &&
                         desc->comp[0].shift == 0 && f->width == w && f->height == h;
     if (direct) {
-        // Limited range stretched to 0..255 as the RGB conversion does for a grey pixel.
-        std::uint8_t table[256];
-        for (int v = 0; v < 256; ++v)
-            table[v] = full ? static_cast<std::uint8_t>(v)
-                            : static_cast<std::uint8_t>(std::clamp(((v - 16) * 510 / 219 + 1) / 2, 0, 255));
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* in = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
             std::uint8_t* out = luma_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            for (int x = 0; x < w; ++x) out[x] = table[in[x]];
+            if (full)
+                std::memcpy(out, in, static_cast<std::size_t>(w));
+            else
+                stretchLimitedLuma(in, out, static_cast<std::size_t>(w));
         }
         return true;
     }

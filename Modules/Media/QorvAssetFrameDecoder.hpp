@@ -78,6 +78,9 @@ public:
     bool lumaOnly = false;
     // The current luma frame (lumaOnly), width × height bytes, zero before the first frame.
     const std::uint8_t* lumaPlane() const { return luma_.empty() ? nullptr : luma_.data(); }
+    // Limited-range luma (16..235) stretched to 0..255, rounded and clamped, as the RGB conversion
+    // gives a grey pixel.
+    static void stretchLimitedLuma(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 
 private:
     struct Impl;

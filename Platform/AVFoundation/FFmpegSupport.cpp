@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <thread>
 
 namespace {
@@ -63,6 +66,151 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format) {
     return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, format);
 }
 
+namespace {
+
+// BT.601 limited-range coefficients in 15-bit fixed point.
+constexpr int kYR = 8414, kYG = 16519, kYB = 3208;
+constexpr int kUR = -4857, kUG = -9535, kUB = 14392;
+constexpr int kVR = 14392, kVG = -12051, kVB = -2341;
+
+inline std::uint8_t lumaOf(int b, int g, int r) {
+    return static_cast<std::uint8_t>((kYR * r + kYG * g + kYB * b + (16 << 15) + (1 << 14)) >> 15);
+}
+
+// Chroma from the sums of four pixels' channels (0..1020 each).
+inline std::uint8_t chromaOf(int cr, int cg, int cb, int b4, int g4, int r4) {
+    return static_cast<std::uint8_t>((cr * r4 + cg * g4 + cb * b4 + (128 << 17) + (1 << 16)) >> 17);
+}
+
+#if defined(__SSE2__)
+// Four pixels' luma from their BGRA bytes, as 32-bit lanes.
+inline __m128i lumaOf4(__m128i pixels, __m128i zero, __m128i coefficients, __m128i offset) {
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), coefficients);
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), coefficients);
+    // lo = {b0 kB + g0 kG, r0 kR, b1 kB + g1 kG, r1 kR}, hi the same for pixels 2 and 3.
+    const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), offset), 15);
+}
+
+// The channel sums of two 2x2 blocks (four columns of two rows) as 16-bit {b, g, r, a, b, g, r, a}.
+inline __m128i blockSums2(__m128i top, __m128i bottom, __m128i zero) {
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    return _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)), _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+}
+
+// Four blocks' chroma from their channel sums (two registers of two blocks each), as 32-bit lanes.
+inline __m128i chromaOf4(__m128i sums01, __m128i sums23, __m128i coefficients, __m128i offset) {
+    const __m128 l = _mm_castsi128_ps(_mm_madd_epi16(sums01, coefficients));
+    const __m128 h = _mm_castsi128_ps(_mm_madd_epi16(sums23, coefficients));
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), offset), 17);
+}
+
+// Eight 32-bit lanes (two registers, each 0..255) to eight bytes.
+inline void store8(std::uint8_t* out, __m128i a, __m128i b) {
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+// Four 32-bit lanes (each 0..255) to four bytes.
+inline void store4(std::uint8_t* out, __m128i a) {
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, a), _mm_setzero_si128());
+    const int word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &word, 4);
+}
+
+// Eight columns at a time; returns the column pairs done.
+int convertRowPairSSE2(const std::uint8_t* top, const std::uint8_t* bottom, int pairs, std::uint8_t* yTop,
+                       std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cy = _mm_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
+    const __m128i cu = _mm_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0);
+    const __m128i cv = _mm_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0);
+    const __m128i yOffset = _mm_set1_epi32((16 << 15) + (1 << 14));
+    const __m128i cOffset = _mm_set1_epi32((128 << 17) + (1 << 16));
+    int i = 0;
+    for (; i + 4 <= pairs; i += 4) {
+        const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i t0 = load(top + 8 * i), t1 = load(top + 8 * i + 16);
+        const __m128i b0 = load(bottom + 8 * i), b1 = load(bottom + 8 * i + 16);
+        store8(yTop + 2 * i, lumaOf4(t0, zero, cy, yOffset), lumaOf4(t1, zero, cy, yOffset));
+        store8(yBottom + 2 * i, lumaOf4(b0, zero, cy, yOffset), lumaOf4(b1, zero, cy, yOffset));
+        const __m128i s01 = blockSums2(t0, b0, zero), s23 = blockSums2(t1, b1, zero);
+        store4(u + i, chromaOf4(s01, s23, cu, cOffset));
+        store4(v + i, chromaOf4(s01, s23, cv, cOffset));
+    }
+    return i;
+}
+#endif
+
+// One pair of rows (the same row twice for an odd last row), by pairs of columns.
+void convertRowPair(const std::uint8_t* top, const std::uint8_t* bottom, int pairs, std::uint8_t* yTop,
+                    std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v) {
+    int i = 0;
+#if defined(__SSE2__)
+    i = convertRowPairSSE2(top, bottom, pairs, yTop, yBottom, u, v);
+#endif
+    for (; i < pairs; ++i) {
+        const std::uint8_t* a = top + 8 * i;
+        const std::uint8_t* c = bottom + 8 * i;
+        yTop[2 * i] = lumaOf(a[0], a[1], a[2]);
+        yTop[2 * i + 1] = lumaOf(a[4], a[5], a[6]);
+        yBottom[2 * i] = lumaOf(c[0], c[1], c[2]);
+        yBottom[2 * i + 1] = lumaOf(c[4], c[5], c[6]);
+        const int b4 = a[0] + a[4] + c[0] + c[4], g4 = a[1] + a[5] + c[1] + c[5], r4 = a[2] + a[6] + c[2] + c[6];
+        u[i] = chromaOf(kUR, kUG, kUB, b4, g4, r4);
+        v[i] = chromaOf(kVR, kVG, kVB, b4, g4, r4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 4:2:0 frame padded to even: chroma already covers the even size (its planes round up); the luma's
+// last column and row repeat into the padding.
+void padLumaEdge(AVFrame* dst, int width, int height) {
+    std::uint8_t* y = dst->data[0];
+    const int ls = dst->linesize[0];
+    if (dst->width > width)
+        for (int row = 0; row < height; ++row) y[row * ls + width] = y[row * ls + width - 1];
+    if (dst->height > height)
+        std::memcpy(y + height * ls, y + (height - 1) * ls, static_cast<std::size_t>(dst->width));
+}
+
+}  // namespace
+
+void bgraToYuv420p(const std::uint8_t* bgra, std::size_t stride, int width, int height, AVFrame* frame) {
+    if (!bgra || !frame || width <= 0 || height <= 0) return;
+    const int pairs = width / 2;
+    // Scratch row for a row pair's lone last row (its luma goes nowhere).
+    std::vector<std::uint8_t> spare(static_cast<std::size_t>(width) + 1);
+    for (int y = 0; y < height; y += 2) {
+        const bool lone = y + 1 >= height;
+        const std::uint8_t* top = bgra + static_cast<std::size_t>(y) * stride;
+        const std::uint8_t* bottom = lone ? top : top + stride;
+        std::uint8_t* yTop = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        std::uint8_t* yBottom = lone ? spare.data() : yTop + frame->linesize[0];
+        std::uint8_t* u = frame->data[1] + static_cast<std::ptrdiff_t>(y / 2) * frame->linesize[1];
+        std::uint8_t* v = frame->data[2] + static_cast<std::ptrdiff_t>(y / 2) * frame->linesize[2];
+        convertRowPair(top, bottom, pairs, yTop, yBottom, u, v);
+        if (width % 2) {
+            // The last column counts twice in its block.
+            const std::uint8_t* a = top + 4 * (width - 1);
+            const std::uint8_t* c = bottom + 4 * (width - 1);
+            yTop[width - 1] = lumaOf(a[0], a[1], a[2]);
+            yBottom[width - 1] = lumaOf(c[0], c[1], c[2]);
+            const int b4 = 2 * (a[0] + c[0]), g4 = 2 * (a[1] + c[1]), r4 = 2 * (a[2] + c[2]);
+            u[pairs] = chromaOf(kUR, kUG, kUB, b4, g4, r4);
+            v[pairs] = chromaOf(kVR, kVG, kVB, b4, g4, r4);
+        }
+    }
+}
+
 FramePtr FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat format, int width, int height,
                                  bool padToEven) {
     if (!buffer || width <= 0 || height <= 0) return nullptr;
@@ -73,10 +221,22 @@ FramePtr FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
         impl.frame->width == width && impl.frame->height == height && w2 == width && h2 == height) {
         return FramePtr(av_frame_clone(impl.frame.get()));
     }
+    const int sw = buffer->width(), sh = buffer->height();
+    if (impl.image && format == AV_PIX_FMT_YUV420P && sw == width && sh == height) {
+        // The writer's common case, a picture of the movie's size: converted straight from its rows.
+        FramePtr dst(av_frame_alloc());
+        dst->format = format;
+        dst->width = w2;
+        dst->height = h2;
+        if (av_frame_get_buffer(dst.get(), 64) < 0) return nullptr;
+        bgraToYuv420p(impl.image->data(), static_cast<std::size_t>(impl.image->stride()), width, height,
+                      dst.get());
+        padLumaEdge(dst.get(), width, height);
+        return dst;
+    }
     const std::uint8_t* srcData[4] = {nullptr, nullptr, nullptr, nullptr};
     int srcLines[4] = {0, 0, 0, 0};
     AVPixelFormat srcFormat;
-    const int sw = buffer->width(), sh = buffer->height();
     // swscale's vector code reads whole blocks past the end of a line: packed pixels are copied into
     // a padded frame first.
     FramePtr padded;
@@ -112,14 +272,7 @@ FramePtr FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
                                     nullptr, nullptr));
     if (!sws_) return nullptr;
     sws_scale(sws_.get(), srcData, srcLines, 0, sh, dst->data, dst->linesize);
-    if (format == AV_PIX_FMT_YUV420P) {
-        // Chroma already covers the even size (its planes round up); repeat the luma edge.
-        std::uint8_t* y = dst->data[0];
-        const int ls = dst->linesize[0];
-        if (w2 > width)
-            for (int row = 0; row < height; ++row) y[row * ls + width] = y[row * ls + width - 1];
-        if (h2 > height) std::memcpy(y + height * ls, y + (height - 1) * ls, static_cast<std::size_t>(w2));
-    }
+    if (format == AV_PIX_FMT_YUV420P) padLumaEdge(dst.get(), width, height);
     return dst;
 }
 

@@ -58,6 +58,12 @@ void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t matrix[
 // A pixel buffer over a decoded frame, which it keeps.
 CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
 
+// Writes BGRA pixels (rows `stride` bytes apart) into a 4:2:0 frame of at least width x height with
+// 8-bit planes (BT.601, limited range); chroma is the mean of each 2x2 block, an odd last column or row
+// counting twice. Only the frame's rows and columns inside width x height (rounded up for chroma) are
+// written.
+void bgraToYuv420p(const std::uint8_t* bgra, std::size_t stride, int width, int height, AVFrame* frame);
+
 // Converts a pixel buffer into a frame of the given pixel format and size. An odd width or height is
 // padded to even with the last column/row repeated when padToEven is set. The frame's pixels may be
 // shared with the buffer (a decoded frame of that format and size passes through untouched).

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -249,6 +250,63 @@ std::optional<std::string> encodePNG(const CGImageRef& image) {
     std::string out;
     if (cairo_surface_write_to_png_stream(image->surface(), writePNG, &out) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> encodePNGQuickly(const CGImageRef& image) {
+    if (!image) return std::nullopt;
+    const int w = image->width(), h = image->height();
+    const bool opaque = image->isOpaque();
+    const std::uint8_t* pixels = image->data();
+    std::string out;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * (opaque ? 3 : 4));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return std::nullopt;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * image->stride());
+        std::uint8_t* d = row.data();
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = src[x];
+            std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (opaque) {
+                *d++ = static_cast<std::uint8_t>(r), *d++ = static_cast<std::uint8_t>(g),
+                *d++ = static_cast<std::uint8_t>(b);
+                continue;
+            }
+            // Straight colour from premultiplied, rounded as Cairo's own PNG writer does.
+            const std::uint32_t a = p >> 24;
+            if (a == 0) {
+                r = g = b = 0;
+            } else if (a < 255) {
+                r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+            }
+            *d++ = static_cast<std::uint8_t>(r), *d++ = static_cast<std::uint8_t>(g),
+            *d++ = static_cast<std::uint8_t>(b), *d++ = static_cast<std::uint8_t>(a);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

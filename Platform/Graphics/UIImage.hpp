@@ -63,6 +63,9 @@ std::optional<std::string> UIImageJPEGRepresentation(const UIImagePtr& image, CG
 // Lower-level codecs shared by the image and media code.
 CGImageRef decodeImageData(const std::string& bytes);
 std::optional<std::string> encodePNG(const CGImageRef& image);
+// The same pixels with the quickest compression (zlib level 1, one filter): for a file that is read
+// back once and deleted, where the bytes saved are not worth the time.
+std::optional<std::string> encodePNGQuickly(const CGImageRef& image);
 std::optional<std::string> encodeJPEG(const CGImageRef& image, int quality);
 // Rasterises an SVG document at a scale; nullptr for invalid SVG. size receives its size in points.
 CGImageRef renderSVG(const std::string& bytes, CGFloat scale, CGSize* size);

@@ -36,6 +36,41 @@ TEST(UIImageTest, PngRoundTripKeepsPixelsAndAlpha) {
     EXPECT_NEAR(p[3], 128, 1);
 }
 
+TEST(UIImageTest, QuickPngDecodesToTheSamePixelsAsThePlainOne) {
+    // A translucent gradient over a translucent sample, and an opaque picture (written without alpha).
+    auto translucent = CGImage::create(37, 5);
+    cairo_t* cr = cairo_create(translucent->surface());
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
+    cairo_pattern_add_color_stop_rgba(ramp, 0, 0.9, 0.2, 0.1, 0);
+    cairo_pattern_add_color_stop_rgba(ramp, 1, 0.1, 0.7, 0.8, 1);
+    cairo_set_source(cr, ramp);
+    cairo_paint(cr);
+    cairo_pattern_destroy(ramp);
+    cairo_destroy(cr);
+    auto opaque = CGImage::create(9, 7);
+    cr = cairo_create(opaque->surface());
+    cairo_set_source_rgb(cr, 0.25, 0.5, 0.75);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    for (const auto& picture : {sample(), translucent, opaque}) {
+        const auto quick = encodePNGQuickly(picture), plain = encodePNG(picture);
+        ASSERT_TRUE(quick && plain);
+        const auto a = decodeImageData(*quick), b = decodeImageData(*plain);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->width(), picture->width());
+        ASSERT_EQ(a->height(), picture->height());
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x) {
+                std::uint8_t p[4], q[4];
+                a->pixelRGBA(x, y, p);
+                b->pixelRGBA(x, y, q);
+                ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{q[0], q[1], q[2], q[3]}))
+                    << x << "," << y;
+            }
+    }
+    EXPECT_FALSE(encodePNGQuickly(nullptr));
+}
+
 TEST(UIImageTest, JpegRoundTripIsCloseAndOpaque) {
     auto big = CGImage::create(32, 16);
     cairo_t* cr = cairo_create(big->surface());

@@ -140,7 +140,7 @@ TEST(TemplateBlendTest, AlphaTableAndBlendOfOnePixel) {
 TEST(TemplateBlendTest, IntegerLumaBlendMatchesTheFloatBlend) {
     // A frame large enough to be shared among workers, every alpha level, colours and photo all over
     // the range; the photo starts mid-frame and ends before it.
-    const std::size_t w = 512, h = 300, n = w * h, start = 37 * w + 11, photoPixels = 250 * w;
+    const std::size_t w = 1500, h = 1420, n = w * h, start = 37 * w + 11, photoPixels = 1300 * w + 3;
     std::vector<std::uint32_t> colour(n), photo(photoPixels), grey(n), floatOut(n), intOut(n);
     std::vector<std::uint8_t> luma(n);
     std::uint32_t state = 12345;
@@ -158,7 +158,18 @@ TEST(TemplateBlendTest, IntegerLumaBlendMatchesTheFloatBlend) {
     double squared = 0;
     int worst = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i < start || i >= start + photoPixels) ASSERT_EQ(intOut[i], colour[i]) << i;
+        if (i < start || i >= start + photoPixels) {
+            ASSERT_EQ(intOut[i], colour[i]) << i;
+        } else if (luma[i] == 255) {
+            ASSERT_EQ(intOut[i], colour[i]) << i;
+        } else {
+            // Exactly the truncated integer blend, whichever code path (vector or not) took the pixel.
+            const int a = luma[i];
+            const std::uint32_t p = photo[i - start];
+            for (auto channel : {red, green, blue})
+                ASSERT_EQ(channel(intOut[i]), (channel(colour[i]) * a + channel(p) * (255 - a)) / 255) << i;
+            ASSERT_EQ(intOut[i] >> 24, 0xFFu) << i;
+        }
         for (auto channel : {red, green, blue}) {
             const int d = channel(intOut[i]) - channel(floatOut[i]);
             squared += d * d;
@@ -254,6 +265,21 @@ TEST_F(FrameDecoderTest, LumaOnlyGivesTheGreyOfTheColourConversion) {
         EXPECT_LE(worst, 2) << i;
         EXPECT_EQ(dark, 0) << i;  // the limited range is stretched to the full one
         EXPECT_EQ(bright, 255) << i;
+    }
+}
+
+TEST(TemplateLumaTest, LimitedLumaStretchesAsTheGreyConversionForEveryLevel) {
+    // Every level twice over at each offset from 0 to 15, so that both the vector body and the tail
+    // see all of them.
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        std::vector<std::uint8_t> in(offset + 512 + 7), out(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i - offset);
+        QorvAssetFrameDecoder::stretchLimitedLuma(in.data() + offset, out.data() + offset, in.size() - offset);
+        for (std::size_t i = offset; i < in.size(); ++i) {
+            const int v = in[i];
+            const int expected = std::clamp(((v - 16) * 510 / 219 + 1) / 2, 0, 255);
+            ASSERT_EQ(out[i], expected) << "level " << v << " offset " << offset;
+        }
     }
 }
 
