@@ -1,5 +1,7 @@
 #include "AVFoundation/AVAssetWriter.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -704,11 +706,13 @@ bool AVAssetWriter::startWriting() {
             // One frame thread per core: libx264's own default (1.5 x the cores) holds more frames in
             // flight, which costs memory at 1080p for no speed.
             im.enc->thread_count = avf::workerThreads();
-            // libx264 gives its look-ahead one thread per six frame threads, which at 1080p leaves
-            // the frame threads waiting on it: half the frame threads keep them fed.
-            const std::string lookahead =
-                "lookahead-threads=" + std::to_string(std::max(1, im.enc->thread_count / 2));
-            av_opt_set(im.enc->priv_data, "x264-params", lookahead.c_str(), 0);
+            // libx264 gives its look-ahead one thread per six frame threads, which at 1080x1920 leaves
+            // the frame threads waiting on it; one per 480 rows (at most half the frame threads) keeps
+            // them fed, where more would only split a small picture's look-ahead into slivers.
+            char lookahead[40];
+            std::snprintf(lookahead, sizeof lookahead, "lookahead-threads=%d",
+                          std::clamp(im.enc->height / 480, 1, std::max(1, im.enc->thread_count / 2)));
+            av_opt_set(im.enc->priv_data, "x264-params", lookahead, 0);
             if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) im.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             av_opt_set(im.enc->priv_data, "preset", AVEncoderSettings::kX264Preset, 0);
             av_opt_set(im.enc->priv_data, "profile", "high", 0);
