@@ -15,6 +15,7 @@ extern "C" {
 #endif
 
 #include "AVFoundation/FFmpegHolders.hpp"
+#include "AVFoundation/FFmpegSupport.hpp"
 #include "Foundation/SystemLog.hpp"
 
 struct QorvAssetFrameDecoder::Impl {
@@ -286,6 +287,14 @@ bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
 
     bool full = f->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    const int matrix = matrixFor(f->colorspace);
+    if (!transposed && source == AV_PIX_FMT_YUV420P && cw == f->width && ch == f->height &&
+        frameBuffer->bytesPerPixel() == 4) {
+        // The common case, 4:2:0 at the buffer's size: converted straight into the buffer's rows.
+        avf::yuv420pToBgra(f, sws_getCoefficients(matrix), full, frameBuffer->pixels(), frameBuffer->bytesPerRow());
+        conversion_ = ColorConversion{matrix, full};
+        return true;
+    }
     if (!im.bgra || im.bgra->width != cw || im.bgra->height != ch) {
         im.bgra.reset(av_frame_alloc());
         im.bgra->format = AV_PIX_FMT_BGRA;
@@ -303,7 +312,6 @@ bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
                                       flags, nullptr, nullptr, nullptr));
     if (!im.sws) return false;
     SwsContext* sws = im.sws.get();
-    const int matrix = matrixFor(f->colorspace);
     if (sws != cached || matrix != im.swsMatrix || static_cast<int>(full) != im.swsFullRange) {
         sws_setColorspaceDetails(sws, sws_getCoefficients(matrix), full ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);

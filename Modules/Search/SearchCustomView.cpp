@@ -183,7 +183,7 @@ void SearchCustomView::constructPageView() {
             currentSubPageView = page;
         }
         page->tapCellSelectedBlock = [weak](NSInteger type, NSInteger index, const std::string& url, bool isSecret,
-                                            NSInteger secretIndex, const SearchSubPageItems& items,
+                                            NSInteger secretIndex, const SearchItems& items,
                                             const UICollectionViewCellPtr& cell, const CGRect& itemRect) {
             auto self = weak.lock();
             if (!self || !self->tapCellSelectedBlock) return;

@@ -47,7 +47,7 @@ public:
     // cell's frame here).
     using TapCellSelectedBlock = std::function<void(bool isLive, NSInteger index, const std::string& url,
                                                     bool isSecret, NSInteger secretIndex,
-                                                    const SearchSubPageItems& dataMuArr, const CGRect& frame)>;
+                                                    const SearchItems& dataMuArr, const CGRect& frame)>;
     TapCellSelectedBlock tapCellSelectedBlock;
     UIButtonPtr searchBarBtn;
     std::shared_ptr<UITextField> searchTF;

@@ -62,7 +62,7 @@ void SearchResultSubPageView::extensionRequetNetDataIsHotSearch(bool hot, const 
     ++search_;
     dataMuArr.clear();
     auto weak = weakOf(this);
-    requestNetDataWithCompleteBlock([weak](const SearchResultItems& list) {
+    requestNetDataWithCompleteBlock([weak](const SearchItems& list) {
         auto self = weak.lock();
         if (!self) return;
         if (list.empty()) SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kNothingFoundToast, nullptr);
@@ -71,7 +71,7 @@ void SearchResultSubPageView::extensionRequetNetDataIsHotSearch(bool hot, const 
 }
 
 void SearchResultSubPageView::requestNetDataWithCompleteBlock(
-    std::function<void(const SearchResultItems&)> complete) {
+    std::function<void(const SearchItems&)> complete) {
     if (page == 0) page = 1;
     const std::uint64_t search = search_;
     const int askedPage = page;
@@ -96,7 +96,7 @@ void SearchResultSubPageView::requestNetDataWithCompleteBlock(
 }
 
 void SearchResultSubPageView::takeAnswer(std::uint64_t search, int askedPage, const nlohmann::json* answer,
-                                         const std::function<void(const SearchResultItems&)>& complete) {
+                                         const std::function<void(const SearchItems&)>& complete) {
     // An answer for a search that has since been replaced.
     if (search != search_) return;
     requesting_ = false;
@@ -129,7 +129,7 @@ void SearchResultSubPageView::requestNextPage() {
         return;
     }
     auto weak = weakOf(this);
-    requestNetDataWithCompleteBlock([weak](const SearchResultItems&) {
+    requestNetDataWithCompleteBlock([weak](const SearchItems&) {
         if (auto self = weak.lock()) self->createSearchResultViewUI();
     });
 }

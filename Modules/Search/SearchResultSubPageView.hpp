@@ -22,25 +22,12 @@
 #include "Backend/DodoRadaduSuperModel.hpp"
 #include "Common/SuperCollectionView.hpp"
 #include "Detail/StaticPaperSubCollectionView.hpp"
+#include "Search/SearchItems.hpp"
 #include "UIKit/UIView.hpp"
 #include "UIKit/UIViewController.hpp"
 
 class SearchResultSubPageView;
 using SearchResultSubPageViewPtr = std::shared_ptr<SearchResultSubPageView>;
-
-// The items a page has loaded, in answer order: live items on a live page, static items on a static
-// page. The static list is shared with the static detail the page's screen opens.
-struct SearchResultItems {
-    std::vector<DodoRadaduSuperModelPtr> live;
-    StaticPaperListPtr statics = std::make_shared<StaticPaperList>();
-
-    std::size_t size() const { return live.size() + statics->size(); }
-    bool empty() const { return size() == 0; }
-    void clear() {
-        live.clear();
-        statics->clear();
-    }
-};
 
 class SearchResultSubPageView : public UIView, public BuadFeedMgrDelegate, public ABUFeedMgrDelegate {
 public:
@@ -57,7 +44,7 @@ public:
     // (type, item index, URL, secret flag, secret index, the page's items, the cell, {0, 0, item size}).
     using TapCellSelectedBlock = std::function<void(
         NSInteger type, NSInteger index, const std::string& url, bool isSecret, NSInteger secretIndex,
-        const SearchResultItems& list, const UICollectionViewCellPtr& cell, CGRect itemFrame)>;
+        const SearchItems& list, const UICollectionViewCellPtr& cell, CGRect itemFrame)>;
 
     // initWithFrame:searchResultSubPageViewType:rootVC: the page asks for its feed ads at once; the grid
     // and the search wait for extensionRequetNetDataIsHotSearch.
@@ -73,7 +60,7 @@ public:
     // The last page asked for (1-based) and the page count of the last good answer.
     int page = 0;
     int totalPageCount = 0;
-    SearchResultItems dataMuArr;
+    SearchItems dataMuArr;
     // A next page is under way: the scroll callback asks nothing more until the grid is built again.
     bool isScrollToEnd = false;
     SuperCollectionViewPtr collectionV;
@@ -92,7 +79,7 @@ public:
 
     // Asks for page `page` of the current search; the completion gets the list after a good answer or a
     // failure of the first page. A later page that fails steps the counter back and reloads the grid.
-    void requestNetDataWithCompleteBlock(std::function<void(const SearchResultItems&)> complete);
+    void requestNetDataWithCompleteBlock(std::function<void(const SearchItems&)> complete);
     void requestNextPage();
     // Builds the grid the first time; afterwards reloads it. Opens the latch either way.
     void createSearchResultViewUI();
@@ -113,7 +100,7 @@ public:
 
 private:
     void takeAnswer(std::uint64_t search, int askedPage, const nlohmann::json* answer,
-                    const std::function<void(const SearchResultItems&)>& complete);
+                    const std::function<void(const SearchItems&)>& complete);
     CGSize sizeForItemAt(NSInteger index);
     UICollectionViewCellPtr configureCell(UICollectionView& view, const NSIndexPath& indexPath);
     void didSelect(UICollectionView& view, const NSIndexPath& indexPath);

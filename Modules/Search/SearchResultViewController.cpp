@@ -152,7 +152,7 @@ void SearchResultViewController::createPageView() {
         pages.push_back(page);
         page->tapCellSelectedBlock = [weak](NSInteger type, NSInteger item, const std::string& url,
                                             bool isSecret, NSInteger secretIndex,
-                                            const SearchResultItems& list,
+                                            const SearchItems& list,
                                             const UICollectionViewCellPtr& cell, CGRect itemFrame) {
             auto self = weak.lock();
             if (!self) return;
@@ -202,7 +202,7 @@ void SearchResultViewController::tapPaperDetailWithIsLivePaper(bool isLive, NSIn
                                                                const std::string& imgUrl,
                                                                const CGRect& seeCellFrame, bool isSecret,
                                                                NSInteger secretIndex,
-                                                               const SearchResultItems& dataMuArr) {
+                                                               const SearchItems& dataMuArr) {
     auto weak = weakOf(this);
     auto backFrame = [weak](NSInteger current) {
         auto self = weak.lock();

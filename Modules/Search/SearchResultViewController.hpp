@@ -65,7 +65,7 @@ public:
     void tapCancelInResultAction();
     void tapPaperDetailWithIsLivePaper(bool isLive, NSInteger index, const std::string& imgUrl,
                                        const CGRect& seeCellFrame, bool isSecret, NSInteger secretIndex,
-                                       const SearchResultItems& dataMuArr);
+                                       const SearchItems& dataMuArr);
 
     // PageControlSuperViewDelegate.
     void selectedAtIndexDelegatePageView(NSInteger index, PageControlSuperView& pageView) override;

@@ -11,21 +11,12 @@
 #include "Backend/DodoRadaduSuperModel.hpp"
 #include "Backend/StaticPapersSuperModel.hpp"
 #include "Common/SuperCollectionView.hpp"
+#include "Search/SearchItems.hpp"
 #include "UIKit/UICollectionViewCell.hpp"
 #include "UIKit/UIView.hpp"
 
 class SearchSubPageView;
 using SearchSubPageViewPtr = std::shared_ptr<SearchSubPageView>;
-
-// The items a page has loaded, in order: live items on the live list, static items on the static one
-// (shared by reference with the static detail the page opens).
-struct SearchSubPageItems {
-    std::vector<DodoRadaduSuperModelPtr> live;
-    std::shared_ptr<std::vector<StaticPapersSuperModelPtr>> statics =
-        std::make_shared<std::vector<StaticPapersSuperModelPtr>>();
-
-    std::size_t size() const { return live.size() + statics->size(); }
-};
 
 class SearchSubPageView : public UIView {
 public:
@@ -44,7 +35,7 @@ public:
     // {0, 0, item width, item height}).
     using TapCellSelectedBlock =
         std::function<void(NSInteger pageType, NSInteger index, const std::string& url, bool isSecret,
-                           NSInteger secretIndex, const SearchSubPageItems& dataMuArr,
+                           NSInteger secretIndex, const SearchItems& dataMuArr,
                            const UICollectionViewCellPtr& cell, const CGRect& itemRect)>;
 
     // Stores the type; loads nothing.
@@ -53,7 +44,7 @@ public:
 
     NSInteger subPageViewType = kTypeLive;
     bool isRequestNetDataFlag = false;
-    SearchSubPageItems dataMuArr;
+    SearchItems dataMuArr;
     // The page asked for last, and the page count the server gave last (never replaced by 0).
     int page = 0;
     int totalPageCount = 0;

@@ -74,7 +74,7 @@ void SearchViewController::configUIInSearchVC() {
         if (auto self = weak.lock()) self->tapSearchButton(text);
     };
     searchCView->tapCellSelectedBlock = [weak](bool isLive, NSInteger index, const std::string& url, bool isSecret,
-                                               NSInteger secretIndex, const SearchSubPageItems& items,
+                                               NSInteger secretIndex, const SearchItems& items,
                                                const CGRect& frame) {
         if (auto self = weak.lock())
             self->tapPaperDetailWithIsLivePaper(isLive, index, url, frame, isSecret, secretIndex, items);
@@ -141,7 +141,7 @@ void SearchViewController::tapViewToResignFirstRespond() {
 void SearchViewController::tapPaperDetailWithIsLivePaper(bool isLivePaper, NSInteger currentIndex,
                                                          const std::string& imgUrl, const CGRect& seeCellFrame,
                                                          bool isSecret, NSInteger secretIndex,
-                                                         const SearchSubPageItems& dataMuArr) {
+                                                         const SearchItems& dataMuArr) {
     // The search view starts below the status-bar allowance: frames in it move down by that much.
     const CGFloat top = statusAllowance();
     const CGRect frame = CGRectOffset(seeCellFrame, 0, top);

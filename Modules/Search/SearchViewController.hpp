@@ -58,7 +58,7 @@ public:
     // zooming from and back to the item's cell (frame in the view's coordinates).
     void tapPaperDetailWithIsLivePaper(bool isLivePaper, NSInteger currentIndex, const std::string& imgUrl,
                                        const CGRect& seeCellFrame, bool isSecret, NSInteger secretIndex,
-                                       const SearchSubPageItems& dataMuArr);
+                                       const SearchItems& dataMuArr);
     // With the page's switch on, one interstitial for each opening.
     void showBuadInterstitialAd();
 };

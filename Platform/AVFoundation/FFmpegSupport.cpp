@@ -4,6 +4,8 @@
 
 #include "AVFoundation/AVError.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -182,7 +184,95 @@ void padLumaEdge(AVFrame* dst, int width, int height) {
         std::memcpy(y + height * ls, y + (height - 1) * ls, static_cast<std::size_t>(dst->width));
 }
 
+// Fixed-point (6 fractional bits) terms of a YUV to RGB conversion.
+struct RgbTerms {
+    int yg;    // luma gain: (Y × 257 × yg) >> 16 is Y × gain × 64
+    int bias;  // luma offset (16 × gain × 64 for a limited range), less the rounding half
+    int ub, ug, vg, vr;
+};
+
+RgbTerms rgbTerms(const int matrix[4], bool fullRange) {
+    const double gain = fullRange ? 1.0 : 255.0 / 219.0;
+    // The tables hold the chroma gains of a limited range; a full range has them at 224/255.
+    const double chroma = (fullRange ? 224.0 / 255.0 : 1.0) * 64.0 / 65536.0;
+    RgbTerms t;
+    t.yg = static_cast<int>(std::lround(gain * 64.0 * 65536.0 / 257.0));
+    t.bias = (fullRange ? 0 : static_cast<int>(std::lround(16.0 * gain * 64.0))) - 32;
+    t.vr = static_cast<int>(std::lround(matrix[0] * chroma));
+    t.ub = static_cast<int>(std::lround(matrix[1] * chroma));
+    t.ug = static_cast<int>(std::lround(matrix[2] * chroma));
+    t.vg = static_cast<int>(std::lround(matrix[3] * chroma));
+    return t;
+}
+
+inline std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// One row, pixel by pixel from column x; the arithmetic of the vector form, lane for lane.
+void yuvRowToBgraFrom(int x, int width, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                      const RgbTerms& t, std::uint8_t* out) {
+    for (; x < width; ++x) {
+        const int luma = ((y[x] * 257) * t.yg >> 16) - t.bias;
+        const int cu = u[x / 2] - 128, cv = v[x / 2] - 128;
+        out[4 * x] = clampByte((luma + t.ub * cu) >> 6);
+        out[4 * x + 1] = clampByte((luma - t.ug * cu - t.vg * cv) >> 6);
+        out[4 * x + 2] = clampByte((luma + t.vr * cv) >> 6);
+        out[4 * x + 3] = 255;
+    }
+}
+
+#if defined(__SSE2__)
+// Eight pixels at a time; returns the columns done. Sums saturate only far outside 0..255.
+int yuvRowToBgraSSE2(int width, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                     const RgbTerms& t, std::uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i yg = _mm_set1_epi16(static_cast<short>(t.yg));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(t.bias));
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i ub = _mm_set1_epi16(static_cast<short>(t.ub)), ug = _mm_set1_epi16(static_cast<short>(t.ug));
+    const __m128i vg = _mm_set1_epi16(static_cast<short>(t.vg)), vr = _mm_set1_epi16(static_cast<short>(t.vr));
+    const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i y8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x));
+        std::int32_t u4, v4;
+        std::memcpy(&u4, u + x / 2, 4);
+        std::memcpy(&v4, v + x / 2, 4);
+        // Each chroma sample twice, as 16-bit values less 128.
+        __m128i cu = _mm_cvtsi32_si128(u4), cv = _mm_cvtsi32_si128(v4);
+        cu = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(cu, cu), zero), c128);
+        cv = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(cv, cv), zero), c128);
+        const __m128i luma = _mm_sub_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(y8, y8), yg), bias);
+        const __m128i b = _mm_srai_epi16(_mm_adds_epi16(luma, _mm_mullo_epi16(ub, cu)), 6);
+        const __m128i g =
+            _mm_srai_epi16(_mm_subs_epi16(_mm_subs_epi16(luma, _mm_mullo_epi16(ug, cu)), _mm_mullo_epi16(vg, cv)), 6);
+        const __m128i r = _mm_srai_epi16(_mm_adds_epi16(luma, _mm_mullo_epi16(vr, cv)), 6);
+        const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, zero), _mm_packus_epi16(g, zero));
+        const __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, zero), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(bg, ra));
+    }
+    return x;
+}
+#endif
+
 }  // namespace
+
+void yuv420pToBgra(const AVFrame* frame, const int matrix[4], bool fullRange, std::uint8_t* bgra,
+                   std::size_t stride) {
+    if (!frame || !bgra || frame->width <= 0 || frame->height <= 0) return;
+    const RgbTerms t = rgbTerms(matrix, fullRange);
+    for (int row = 0; row < frame->height; ++row) {
+        const std::uint8_t* y = frame->data[0] + static_cast<std::ptrdiff_t>(row) * frame->linesize[0];
+        const std::uint8_t* u = frame->data[1] + static_cast<std::ptrdiff_t>(row / 2) * frame->linesize[1];
+        const std::uint8_t* v = frame->data[2] + static_cast<std::ptrdiff_t>(row / 2) * frame->linesize[2];
+        std::uint8_t* out = bgra + static_cast<std::size_t>(row) * stride;
+        int x = 0;
+#if defined(__SSE2__)
+        x = yuvRowToBgraSSE2(frame->width, y, u, v, t, out);
+#endif
+        yuvRowToBgraFrom(x, frame->width, y, u, v, t, out);
+    }
+}
 
 void bgraToYuv420p(const std::uint8_t* bgra, std::size_t stride, int width, int height, AVFrame* frame) {
     if (!bgra || !frame || width <= 0 || height <= 0) return;

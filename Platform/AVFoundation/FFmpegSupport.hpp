@@ -64,6 +64,12 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
 // written.
 void bgraToYuv420p(const std::uint8_t* bgra, std::size_t stride, int width, int height, AVFrame* frame);
 
+// Writes a 4:2:0 frame with 8-bit planes as opaque BGRA rows (`stride` bytes apart) of the frame's
+// size. matrix is {crv, cbu, cgu, cgv} as swscale's coefficient tables give them (16.16); fullRange
+// says the frame's luma spans 0..255 rather than 16..235. Within a level or two of swscale.
+void yuv420pToBgra(const AVFrame* frame, const int matrix[4], bool fullRange, std::uint8_t* bgra,
+                   std::size_t stride);
+
 // Converts a pixel buffer into a frame of the given pixel format and size. An odd width or height is
 // padded to even with the last column/row repeated when padToEven is set. The frame's pixels may be
 // shared with the buffer (a decoded frame of that format and size passes through untouched).

@@ -344,7 +344,7 @@ TEST_F(SearchHotListTest, ATapHandsOverTheItemAndTheCellIsFoundForTheWayBack) {
         CGRect rect = CGRectZero;
     } tap;
     list->tapCellSelectedBlock = [&](NSInteger type, NSInteger index, const std::string& url, bool secret,
-                                     NSInteger secretIndex, const SearchSubPageItems& items,
+                                     NSInteger secretIndex, const SearchItems& items,
                                      const UICollectionViewCellPtr& cell, const CGRect& rect) {
         tap = {type, index, secretIndex, url, secret, items.live.size(), cell, rect};
     };
