@@ -46,17 +46,22 @@ inline UIEdgeInsets UIEdgeInsetsMake(CGFloat t, CGFloat l, CGFloat b, CGFloat r)
     return {t, l, b, r};
 }
 
+// std::fmin and std::fmax, inline: a NaN operand yields the other one. (The library calls cost more
+// than the rectangle arithmetic around them in the renderer's walks.)
+inline CGFloat cgFmin(CGFloat a, CGFloat b) { return (a < b || b != b) ? a : b; }
+inline CGFloat cgFmax(CGFloat a, CGFloat b) { return (a > b || b != b) ? a : b; }
+
 inline CGFloat CGRectGetMinX(const CGRect& r) {
-    return std::fmin(r.origin.x, r.origin.x + r.size.width);
+    return cgFmin(r.origin.x, r.origin.x + r.size.width);
 }
 inline CGFloat CGRectGetMinY(const CGRect& r) {
-    return std::fmin(r.origin.y, r.origin.y + r.size.height);
+    return cgFmin(r.origin.y, r.origin.y + r.size.height);
 }
 inline CGFloat CGRectGetMaxX(const CGRect& r) {
-    return std::fmax(r.origin.x, r.origin.x + r.size.width);
+    return cgFmax(r.origin.x, r.origin.x + r.size.width);
 }
 inline CGFloat CGRectGetMaxY(const CGRect& r) {
-    return std::fmax(r.origin.y, r.origin.y + r.size.height);
+    return cgFmax(r.origin.y, r.origin.y + r.size.height);
 }
 inline CGFloat CGRectGetMidX(const CGRect& r) {
     return r.origin.x + r.size.width / 2;
@@ -135,10 +140,10 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransfor
                           CGPointApplyAffineTransform({CGRectGetMaxX(r), CGRectGetMaxY(r)}, t)};
     CGFloat minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
     for (const auto& q : p) {
-        minX = std::fmin(minX, q.x);
-        maxX = std::fmax(maxX, q.x);
-        minY = std::fmin(minY, q.y);
-        maxY = std::fmax(maxY, q.y);
+        minX = cgFmin(minX, q.x);
+        maxX = cgFmax(maxX, q.x);
+        minY = cgFmin(minY, q.y);
+        maxY = cgFmax(maxY, q.y);
     }
     return {{minX, minY}, {maxX - minX, maxY - minY}};
 }
@@ -155,10 +160,10 @@ inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) {
            CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
 }
 inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
-    const CGFloat x0 = std::fmax(CGRectGetMinX(a), CGRectGetMinX(b)),
-                  y0 = std::fmax(CGRectGetMinY(a), CGRectGetMinY(b));
-    const CGFloat x1 = std::fmin(CGRectGetMaxX(a), CGRectGetMaxX(b)),
-                  y1 = std::fmin(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    const CGFloat x0 = cgFmax(CGRectGetMinX(a), CGRectGetMinX(b)),
+                  y0 = cgFmax(CGRectGetMinY(a), CGRectGetMinY(b));
+    const CGFloat x1 = cgFmin(CGRectGetMaxX(a), CGRectGetMaxX(b)),
+                  y1 = cgFmin(CGRectGetMaxY(a), CGRectGetMaxY(b));
     if (x1 <= x0 || y1 <= y0)
         return CGRectZero;  // the platform gives CGRectNull; callers here test emptiness
     return {{x0, y0}, {x1 - x0, y1 - y0}};
@@ -166,10 +171,10 @@ inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
 inline CGRect CGRectUnion(const CGRect& a, const CGRect& b) {
     if (CGRectIsEmpty(a)) return b;
     if (CGRectIsEmpty(b)) return a;
-    const CGFloat x0 = std::fmin(CGRectGetMinX(a), CGRectGetMinX(b)),
-                  y0 = std::fmin(CGRectGetMinY(a), CGRectGetMinY(b));
-    const CGFloat x1 = std::fmax(CGRectGetMaxX(a), CGRectGetMaxX(b)),
-                  y1 = std::fmax(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    const CGFloat x0 = cgFmin(CGRectGetMinX(a), CGRectGetMinX(b)),
+                  y0 = cgFmin(CGRectGetMinY(a), CGRectGetMinY(b));
+    const CGFloat x1 = cgFmax(CGRectGetMaxX(a), CGRectGetMaxX(b)),
+                  y1 = cgFmax(CGRectGetMaxY(a), CGRectGetMaxY(b));
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 inline CGRect CGRectInset(const CGRect& r, CGFloat dx, CGFloat dy) {
