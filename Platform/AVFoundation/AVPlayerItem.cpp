@@ -94,7 +94,8 @@ int PlayerMedia::open() {
     av_dict_free(&options);
     if (r >= 0) format.reset(context);
     readSinceOpen = false;
-    needsReopen = false;
+    // A failed open (an interrupted one included) leaves no input: the next decoder run tries again.
+    needsReopen = r < 0;
     return r;
 }
 

@@ -100,7 +100,8 @@ bool PlayerDecoder::openCodecs() {
 
 void PlayerDecoder::run(double from) {
     bool ok = true;
-    if (media_->needsReopen) ok = media_->open() >= 0;
+    // An input that was interrupted, or whose reopening failed, is opened afresh.
+    if (media_->needsReopen || !media_->format) ok = media_->open() >= 0;
     ok = ok && openCodecs();
     if (ok && (media_->readSinceOpen || from > 0)) {
         const auto target = static_cast<std::int64_t>((from + media_->startOffset) * AV_TIME_BASE);

@@ -14,6 +14,7 @@
 #include "AVFoundation/AVPlayerItem.hpp"
 #include "AVFoundation/AVPlayerLayer.hpp"
 #include "AVFoundation/AudioOutput.hpp"
+#include "AVFoundation/PlayerDecoder.hpp"
 #include "AVFoundation/PlayerMedia.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -208,6 +209,32 @@ TEST_F(PlayerTest, CancellingLoadingStopsAStalledOpenAndLeavesTheStatusUnknown) 
     RunLoop::main().drain();
     EXPECT_EQ(item->status.get(), AVPlayerItemStatus::Unknown);
     EXPECT_FALSE(item->error());
+}
+
+TEST_F(PlayerTest, ADecoderRunAfterAFailedReopenOpensTheInputAgain) {
+    const std::string path = clip("reopen.mp4", {.seconds = 1});
+    auto item = AVPlayerItem::playerItemWithURL(path);
+    ASSERT_TRUE(waitForStatus(item));
+    const auto media = item->media();
+    PlayerDecoder decoder(media, nullptr);
+    auto decodes = [&] {
+        decoder.start(0, true, false);
+        const bool framed =
+            RunLoop::main().waitFor([&] { return !std::isnan(decoder.nextFrameTime()) || decoder.reachedEnd(); });
+        const bool any = !std::isnan(decoder.nextFrameTime());
+        decoder.stop();
+        return framed && any;
+    };
+    EXPECT_TRUE(decodes());
+    // The input is gone when a run reopens it (as after an interrupted read): nothing comes, and the
+    // media is left without an input.
+    media->url = path + ".missing";
+    media->needsReopen = true;
+    EXPECT_FALSE(decodes());
+    EXPECT_FALSE(media->format);
+    // Back again: the next run opens it afresh instead of reading from no input.
+    media->url = path;
+    EXPECT_TRUE(decodes());
 }
 
 TEST_F(PlayerTest, FramesFollowTheClockAndTheEndIsAnnouncedOnce) {
