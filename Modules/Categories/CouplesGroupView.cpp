@@ -159,19 +159,8 @@ void CouplesGroupView::createCouplesGroupViewUIWithRefresh() {
         if (!self) return view.dequeueReusableSupplementaryViewOfKind(kind, kFooterId, indexPath);
         return self->sectionFooter(view, kind, indexPath);
     };
-    grid->cellForItem = [weak](UICollectionView& view,
-                               const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        auto self = weak.lock();
-        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
-        return self->configureCell(view, indexPath);
-    };
-    grid->didSelectItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) {
-        if (auto self = weak.lock()) self->didSelect(view, indexPath);
-    };
-    grid->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
-        if (auto self = weak.lock()) self->didScroll(scrollView);
-    };
-    grid->scrollViewDidEndDeceleratingBlock = [](UIScrollView&) {};
+    forwardGridToOwner(*grid, weak, kCellId, &CouplesGroupView::configureCell, &CouplesGroupView::didSelect,
+                       &CouplesGroupView::didScroll);
     collectionV = grid;
     addSubview(grid);
 }

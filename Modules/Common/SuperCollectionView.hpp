@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "UIKit/UICollectionView.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
@@ -94,3 +95,35 @@ private:
     struct Answers;
     std::shared_ptr<Answers> answers_;
 };
+
+// Items and lines `gap` points apart, every section `side` points in from the left and the right.
+inline void setGridSpacing(SuperCollectionView& grid, CGFloat gap, CGFloat side) {
+    grid.horizontalDis = [gap](UICollectionView&, UICollectionViewLayout&, NSInteger) { return gap; };
+    grid.verticalDis = [gap](UICollectionView&, UICollectionViewLayout&, NSInteger) { return gap; };
+    grid.insetForSectionAtIndex = [side](UICollectionView&, UICollectionViewLayout&, NSInteger) {
+        return UIEdgeInsetsMake(0, side, 0, side);
+    };
+}
+
+// Hands the grid's cells, taps and scrolling to its owner's members, the owner held weakly (a bare
+// cell of reuseId once it is gone); the end of a deceleration is ignored.
+template <class Owner>
+void forwardGridToOwner(SuperCollectionView& grid, std::weak_ptr<Owner> weak, const std::string& reuseId,
+                        UICollectionViewCellPtr (std::type_identity_t<Owner>::*cell)(UICollectionView&,
+                                                                                     const NSIndexPath&),
+                        void (std::type_identity_t<Owner>::*select)(UICollectionView&, const NSIndexPath&),
+                        void (std::type_identity_t<Owner>::*scroll)(UIScrollView&)) {
+    grid.cellForItem = [weak, reuseId, cell](UICollectionView& view,
+                                             const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
+        auto self = weak.lock();
+        if (!self) return view.dequeueReusableCellWithReuseIdentifier(reuseId, indexPath);
+        return ((*self).*cell)(view, indexPath);
+    };
+    grid.didSelectItem = [weak, select](UICollectionView& view, const NSIndexPath& indexPath) {
+        if (auto self = weak.lock()) ((*self).*select)(view, indexPath);
+    };
+    grid.scrollViewDidScrollInCV = [weak, scroll](UIScrollView& scrollView) {
+        if (auto self = weak.lock()) ((*self).*scroll)(scrollView);
+    };
+    grid.scrollViewDidEndDeceleratingBlock = [](UIScrollView&) {};
+}

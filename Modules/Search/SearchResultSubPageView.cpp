@@ -163,24 +163,9 @@ void SearchResultSubPageView::createSearchResultViewUI() {
         auto self = weak.lock();
         return self ? self->sizeForItemAt(indexPath.item) : CGSizeZero;
     };
-    grid->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(6); };
-    grid->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(6); };
-    grid->insetForSectionAtIndex = [](UICollectionView&, UICollectionViewLayout&, NSInteger) {
-        return UIEdgeInsetsMake(0, 12, 0, 12);
-    };
-    grid->cellForItem = [weak](UICollectionView& view,
-                               const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        auto self = weak.lock();
-        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
-        return self->configureCell(view, indexPath);
-    };
-    grid->didSelectItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) {
-        if (auto self = weak.lock()) self->didSelect(view, indexPath);
-    };
-    grid->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
-        if (auto self = weak.lock()) self->didScroll(scrollView);
-    };
-    grid->scrollViewDidEndDeceleratingBlock = [](UIScrollView&) {};
+    setGridSpacing(*grid, 6, 12);
+    forwardGridToOwner(*grid, weak, kCellId, &SearchResultSubPageView::configureCell,
+                       &SearchResultSubPageView::didSelect, &SearchResultSubPageView::didScroll);
     collectionV = grid;
     addSubview(grid);
 }

@@ -103,23 +103,9 @@ void SearchSubPageView::createSubPageViewUIWithRefresh() {
         auto self = weak.lock();
         return self ? self->itemSize() : CGSizeZero;
     };
-    grid->horizontalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(6); };
-    grid->verticalDis = [](UICollectionView&, UICollectionViewLayout&, NSInteger) { return CGFloat(6); };
-    grid->insetForSectionAtIndex = [](UICollectionView&, UICollectionViewLayout&, NSInteger) {
-        return UIEdgeInsetsMake(0, 12, 0, 12);
-    };
-    grid->cellForItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) -> UICollectionViewCellPtr {
-        auto self = weak.lock();
-        if (!self) return view.dequeueReusableCellWithReuseIdentifier(kCellId, indexPath);
-        return self->cellForItem(view, indexPath);
-    };
-    grid->didSelectItem = [weak](UICollectionView& view, const NSIndexPath& indexPath) {
-        if (auto self = weak.lock()) self->didSelect(view, indexPath);
-    };
-    grid->scrollViewDidScrollInCV = [weak](UIScrollView& scrollView) {
-        if (auto self = weak.lock()) self->didScroll(scrollView);
-    };
-    grid->scrollViewDidEndDeceleratingBlock = [](UIScrollView&) {};
+    setGridSpacing(*grid, 6, 12);
+    forwardGridToOwner(*grid, weak, kCellId, &SearchSubPageView::cellForItem, &SearchSubPageView::didSelect,
+                       &SearchSubPageView::didScroll);
     collectionV = grid;
     addSubview(grid);
 }
