@@ -3,8 +3,13 @@
 // extension, a Cache-Control lifetime) on threads of its own. No request reaches a file outside the
 // folder: each file is opened below the folder's descriptor without following any symbolic link, and
 // served from that descriptor, so a file swapped for a link between requests is refused.
+//
+// No client can hold the server: a connection's request is read by one I/O thread without blocking
+// and must arrive whole within the request deadline, or the connection is closed; only complete
+// requests reach the workers, and each write of an answer must make progress within a bound. stop()
+// closes the listener and every open connection at once and never waits on a client.
 
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,12 +18,6 @@
 #include <string>
 #include <thread>
 #include <utility>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 class FileServer {
 public:
@@ -31,6 +30,11 @@ public:
     // Seconds sent as Cache-Control max-age; applies to requests answered afterwards.
     void setCacheMaxAge(long seconds);
 
+    // How long a connection has, from its acceptance, to send its whole request (line, headers and
+    // any body); one that is slower is closed. Applies from the next start().
+    static constexpr std::chrono::milliseconds kDefaultRequestDeadline{4000};
+    void setRequestDeadline(std::chrono::milliseconds deadline);
+
     // Serves only the files of these names directly in the folder, each at "/<name>" (its
     // percent-encoded form as the client sends it); every other path, a folder and an encoded
     // traversal included, is refused with 404. Applies to requests answered afterwards.
@@ -40,8 +44,9 @@ public:
     // Returns once the server accepts connections.
     bool start(std::string* error = nullptr);
     bool isRunning() const;
-    // Stops accepting, finishes the requests in progress and joins the server's threads. The server can
-    // be started again.
+    // Closes the listener, so the port is free on return, and every open connection, whatever its
+    // client is doing; the server's threads are joined off the calling thread, waited for a bounded
+    // time and otherwise left to end by themselves. The server can be started again.
     void stop();
 
     // The bound port while running, else the configured one.
@@ -52,26 +57,15 @@ public:
     static std::string mimeTypeForPath(const std::filesystem::path& path);
 
 private:
-    // The folder while it is served: its descriptor (closed with the last handler) and canonical path.
-    struct ServedFolder {
-        ServedFolder(int fd, std::filesystem::path path) : fd(fd), path(std::move(path)) {}
-        ~ServedFolder();
-        ServedFolder(const ServedFolder&) = delete;
-        ServedFolder& operator=(const ServedFolder&) = delete;
-        const int fd;
-        const std::filesystem::path path;
-    };
-
-    void handle(const httplib::Request& request, httplib::Response& response,
-                const ServedFolder& folder) const;
+    struct Settings;
+    struct Core;
 
     std::filesystem::path root_;
     int configuredPort_;
-    int boundPort_ = 0;
-    std::atomic<long> cacheMaxAge_{3600};
-    mutable std::mutex namesMutex_;
-    std::optional<std::set<std::string>> servedNames_;
+    std::chrono::milliseconds requestDeadline_ = kDefaultRequestDeadline;
+    // Shared with the request handler, which may outlive this object for a moment after stop().
+    std::shared_ptr<Settings> settings_;
     mutable std::mutex mutex_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::shared_ptr<Core> core_;
+    int boundPort_ = 0;
 };

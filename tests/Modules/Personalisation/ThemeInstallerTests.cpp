@@ -10,6 +10,7 @@
 #include "Foundation/HandOff.hpp"
 #include "Foundation/PropertyListCodec.hpp"
 #include "Personalisation/ThemePaperInstallViewController.hpp"
+#include "Platform/Network/SlowClient.hpp"
 #include "ThemeTestSupport.hpp"
 #include "UIKit/UIImageView.hpp"
 
@@ -177,6 +178,33 @@ TEST_F(ThemeInstallerTest, InstallButtonWantsAPickAndTheTutorialKeepsTheSelectio
     EXPECT_TRUE(gone.expired());
     httplib::Client client("127.0.0.1", port);
     EXPECT_FALSE(client.Get("/"));
+}
+
+// A local client still sending its request when the user goes back does not hold the screen: it pops
+// with its transition, and its server's port is free.
+TEST_F(ThemeInstallerTest, BackWithAClientStillSendingPopsAtOnceAndFreesThePort) {
+    auto installer = openInstaller();
+    ASSERT_TRUE(installer->webServer && installer->webServer->isRunning());
+    const int port = installer->webServer->port();
+    SlowClient client(port, "GET /profile HTTP/1.1\r\nX-Slow: 1", std::chrono::milliseconds(200));
+    ASSERT_TRUE(client.connected());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::weak_ptr<ThemePaperInstallViewController> gone = installer;
+    const auto back = installer->installV->navView->navSuperBackBtn;
+    installer.reset();
+    const auto start = std::chrono::steady_clock::now();
+    press(back);
+    advance(UIViewController::kTransitionDuration + 0.1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_NE(navigation->topViewController(), gone.lock());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(client.closedByServerWithin(std::chrono::seconds(1)));
+    FileServer next(AppContainer::documentsPath(), port);
+    std::string error;
+    EXPECT_TRUE(next.start(&error)) << error;
 }
 
 TEST_F(ThemeInstallerTest, InstallWritesServesAndHandsTheProfileToSafariAndSettings) {

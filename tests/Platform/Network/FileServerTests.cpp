@@ -1,21 +1,30 @@
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Network/FileServer.hpp"
+#include "SlowClient.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace {
@@ -269,6 +278,93 @@ TEST_P(FileServerResolutionTest, AFileSwappedForALinkDuringRequestsIsNeverServed
     swapper.join();
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(unexpected, 0);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Clients that send their request a byte a second, more of them than a pool of workers would have,
+// do not keep another client's request from being answered at once.
+TEST_F(FileServerTest, ClientsSendingTheirRequestSlowlyDoNotDelayOthers) {
+    const int slowCount = int(std::max(8u, std::thread::hardware_concurrency())) + 4;
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (int i = 0; i < slowCount && i < 40; ++i) {
+        slow.push_back(std::make_unique<SlowClient>(server.port(), "GET /digits.txt HTTP/1.1\r\nX-Slow: 1",
+                                                    std::chrono::milliseconds(1000)));
+        ASSERT_TRUE(slow.back()->connected());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const auto start = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(FileServer::kDefaultRequestDeadline));
+    auto res = client.Get("/digits.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "0123456789");
+    EXPECT_LT(secondsSince(start), std::chrono::duration<double>(FileServer::kDefaultRequestDeadline).count());
+}
+
+// A client whose request is not whole by the deadline is cut off, however steadily it sends; one
+// that sends nothing is cut off too, and one whose head never ends is cut off once it is too long.
+TEST_F(FileServerTest, ARequestNotWholeByTheDeadlineIsCutOff) {
+    server.stop();
+    server.setRequestDeadline(std::chrono::milliseconds(300));
+    ASSERT_TRUE(server.start());
+    const struct {
+        const char* what;
+        std::string text;
+        std::chrono::milliseconds interval;
+    } cases[] = {
+        {"a byte every 50 ms", "GET /digits.txt HTTP/1.1\r\nX-Slow: 1", std::chrono::milliseconds(50)},
+        {"nothing", "", std::chrono::milliseconds(0)},
+        {"a head that never ends", "GET /digits.txt HTTP/1.1\r\n" + std::string(64 * 1024, 'x'),
+         std::chrono::milliseconds(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        SlowClient client(server.port(), c.text, c.interval);
+        ASSERT_TRUE(client.connected());
+        EXPECT_TRUE(client.closedByServerWithin(std::chrono::seconds(3)));
+        EXPECT_LT(secondsSince(start), 3);
+    }
+    // The server goes on answering.
+    auto res = get("/digits.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "0123456789");
+}
+
+// Stopping never waits on a client: one still sending its request, or one that asked for a large
+// file and reads none of it. The port is free on return.
+TEST_F(FileServerTest, StopReturnsAtOnceWhateverItsClientsDo) {
+    std::string large(16 * 1024 * 1024, 'a');
+    writeFile(site / "large.bin", large);
+    const struct {
+        const char* what;
+        std::string text;
+        std::chrono::milliseconds interval;
+        int receiveBuffer;
+    } cases[] = {
+        {"still sending its request", "GET /digits.txt HTTP/1.1\r\nX-Slow: 1", std::chrono::milliseconds(200), 0},
+        {"not reading the answer", "GET /large.bin HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::milliseconds(0), 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!server.isRunning()) ASSERT_TRUE(server.start());
+        const int port = server.port();
+        SlowClient client(port, c.text, c.interval, c.receiveBuffer);
+        ASSERT_TRUE(client.connected());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = std::chrono::steady_clock::now();
+        server.stop();
+        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_FALSE(server.isRunning());
+        EXPECT_TRUE(client.closedByServerWithin(std::chrono::seconds(1)));
+        FileServer next(site, port);
+        std::string error;
+        EXPECT_TRUE(next.start(&error)) << error;
+    }
 }
 
 TEST_F(FileServerTest, StopsAndStartsAgain) {
