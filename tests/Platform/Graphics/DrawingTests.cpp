@@ -38,7 +38,7 @@ TEST(UIFontTest, NamesResolveToInstalledFacesOrNil) {
         const char* name;
         const char* family;  // nullptr: no font
     } cases[] = {
-        {"Technology-BoldItalic", "Gillius ADF"},  // mapped by fonts.conf
+        {"Technology-BoldItalic", "Bebas Neue"},   // mapped by fonts.conf
         {"GillSans-Bold", "Gillius ADF"},            // mapped by fonts.conf
         {"NotoSansCJKsc-Bold", "Noto Sans CJK SC"},  // an installed face's own name
         {"Regular", nullptr},                        // not provided

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Graphics/UIFont.hpp"
+#include "Graphics/UIGraphics.hpp"
 #include "Personalisation/WidgetBigTimeV.hpp"
 #include "Personalisation/WidgetMiddleTimeV.hpp"
 #include "Personalisation/WidgetSmallTimeV.hpp"
@@ -23,6 +24,37 @@ constexpr double kTuesday20241231At090507 = 1735607107;  // also ISO week 1 of 2
 constexpr double kSunday20241229Noon = 1735444800;
 constexpr double kSaturday20241228Noon = 1735358400;
 constexpr double kTuesday20241231At235959 = 1735660799;
+constexpr double kTuesday20241231Midnight = 1735574400;
+
+// The box around every pixel that the labels draw, in the coordinates of the view that holds them:
+// each label is drawn at its frame on a canvas that reaches well beyond the view, so nothing that runs
+// out of the view is cut off before it is seen. Empty when nothing is drawn.
+CGRect inkOf(const UIView& view, const std::vector<UILabelPtr>& labels) {
+    constexpr int kMargin = 200;
+    const CGSize size = view.bounds().size;
+    const int width = int(size.width) + 2 * kMargin, height = int(size.height) + 2 * kMargin;
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), false, 1);
+    auto& context = *UIGraphicsGetCurrentContext();
+    for (const auto& label : labels) {
+        context.saveGState();
+        context.translateCTM(kMargin + label->frame().origin.x, kMargin + label->frame().origin.y);
+        label->layer()->renderInContext(context);
+        context.restoreGState();
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < image->CGImage()->height(); ++y)
+        for (int x = 0; x < image->CGImage()->width(); ++x) {
+            std::uint8_t rgba[4];
+            image->CGImage()->pixelRGBA(x, y, rgba);
+            if (rgba[3] == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return CGRectZero;
+    return CGRectMake(left - kMargin, top - kMargin, right - left + 1, bottom - top + 1);
+}
 
 class ClockPreviewTest : public WidgetScreenTest {
 protected:
@@ -209,6 +241,45 @@ TEST_F(ClockPreviewTest, GeometryOfThePreviews) {
     EXPECT_EQ(middle->hourMinuteSecondLab->frame().size.width, 325);
     EXPECT_NEAR(big->hourMinuteSecondLab->frame().origin.y, 35 + 30 + 30, 1e-6);
     EXPECT_EQ(big->hourMinuteSecondLab->frame().origin.x, 0);
+}
+
+// Whatever the time, the time is drawn whole inside each preview, between the date pill and the
+// weekday row, and no label truncates it: from 00:00:00 to 23:59:59, with the widest digits.
+TEST_F(ClockPreviewTest, TheTimeFitsEveryPreviewAtEveryTime) {
+    const struct {
+        int hour, minute, second;
+    } moments[] = {{0, 0, 0},    {8, 8, 8},    {9, 5, 7},    {10, 11, 11}, {12, 34, 56}, {18, 48, 58},
+                   {20, 0, 0},   {22, 3, 33},  {22, 22, 22}, {23, 59, 59}, {4, 44, 44},  {6, 56, 56},
+                   {13, 37, 37}, {19, 29, 39}, {21, 50, 50}, {17, 47, 27}};
+    for (const auto& m : moments) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%02d:%02d:%02d", m.hour, m.minute, m.second);
+        SCOPED_TRACE(text);
+        startClockAt(kTuesday20241231Midnight + m.hour * 3600 + m.minute * 60 + m.second);
+        auto small = build<WidgetSmallTimeV>({145, 145});
+        auto middle = build<WidgetMiddleTimeV>({325, 157});
+        auto big = build<WidgetBigTimeV>({325, 325});
+        const struct {
+            const char* name;
+            const WidgetTimeView& view;
+            std::vector<UILabelPtr> labels;
+        } previews[] = {{"small", *small, {small->hourLab, small->minuteLab}},
+                        {"middle", *middle, {middle->hourMinuteSecondLab}},
+                        {"big", *big, {big->hourMinuteSecondLab}}};
+        for (const auto& preview : previews) {
+            SCOPED_TRACE(preview.name);
+            for (const auto& label : preview.labels)
+                EXPECT_LE(label->sizeThatFits(CGSizeMake(10000, 10000)).width, label->bounds().size.width)
+                    << label->text() << " is cut short";
+            const CGRect ink = inkOf(preview.view, preview.labels);
+            ASSERT_FALSE(CGRectIsEmpty(ink));
+            const CGRect bounds = preview.view.bounds();
+            EXPECT_GE(CGRectGetMinX(ink), CGRectGetMinX(bounds)) << "runs out on the left";
+            EXPECT_LE(CGRectGetMaxX(ink), CGRectGetMaxX(bounds)) << "runs out on the right";
+            EXPECT_GE(CGRectGetMinY(ink), CGRectGetMaxY(preview.view.yearMonthDayLab->frame())) << "under the date";
+            EXPECT_LE(CGRectGetMaxY(ink), CGRectGetMinY(preview.view.weekV->frame())) << "over the weekdays";
+        }
+    }
 }
 
 }  // namespace
