@@ -283,13 +283,15 @@ public:
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
         port = 0;
-        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) ip = addressText(address, port);
+        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ip = addressText(address, port);
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
         port = 0;
-        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) ip = addressText(address, port);
+        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ip = addressText(address, port);
     }
     socket_t socket() const override { return fd_; }
 
@@ -407,7 +409,8 @@ void FileServer::Core::runIO() {
             for (std::size_t i = 2; i < entries.size(); ++i)
                 if (entries[i].revents) readable.push_back(entries[i].fd);
             for (const int fd : readable) {
-                const auto it = std::find_if(pending.begin(), pending.end(), [&](auto& c) { return c.fd == fd; });
+                const auto it =
+                    std::find_if(pending.begin(), pending.end(), [&](auto& c) { return c.fd == fd; });
                 if (it == pending.end()) continue;
                 // The head is read up to its blank line; anything after it (a body) stays in the socket
                 // for the worker, bar what arrived with the head.

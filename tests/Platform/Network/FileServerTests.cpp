@@ -298,11 +298,13 @@ TEST_F(FileServerTest, ClientsSendingTheirRequestSlowlyDoNotDelayOthers) {
 
     const auto start = std::chrono::steady_clock::now();
     httplib::Client client("127.0.0.1", server.port());
-    client.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(FileServer::kDefaultRequestDeadline));
+    client.set_read_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(FileServer::kDefaultRequestDeadline));
     auto res = client.Get("/digits.txt");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "0123456789");
-    EXPECT_LT(secondsSince(start), std::chrono::duration<double>(FileServer::kDefaultRequestDeadline).count());
+    EXPECT_LT(secondsSince(start),
+              std::chrono::duration<double>(FileServer::kDefaultRequestDeadline).count());
 }
 
 // A client whose request is not whole by the deadline is cut off, however steadily it sends; one
@@ -346,8 +348,10 @@ TEST_F(FileServerTest, StopReturnsAtOnceWhateverItsClientsDo) {
         std::chrono::milliseconds interval;
         int receiveBuffer;
     } cases[] = {
-        {"still sending its request", "GET /digits.txt HTTP/1.1\r\nX-Slow: 1", std::chrono::milliseconds(200), 0},
-        {"not reading the answer", "GET /large.bin HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::milliseconds(0), 4096},
+        {"still sending its request", "GET /digits.txt HTTP/1.1\r\nX-Slow: 1", std::chrono::milliseconds(200),
+         0},
+        {"not reading the answer", "GET /large.bin HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::milliseconds(0),
+         4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

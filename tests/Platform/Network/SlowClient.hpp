@@ -74,4 +74,3 @@ private:
     bool done_ = false;
     std::thread sender_;
 };
-

@@ -276,7 +276,8 @@ TEST_F(ClockPreviewTest, TheTimeFitsEveryPreviewAtEveryTime) {
             const CGRect bounds = preview.view.bounds();
             EXPECT_GE(CGRectGetMinX(ink), CGRectGetMinX(bounds)) << "runs out on the left";
             EXPECT_LE(CGRectGetMaxX(ink), CGRectGetMaxX(bounds)) << "runs out on the right";
-            EXPECT_GE(CGRectGetMinY(ink), CGRectGetMaxY(preview.view.yearMonthDayLab->frame())) << "under the date";
+            EXPECT_GE(CGRectGetMinY(ink), CGRectGetMaxY(preview.view.yearMonthDayLab->frame()))
+                << "under the date";
             EXPECT_LE(CGRectGetMaxY(ink), CGRectGetMinY(preview.view.weekV->frame())) << "over the weekdays";
         }
     }
