@@ -1,5 +1,7 @@
 #include "MineShare/MyView.hpp"
 
+#include <algorithm>
+
 #include "Common/ScreenMetrics.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
@@ -7,6 +9,11 @@
 #include "UIKit/UIScreen.hpp"
 
 namespace {
+
+// The entries' distance from the card's left edge and from the divider.
+constexpr CGFloat kEntryInset = 25.5;
+// The least room an entry's text keeps before the divider or the card's edge.
+constexpr CGFloat kEntryClearance = 5;
 
 UIColorPtr rgb(int r, int g, int b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
@@ -109,15 +116,33 @@ void MyView::createTopViewWithContentView(const UIViewPtr& contentView) {
     const CGFloat entryWidth = (width - 51) / 2;
     const CGFloat entryHeight = kCardHeight - dividerBottom;
     collectBtn = UIButton::buttonWithType(UIButtonType::Custom);
-    collectBtn->setFrame(CGRectMake(25.5, dividerBottom, entryWidth, entryHeight));
+    collectBtn->setFrame(CGRectMake(kEntryInset, dividerBottom, entryWidth, entryHeight));
     dressEntry(collectBtn, "my_collect_img", kCollectTitle, kCollectSubtitle);
     topContentV->addSubview(collectBtn);
 
+    const CGFloat dividerRight = CGRectGetMaxX(centerLineIV->frame());
     myMakeBtn = UIButton::buttonWithType(UIButtonType::Custom);
-    myMakeBtn->setFrame(
-        CGRectMake(CGRectGetMaxX(centerLineIV->frame()) + 25.5, dividerBottom, entryWidth, entryHeight));
+    myMakeBtn->setFrame(CGRectMake(dividerRight + kEntryInset, dividerBottom, entryWidth, entryHeight));
     dressEntry(myMakeBtn, "my_make_img", kMakeTitle, kMakeSubtitle);
     topContentV->addSubview(myMakeBtn);
+
+    // On a card too narrow for the entries' texts (the 320-point screen), both entries move left, by
+    // the same distance, just enough for each text to end before the divider or the card's edge; where
+    // they fit, they stay where they are.
+    auto contentWidth = [](const UIButtonPtr& entry) {
+        CGFloat right = 0;
+        for (const auto& subview : entry->subviews())
+            right = std::max(right, CGRectGetMaxX(subview->frame()));
+        return right;
+    };
+    const CGFloat room = std::min(centerLineIV->frame().origin.x - kEntryInset - contentWidth(collectBtn),
+                                  cardWidth - (dividerRight + kEntryInset) - contentWidth(myMakeBtn));
+    const CGFloat shift = std::clamp(kEntryClearance - room, CGFloat(0), kEntryInset);
+    for (const auto& entry : {collectBtn, myMakeBtn}) {
+        CGRect frame = entry->frame();
+        frame.origin.x -= shift;
+        entry->setFrame(frame);
+    }
 }
 
 void MyView::dressEntry(const UIButtonPtr& entry, const std::string& icon, const std::string& title,

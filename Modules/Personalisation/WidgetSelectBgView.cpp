@@ -14,6 +14,13 @@
 
 namespace {
 
+constexpr CGFloat kBarHeight = 44;
+// The picture row under "修改图片": its gap below the label and its height.
+constexpr CGFloat kRowGap = 15;
+constexpr CGFloat kRowHeight = 85;
+// The least room kept between the preview and "修改图片" where the label has to move.
+constexpr CGFloat kPreviewGap = 10;
+
 UIColorPtr rgb(int red, int green, int blue) {
     return UIColor::colorWithRed(red / 255.0, green / 255.0, blue / 255.0, 1);
 }
@@ -106,6 +113,7 @@ void WidgetSelectBgView::placePreview(const UIButtonPtr& button, CGSize size, CG
     // whole, its top kept where the layout puts it; constraints place its unscaled size.
     const CGFloat scale = UIViewScreenFit::scaleToFitScreen(size);
     if (scale < 1) button->setTransform(CGAffineTransformMakeScale(scale, scale));
+    previewBottomBelowBarTop_ = kBarHeight + top + scale * size.height;
     auto self = sharedOf(this);
     makeConstraints(button, [&](ConstraintMaker& make) {
         make.centerX().equalTo(self);
@@ -152,6 +160,15 @@ void WidgetSelectBgView::createCanSelectImg() {
     changeImgLab = UILabelCustomLabInit::InitLabWithBGColor("", rgb(22, 25, 34), "", 14, "修改图片",
                                                             NSTextAlignment::Left);
     changeImgLab->setFont(UIFont::boldSystemFontOfSize(14));
+    // Where the screen is too short for the fixed layout (320 x 568), the label moves the least: down
+    // to clear the preview it would cover, up so that the picture row under it ends inside the view.
+    // Where the layout fits, both bounds leave it alone.
+    const CGFloat barTop = isTallScreen() ? 44 : 20;
+    const CGFloat labelHeight = changeImgLab->sizeThatFits(CGSizeMake(1e6, 1e6)).height;
+    const CGFloat lowest = bounds().size.height - barTop - (labelHeight + kRowGap + kRowHeight);
+    const CGFloat highest = previewBottomBelowBarTop_ > 0 ? previewBottomBelowBarTop_ + kPreviewGap : 0;
+    if (d > lowest) d = lowest;
+    if (d < highest) d = highest;
     addSubview(changeImgLab);
     makeConstraints(changeImgLab, [&](ConstraintMaker& make) {
         make.top().equalTo(navView, LayoutAttribute::Top).offset(d);
@@ -166,8 +183,8 @@ void WidgetSelectBgView::createCanSelectImg() {
     selectAddBtn->layer()->setMasksToBounds(true);
     addSubview(selectAddBtn);
     makeConstraints(selectAddBtn, [&](ConstraintMaker& make) {
-        make.size().equalTo(CGSizeMake(85, 85));
-        make.top().equalTo(changeImgLab, LayoutAttribute::Bottom).offset(15);
+        make.size().equalTo(CGSizeMake(kRowHeight, kRowHeight));
+        make.top().equalTo(changeImgLab, LayoutAttribute::Bottom).offset(kRowGap);
         make.left().equalTo(self).offset(12);
     });
 

@@ -69,4 +69,7 @@ private:
     UIButtonPtr addPhotoButton(const char* pictureName, CGFloat cornerRadius, CGSize size, CGFloat top);
     // Centred, its top the given distance below the title bar, scaled down where the screen is too narrow.
     void placePreview(const UIButtonPtr& button, CGSize size, CGFloat top);
+
+    // Where the preview ends as shown (scaled or not), counted from the title bar's top; 0 without one.
+    CGFloat previewBottomBelowBarTop_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "MineShare/MyViewController.hpp"
 #include "Modules/MineShare/Mine/MineTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
+#include "Support/ContainmentTestSupport.hpp"
 #include "UIKit/UINavigationController.hpp"
 
 namespace mine_test {
@@ -85,7 +86,13 @@ TEST_F(MineTabTest, LayoutByDevice) {
         EXPECT_DOUBLE_EQ(view.topLab->frame().origin.y, 13.5);
         EXPECT_DOUBLE_EQ(view.topLab->frame().origin.x + 15, CGRectGetMaxX(view.topIconIV->frame()) + 19);
         EXPECT_EQ(view.topLineIV->frame(), CGRectMake(25.5, 73.5, w - 30 - 51, 1));
-        EXPECT_EQ(view.collectBtn->frame(), CGRectMake(25.5, 74.5, (w - 51) / 2, 148 - 74.5));
+        // Where the entries' texts fit their halves of the card the entries stay put; on the 320-point
+        // screen both move left alike (see MineCardContainmentTest).
+        const CGFloat entryX = w >= 375 ? 25.5 : view.collectBtn->frame().origin.x;
+        EXPECT_LE(entryX, 25.5);
+        EXPECT_EQ(view.collectBtn->frame(), CGRectMake(entryX, 74.5, (w - 51) / 2, 148 - 74.5));
+        EXPECT_DOUBLE_EQ(view.myMakeBtn->frame().origin.x,
+                         CGRectGetMaxX(view.centerLineIV->frame()) + entryX);
         EXPECT_EQ(textsIn(*view.collectBtn), (std::vector<std::string>{"我的收藏", "你喜欢的都在这里"}));
         EXPECT_EQ(textsIn(*view.myMakeBtn), (std::vector<std::string>{"我的制作", "你的制作都在这里"}));
 
@@ -109,6 +116,35 @@ TEST_F(MineTabTest, LayoutByDevice) {
         EXPECT_EQ(tab.view()->subviews().back(), tab.bannerContentV) << "over the list";
     }
 }
+
+// On every screen size the welcome card holds what it shows: the greeting, the dividers and both
+// entries' icons and whole texts, each entry's on its side of the divider, as a user sees them.
+class MineCardContainmentTest : public MineTabTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MineCardContainmentTest, TheCardHoldsItsEntries) {
+    using namespace containment;
+    useProfile(GetParam());
+    auto& tab = open();
+    window->layoutIfNeeded();
+    const MyView& view = *tab.myView;
+    const UIView& card = *view.topContentV;
+    // The entries' buttons reach past the card by design; everything they show lies inside it.
+    expectContained(card, {view.collectBtn.get(), view.myMakeBtn.get()});
+    const CGRect divider = onScreen(*view.centerLineIV);
+    for (const auto& shown : view.collectBtn->subviews())
+        EXPECT_LE(CGRectGetMaxX(onScreen(*shown)), CGRectGetMinX(divider))
+            << nameOf(*shown) << " over the divider";
+    for (const auto& shown : view.myMakeBtn->subviews())
+        EXPECT_GE(CGRectGetMinX(onScreen(*shown)), CGRectGetMaxX(divider))
+            << nameOf(*shown) << " over the divider";
+    EXPECT_PRED2(contains, UIScreen::mainScreen().bounds(), onScreen(card));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, MineCardContainmentTest,
+                         testing::ValuesIn(containment::kContainmentProfiles),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // --- Entries ----------------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "Foundation/NSStringUtils.hpp"
 #include "Personalisation/WidgetSelectBgViewController.hpp"
+#include "Support/ContainmentTestSupport.hpp"
 #include "WidgetTestSupport.hpp"
 
 namespace {
@@ -59,8 +60,9 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
             // scaled down as a whole, its top kept.
             const CGFloat scale = std::min<CGFloat>(1, (screen.width - 20) / t.size.width);
             const CGSize shown{t.size.width * scale, t.size.height * scale};
-            EXPECT_TRUE(RectNear(preview->frame(), CGRectMake((screen.width - shown.width) / 2,
-                                                              p.barTop + 44 + t.gap, shown.width, shown.height)))
+            EXPECT_TRUE(
+                RectNear(preview->frame(), CGRectMake((screen.width - shown.width) / 2, p.barTop + 44 + t.gap,
+                                                      shown.width, shown.height)))
                 << NSStringFromCGRect(preview->frame());
             EXPECT_EQ(preview->bounds().size, t.size) << "the preview keeps its layout";
 
@@ -70,7 +72,16 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
                                                              : 430;
             const CGRect label = v.changeImgLab->frame();
             EXPECT_EQ(v.changeImgLab->text(), "修改图片");
-            EXPECT_NEAR(label.origin.y, p.barTop + d, 1e-4);
+            const bool se = std::string(p.profile) == "se";
+            if (!se) {
+                EXPECT_NEAR(label.origin.y, p.barTop + d, 1e-4);
+            } else {
+                // Too short for the fixed layout: under the preview it would cover, or up just enough for
+                // the picture row to end on the screen.
+                const CGFloat clear = CGRectGetMaxY(preview->frame()) + 10;
+                const CGFloat fit = screen.height - 15 - 85 - label.size.height;
+                EXPECT_NEAR(label.origin.y, std::max(std::min(p.barTop + d, fit), clear), 1e-4);
+            }
             EXPECT_EQ(label.origin.x, 12);
             EXPECT_NEAR(CGRectGetMaxX(label), screen.width, 1e-6);
 
@@ -86,17 +97,62 @@ TEST_F(WidgetPickerLayoutTest, EachTypeOnEachDeviceClass) {
                 EXPECT_EQ(thumbnail->frame(), CGRectMake(12 + 97 * (n - 1), 0, 85, 85));
             }
 
-            // Inside the screen, but for the design's own exception on the 320 x 568 screen: the big
-            // widgets' row starts too low for it.
+            // Inside the screen, and "修改图片" below the preview, on every screen.
             const CGRect bounds = UIScreen::mainScreen().bounds();
-            const bool se = std::string(p.profile) == "se";
             EXPECT_TRUE(RectInside(preview->frame(), CGRectInset(bounds, 10, 0)));
-            if (!se || (t.type != 2 && t.type != 5)) {
-                EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
-            }
+            EXPECT_TRUE(RectInside(v.selectAddBtn->frame(), bounds));
+            EXPECT_TRUE(RectInside(v.imgSV->frame(), bounds));
+            EXPECT_GE(label.origin.y, CGRectGetMaxY(preview->frame()));
             EXPECT_TRUE(RectInside(v.rightSaveBtn->frame(), v.navView->bounds()));
         }
     }
 }
+
+// On every screen size, for every type: everything the picker shows lies on the screen with its whole
+// text (the built-in pictures inside their scroll view, which scrolls them in), and nothing covers the
+// preview.
+class WidgetPickerContainmentTest : public WidgetScreenTest,
+                                    public testing::WithParamInterface<const char*> {};
+
+TEST_P(WidgetPickerContainmentTest, EverythingOnScreenAndClearOfThePreview) {
+    using namespace containment;
+    useProfile(GetParam());
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    for (NSInteger type = 0; type <= 5; ++type) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        auto picker = std::make_shared<WidgetSelectBgViewController>();
+        picker->widgettype = type;
+        showInNavigation(std::make_shared<UIViewController>());
+        push(picker);
+        auto& v = *picker->widgetSelectBgV;
+        v.layoutIfNeeded();
+        const UIView* pictures = v.imgSV.get();
+        std::function<void(const UIView&)> visit = [&](const UIView& view) {
+            for (const auto& subview : view.subviews()) {
+                if (subview->isHidden()) continue;
+                EXPECT_PRED2(contains, screen, onScreen(*subview)) << nameOf(*subview) << " off the screen";
+                if (auto* label = dynamic_cast<const UILabel*>(subview.get())) expectTextFits(*label);
+                if (subview.get() != pictures) visit(*subview);
+            }
+        };
+        visit(v);
+        for (const auto& thumbnail : v.imgSV->subviews())
+            EXPECT_PRED2(contains,
+                         CGRectMake(0, 0, v.imgSV->contentSize().width, v.imgSV->bounds().size.height),
+                         thumbnail->frame());
+
+        const CGRect preview = onScreen(*v.widgetBtn());
+        for (const UIView* below : {static_cast<const UIView*>(v.changeImgLab.get()),
+                                    static_cast<const UIView*>(v.selectAddBtn.get()), pictures})
+            EXPECT_GE(CGRectGetMinY(onScreen(*below)), CGRectGetMaxY(preview))
+                << nameOf(*below) << " on the preview";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WidgetPickerContainmentTest,
+                         testing::ValuesIn(containment::kContainmentProfiles),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
