@@ -449,15 +449,19 @@ void ImgMgr::movTomp4(const NSURL& movUrl, const std::string& resultPath,
 
 // --- App-group image store --------------------------------------------------------------------------------
 
-void ImgMgr::saveAppGroupImg(const UIImagePtr& img, const std::string& key) {
+bool ImgMgr::saveAppGroupImg(const UIImagePtr& img, const std::string& key) {
     auto suite = NSUserDefaults::initWithSuiteName(BuildSettings::string("appGroupSuite"));
-    if (!suite) return;
+    if (!suite) return false;
     const auto png = img ? UIImagePNGRepresentation(img) : std::nullopt;
     if (!png) {
         suite->removeObjectForKey(key);
-        return;
+        suite->synchronize();
+        return false;
     }
-    suite->setString(base64Encode64ColumnsCRLF(*png), key);
+    const std::string text = base64Encode64ColumnsCRLF(*png);
+    suite->setString(text, key);
+    // The widget extension reads the file, not this process's copy: only a written file counts.
+    return suite->synchronize() && suite->stringForKey(key) == text;
 }
 
 UIImagePtr ImgMgr::getAppGroupDatasWithKey(const std::string& key) {

@@ -116,8 +116,9 @@ public:
 
     // --- App-group image store ----------------------------------------------------------------------------
     // The image's PNG as base64 in 64-character lines joined by CR LF, under key in the appGroupSuite
-    // defaults; no image removes the entry.
-    static void saveAppGroupImg(const UIImagePtr& img, const std::string& key);
+    // defaults; no image removes the entry. The suite is written at once: true only when the entry is
+    // on disk (false for an unusable suite, an image without a PNG, or a file that cannot be written).
+    static bool saveAppGroupImg(const UIImagePtr& img, const std::string& key);
     // The image stored under key (line breaks and other characters outside base64 skipped), or nullptr.
     static UIImagePtr getAppGroupDatasWithKey(const std::string& key);
 

@@ -119,12 +119,12 @@ void WidgetSelectBgViewController::fullVideoDelegateAdDidClose() {
 void WidgetSelectBgViewController::packageTapSaveBtnAction() {
     const std::string key = appGroupKeyForWidgetType(widgettype);
     const UIImagePtr image = widgetSelectBgV ? widgetSelectBgV->currentWidgetBg() : nullptr;
-    if (key.empty() || !image) {
-        // Storing no picture would remove the widget's entry: nothing is stored and the screen stays.
+    // Storing no picture would remove the widget's entry, and an entry the widget cannot read is no
+    // save: either way the screen says so and stays, and no widget is reloaded.
+    if (key.empty() || !image || !ImgMgr::saveAppGroupImg(image, key)) {
         SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kSaveFailureText, nullptr);
         return;
     }
-    ImgMgr::saveAppGroupImg(image, key);
     MireluneSwiftWidget().changeNewBackgroundImgToRefreshWidgetWithKindstr(
         widgetKindForWidgetType(widgettype));
     if (tapSaveToUpdateWidgetImgBlock) tapSaveToUpdateWidgetImgBlock(true);

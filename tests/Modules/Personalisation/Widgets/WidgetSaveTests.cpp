@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +289,56 @@ TEST_F(WidgetSaveTest, ASaveWithoutAPictureStoresNothingAndStays) {
     ASSERT_TRUE(after.count("ProjectAppGroupMiddleTimeKeyWidget"));
     EXPECT_EQ(after.at("ProjectAppGroupMiddleTimeKeyWidget").picture->centre,
               before.at("ProjectAppGroupMiddleTimeKeyWidget").picture->centre);
+}
+
+// A store that cannot be written is no save: the screen says "保存失败" and stays, no widget is reloaded
+// and the gallery is not told; once the store can be written, the same choice saves.
+TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
+    namespace fs = std::filesystem;
+    const std::string suite = BuildSettings::string("appGroupSuite");
+    const fs::path folder = fs::path(AppContainer::appGroupPath(suite)) / "Library" / "Preferences";
+    const fs::path plist = folder / (suite + ".plist");
+    const struct {
+        const char* what;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"the property list is a folder", [&] { fs::create_directories(plist / "in-the-way"); }},
+        {"its folder is a file",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_directories(folder.parent_path());
+             writeFile(folder, "not a folder");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        c.breakIt();
+        WidgetCenter::sharedCenter().clearRecordedReloads();
+        blockCalls.clear();
+        openPicker(4);
+        choosePicture(3);
+        save();
+        EXPECT_TRUE(toastShows("保存失败"));
+        EXPECT_FALSE(picker->saveSuccessCoverV);
+        EXPECT_TRUE(reloadedKinds().empty());
+        EXPECT_TRUE(blockCalls.empty());
+        advance(5);
+        EXPECT_EQ(top(), picker) << "the screen stays, the choice with it";
+        EXPECT_TRUE(WidgetExtensionReader::readEntries().empty());
+
+        // Mended, the same choice saves.
+        fs::remove_all(folder);
+        save();
+        EXPECT_TRUE(saveSuccessShown());
+        EXPECT_EQ(reloadedKinds(), std::vector<std::string>{"MireluneImgWidget"});
+        EXPECT_EQ(blockCalls, std::vector<bool>{true});
+        advance(2.5);
+        EXPECT_EQ(top(), root);
+        const auto entries = WidgetExtensionReader::readEntries();
+        ASSERT_TRUE(entries.count("ProjectAppGroupMiddleImgKeyWidget"));
+        EXPECT_TRUE(entries.at("ProjectAppGroupMiddleImgKeyWidget").picture);
+    }
 }
 
 TEST_F(WidgetSaveTest, BackWithoutSavingLeavesTheEntries) {
