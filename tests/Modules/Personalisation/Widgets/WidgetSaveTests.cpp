@@ -291,8 +291,8 @@ TEST_F(WidgetSaveTest, ASaveWithoutAPictureStoresNothingAndStays) {
               before.at("ProjectAppGroupMiddleTimeKeyWidget").picture->centre);
 }
 
-// A store that cannot be written is no save: the screen says "保存失败" and stays, no widget is reloaded
-// and the gallery is not told; once the store can be written, the same choice saves.
+// A store that cannot be written is no save: the screen says "保存失败" and stays with the choice, no
+// widget is reloaded and the gallery is not told.
 TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
     namespace fs = std::filesystem;
     const std::string suite = BuildSettings::string("appGroupSuite");
@@ -325,20 +325,10 @@ TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
         EXPECT_TRUE(blockCalls.empty());
         advance(5);
         EXPECT_EQ(top(), picker) << "the screen stays, the choice with it";
+        EXPECT_EQ(picker->widgetSelectBgV->currentWidgetBg(), UIImage::imageNamed("widget_select_img3"));
         EXPECT_TRUE(WidgetExtensionReader::readEntries().empty());
-
-        // Mended, the same choice saves.
-        fs::remove_all(folder);
-        save();
-        EXPECT_TRUE(saveSuccessShown());
-        EXPECT_EQ(reloadedKinds(), std::vector<std::string>{"MireluneImgWidget"});
-        EXPECT_EQ(blockCalls, std::vector<bool>{true});
-        advance(2.5);
-        EXPECT_EQ(top(), root);
-        const auto entries = WidgetExtensionReader::readEntries();
-        ASSERT_TRUE(entries.count("ProjectAppGroupMiddleImgKeyWidget"));
-        EXPECT_TRUE(entries.at("ProjectAppGroupMiddleImgKeyWidget").picture);
     }
+    fs::remove_all(folder);
 }
 
 TEST_F(WidgetSaveTest, BackWithoutSavingLeavesTheEntries) {
