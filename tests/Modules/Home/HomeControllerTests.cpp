@@ -329,6 +329,8 @@ TEST_F(HomeControllerTest, FeedItemOpensTheLiveDetailAndItsReturnZoomsBackToTheC
     // The detail pages only within the feed's items: its next-page block asks for nothing.
     ASSERT_TRUE(detail->getNextDataArrBlock);
     detail->getNextDataArrBlock(true, 22);
+    EXPECT_EQ(view->liveHotPage, 1) << "no further page asked";
+    EXPECT_FALSE(view->isRequestNextPageFlag);
     advance(2);
     EXPECT_EQ(pagesAsked("hot"), (std::vector<std::string>{"1"}));
     EXPECT_EQ(detail->tagPhotoArr.size(), 24u);
