@@ -264,13 +264,17 @@ void NetworkManager::recordDownloadFailWithPaperId(const std::string& paperId, c
                      {{"resId", paperId}, {"downloadUrl", downloadUrl}, {"previewUrl", previeUrl}});
 }
 
+std::string NetworkManager::staticCategoryIdAtIndex(int categoryType) {
+    const auto ids = BuildSettings::list("staticCategoryIds");
+    if (categoryType < 0 || std::size_t(categoryType) >= ids.size()) return {};
+    return ids[std::size_t(categoryType)];
+}
+
 void NetworkManager::requestStaticPaperGetCategoryInfoWithCategoryType(int categoryType,
                                                                        Completion completionBlock) {
     nlohmann::json fields = nlohmann::json::object();
-    const auto ids = BuildSettings::list("staticCategoryIds");
-    if (categoryType >= 0 && std::size_t(categoryType) < ids.size() &&
-        !ids[std::size_t(categoryType)].empty())
-        fields["categoryId"] = ids[std::size_t(categoryType)];
+    const std::string categoryId = staticCategoryIdAtIndex(categoryType);
+    if (!categoryId.empty()) fields["categoryId"] = categoryId;
     sendSignedCompletion(staticApi("/api/categoryImage/categoryInfo.do"), fields, std::move(completionBlock));
 }
 

@@ -70,6 +70,8 @@ public:
     // --- Static wallpapers (staticApiBase) -------------------------------------------------------------
     static void recordDownloadFailWithPaperId(const std::string& paperId, const std::string& downloadUrl,
                                               const std::string& previeUrl);
+    // The category id of the build's staticCategoryIds at the index; empty when out of range.
+    static std::string staticCategoryIdAtIndex(int categoryType);
     // categoryId from staticCategoryIds at the index; none when out of range.
     static void requestStaticPaperGetCategoryInfoWithCategoryType(int categoryType,
                                                                   Completion completionBlock);

@@ -57,4 +57,6 @@ protected:
     // Past the last page nothing is asked and nothing moves: the latch stays set.
     void listEndReached() override {}
     void pageTakenIn() override { createNullViewWithIsShow(dataMuArr->empty()); }
+    // An empty first page shows the placeholder alone: no grid is built under it.
+    bool answerShowsGrid(int askedPage, bool hasItems) const override { return askedPage != 1 || hasItems; }
 };

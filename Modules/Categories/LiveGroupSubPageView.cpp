@@ -42,20 +42,26 @@ void LiveGroupSubPageView::configureItemCell(LivePaperCollectionViewCell& cell, 
 
 void LiveGroupSubPageView::fillItemContent(LivePaperCollectionViewCell& cell, UIView& content, NSInteger,
                                            const DodoRadaduSuperModelPtr& item) {
-    const CGRect bounds = content.bounds();
+    // From bottom to top: picture, badge, and a secret item's cover over both.
     addPicture(content, item ? item->smallUrl : "");
+    addLiveBadge(content);
+    addSecretCover(cell, content);
+}
 
+void LiveGroupSubPageView::addLiveBadge(UIView& content) {
+    const CGRect bounds = content.bounds();
     auto badge = std::make_shared<UIImageView>(UIImage::imageNamed("livepaper_flag_img"));
     const CGSize size = badge->image() ? badge->image()->size() : CGSizeZero;
     badge->setFrame(CGRectMake(bounds.size.width - 9 - size.width, bounds.size.height - 9 - size.height,
                                size.width, size.height));
     content.addSubview(badge);
+}
 
-    if (cell.isSecretPaper) {
-        if (auto cover = PhotoDetailCustomView::showPrleviewSecretViewWithIndex(cell.secretIndex)) {
-            cover->setFrame(bounds);
-            content.addSubview(cover);
-        }
+void LiveGroupSubPageView::addSecretCover(const LivePaperCollectionViewCell& cell, UIView& content) {
+    if (!cell.isSecretPaper) return;
+    if (auto cover = PhotoDetailCustomView::showPrleviewSecretViewWithIndex(cell.secretIndex)) {
+        cover->setFrame(content.bounds());
+        content.addSubview(cover);
     }
 }
 

@@ -51,4 +51,8 @@ protected:
                          const DodoRadaduSuperModelPtr& item) override;
     void itemTapped(NSInteger index, const LivePaperCollectionViewCellPtr& cell) override;
     void listEndReached() override;
+    // The live badge at its own size, 9 points inside the content view's right and bottom edges.
+    static void addLiveBadge(UIView& content);
+    // A secret item's cover (by the cell's secret index) over the whole content view; nothing otherwise.
+    static void addSecretCover(const LivePaperCollectionViewCell& cell, UIView& content);
 };

@@ -240,6 +240,8 @@ void PaperSortView::reqeustNetData() {
         auto kind = std::make_shared<SortModel>();
         kind->sortName = kKindNames[k];
         kind->sortType = k;
+        // The kind's own category: the one its category-info request names.
+        kind->sortId = NetworkManager::staticCategoryIdAtIndex(k + kCategoryInfoOffset);
         titleMuArr.push_back(kind);
     }
     createSubViewInLeftSV();
@@ -416,8 +418,11 @@ UICollectionReusableViewPtr PaperSortView::sectionHeader(UICollectionView& view,
     header->addSubview(bar);
 
     const auto& level2 = level2List(btnIndex);
+    // Until the kind's categories are in, its header has no title (and no expand control).
     std::string title;
-    if (const char* fixed = kLayouts[btnIndex].fixedTitle)
+    if (level2.empty())
+        title.clear();
+    else if (const char* fixed = kLayouts[btnIndex].fixedTitle)
         title = fixed;
     else if (const SortModelPtr* category = level2At(btnIndex, indexPath.section))
         title = (*category)->sortName2;

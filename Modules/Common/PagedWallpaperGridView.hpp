@@ -4,9 +4,11 @@
 // it, and the move to the next title at the end of an exhausted list. Each list says where its pages
 // come from, its item size, its cells, its feed-ad settings and what its end does.
 //
-// A failed page (the list sources answer it as no items and no pages) is never the end of a list: the
-// counter stays on the last page received, the total stays and the latch opens, so the next scroll asks
-// again. A grid left empty by a failed first page bounces, so a pull asks again.
+// The page counter grows by one on every load-more attempt, also on one past the last page that asks
+// nothing. A failed page (the list sources answer it as no items and no pages) is never the end of a
+// list: the counter steps back to the last page received, the total stays and the latch opens, so the
+// next scroll asks for the same page again. While the last answer is a failure the grid bounces, so even
+// a grid left empty can be pulled to ask again; a list that answered, even with no items, does not.
 //
 // Base is the view the list derives from (a plain UIView, or a view with a header of its own).
 
@@ -59,7 +61,8 @@ public:
     SuperCollectionViewPtr collectionV;
     // Every item received so far, in arrival order; never null.
     ItemList dataMuArr = std::make_shared<std::vector<Item>>();
-    // The last page received (0 before the first answer); a failed or exhausted attempt leaves it.
+    // The page last asked for or attempted (0 before the first request): it grows on every load-more
+    // attempt, and steps back to the last page received when a page fails.
     int page = 0;
     int totalPageCount = 0;
     bool isRequestNetDataFlag = false;
@@ -79,9 +82,11 @@ public:
         isRequestNetDataFlag = true;
         requestNetData();
     }
-    // Asks the page after the last one received, unless a request is under way.
+    // Asks for the page the counter stands on (page 1 when it stands on 0), unless a request is under
+    // way.
     void requestNetData();
-    // The load-more attempt: the next page, or the list's end past the last one.
+    // The load-more attempt: the counter moves on, and the page it reaches is asked, or past the last
+    // page the list's end is reached.
     void requestNextPage();
     // Loads one given page through the list's own source, for the detail screen that pages the shared
     // list: the items are appended and the counters follow, as for the list's own load-more.
@@ -101,6 +106,10 @@ public:
         isScrollEnable = canScroll;
     }
     bool isRequesting() const { return requesting_; }
+    // The pages the shared list holds: the last page received.
+    int receivedPage() const { return receivedPage_; }
+    // The last answer was a failure (no answer yet counts as none).
+    bool lastAnswerFailed() const { return lastAnswerFailed_; }
 
     // A wallpaper item's size in this list.
     virtual CGSize itemSize() const = 0;
@@ -139,6 +148,8 @@ protected:
     virtual void listEndReached() { isGetToEnd = true; }
     // After each answer has been taken in.
     virtual void pageTakenIn() {}
+    // Whether an answer builds (the first time) or reloads the grid; by default every answer does.
+    virtual bool answerShowsGrid(int /*askedPage*/, bool /*hasItems*/) const { return true; }
 
     // A wallpaper's picture filling the content view (aspect fill, clipped), loaded from url over the
     // placeholder.
@@ -153,6 +164,7 @@ protected:
 
 private:
     void pageAnswered(int askedPage, std::vector<Item> models, int total);
+    void askPage(int askedPage);
     void adsRendered() {
         feedState.isHaveBuadFeed = true;
         createGridWithRefresh();
@@ -168,6 +180,8 @@ private:
 
     bool requesting_ = false;
     bool feedRequested_ = false;
+    int receivedPage_ = 0;
+    bool lastAnswerFailed_ = false;
     // Detail requests waiting for the answer of the request in flight.
     std::vector<std::function<void()>> afterRequest_;
 };
@@ -177,7 +191,12 @@ private:
 template <class Item, class Cell, class Base>
 void PagedWallpaperGridView<Item, Cell, Base>::requestNetData() {
     if (requesting_) return;
-    const int askedPage = page + 1;
+    if (page == 0) page = 1;
+    askPage(page);
+}
+
+template <class Item, class Cell, class Base>
+void PagedWallpaperGridView<Item, Cell, Base>::askPage(int askedPage) {
     requesting_ = true;
     auto weak = weakOf(this);
     fetchPage(askedPage, [weak, askedPage](std::vector<Item> models, int total) {
@@ -187,12 +206,15 @@ void PagedWallpaperGridView<Item, Cell, Base>::requestNetData() {
 
 template <class Item, class Cell, class Base>
 void PagedWallpaperGridView<Item, Cell, Base>::requestNextPage() {
-    // Every page up to the total has arrived: the list is exhausted.
-    if (page > 0 && page + 1 > totalPageCount) {
+    if (requesting_) return;
+    ++page;
+    // Past the total of a list that has answered: the list is exhausted. Before any page has arrived
+    // there is no total to be past, so the first page is asked again.
+    if (receivedPage_ > 0 && page > totalPageCount) {
         listEndReached();
         return;
     }
-    requestNetData();
+    askPage(page);
 }
 
 template <class Item, class Cell, class Base>
@@ -200,18 +222,22 @@ void PagedWallpaperGridView<Item, Cell, Base>::pageAnswered(int askedPage, std::
                                                             int total) {
     requesting_ = false;
     // No items and no pages is how the sources answer a failure: not the end of the list, the counter
-    // stays, so the next scroll asks again.
+    // steps back, so the next attempt asks for the same page again.
     const bool failed = models.empty() && total == 0;
+    lastAnswerFailed_ = failed;
+    const bool hasItems = !models.empty();
     if (!failed) {
-        page = askedPage;
+        receivedPage_ = std::max(receivedPage_, askedPage);
+        page = std::max(page, askedPage);
         totalPageCount = total;
         isRequestNetDataFlag = true;
         dataMuArr->insert(dataMuArr->end(), models.begin(), models.end());
-    } else if (page == 0) {
+    } else {
+        page = receivedPage_;
         // The first page failed: the next selection of the list asks for it again.
-        isRequestNetDataFlag = false;
+        if (receivedPage_ == 0) isRequestNetDataFlag = false;
     }
-    createGridWithRefresh();
+    if (answerShowsGrid(askedPage, hasItems)) createGridWithRefresh();
     isScrollToEnd = false;
     pageTakenIn();
 
@@ -233,21 +259,22 @@ void PagedWallpaperGridView<Item, Cell, Base>::loadPageForDetail(
         return;
     }
     // Already in the shared list: nothing to fetch.
-    if (wantedPage <= page) {
+    if (wantedPage <= receivedPage_) {
         done(true, totalPageCount);
         return;
     }
     // Only the next page can be appended in order; a page beyond the total does not exist.
-    if (wantedPage != page + 1 || (page > 0 && wantedPage > totalPageCount)) {
+    if (wantedPage != receivedPage_ + 1 || (receivedPage_ > 0 && wantedPage > totalPageCount)) {
         done(false, totalPageCount);
         return;
     }
-    requestNetData();
+    page = std::max(page, wantedPage);
+    askPage(wantedPage);
     auto weak = weakOf(this);
     afterRequest_.push_back([weak, wantedPage, done] {
         auto self = weak.lock();
         if (!self) return;
-        done(self->page >= wantedPage, self->totalPageCount);
+        done(self->receivedPage_ >= wantedPage, self->totalPageCount);
     });
 }
 
@@ -256,8 +283,8 @@ void PagedWallpaperGridView<Item, Cell, Base>::loadPageForDetail(
 template <class Item, class Cell, class Base>
 void PagedWallpaperGridView<Item, Cell, Base>::createGridWithRefresh() {
     if (collectionV) {
-        // A grid left empty by a failed first page can be pulled, so that a pull asks again.
-        collectionV->alwaysBounceVertical = dataMuArr->empty();
+        // After a failed page the grid can be pulled (even when empty), so that a pull asks again.
+        collectionV->alwaysBounceVertical = lastAnswerFailed_;
         collectionV->reloadData();
         return;
     }
@@ -266,7 +293,7 @@ void PagedWallpaperGridView<Item, Cell, Base>::createGridWithRefresh() {
     grid->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
     grid->initCVInQVUseCellClassWithBGColor(UIColor::clearColor(), false, CGSizeZero, CGSizeZero, "", "",
                                             SuperCollectionView::cellClass<Cell>(), cellReuseId());
-    grid->alwaysBounceVertical = dataMuArr->empty();
+    grid->alwaysBounceVertical = lastAnswerFailed_;
 
     auto weak = weakOf(this);
     grid->numberSectionsInCV = [](UICollectionView&) { return NSInteger(1); };

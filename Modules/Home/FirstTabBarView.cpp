@@ -150,12 +150,13 @@ FirstTabBarView::TypePager FirstTabBarView::pagerOfType(NSInteger type) {
     return {staticpaperTitleMuArr, staticpaperViewMuArr, staticpaperPageView};
 }
 
-std::vector<std::string> FirstTabBarView::listIdsOfType(NSInteger type) const {
-    std::vector<std::string> ids;
+std::vector<std::optional<std::string>> FirstTabBarView::listIdsOfType(NSInteger type) const {
+    // One entry per title: the list id of the title's model, or none when the model is missing.
+    std::vector<std::optional<std::string>> ids;
     if (type == kPaperTypeLive) {
         for (std::size_t i = 0; i < livepaperTitleMuArr.size(); ++i) {
             const auto* model = qvSafetyArrayObjectAtIndexVerify(livepaperDataMuArr, i);
-            ids.push_back(model && *model ? (*model)->tagId : std::string());
+            ids.push_back(model && *model ? std::optional<std::string>((*model)->tagId) : std::nullopt);
         }
         return ids;
     }
@@ -163,7 +164,7 @@ std::vector<std::string> FirstTabBarView::listIdsOfType(NSInteger type) const {
     const auto& titles = type == kPaperTypeAvatar ? avatarTitleMuArr : staticpaperTitleMuArr;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const auto* model = qvSafetyArrayObjectAtIndexVerify(models, i);
-        ids.push_back(model && *model ? (*model)->imgId : std::string());
+        ids.push_back(model && *model ? std::optional<std::string>((*model)->imgId) : std::nullopt);
     }
     return ids;
 }
@@ -192,11 +193,12 @@ void FirstTabBarView::createPageViewWithType(NSInteger type) {
     std::vector<std::string> titles;
     std::vector<UIViewPtr> pages;
     typePager.pages.clear();
-    const std::vector<std::string> ids = listIdsOfType(type);
+    const std::vector<std::optional<std::string>> ids = listIdsOfType(type);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i].empty()) continue;
+        // Only a missing model makes no page; a model without an id keeps its title and its page.
+        if (!ids[i]) continue;
         auto page = SecondTabBarSubPageView::initWithFrame(CGRectMake(0, pageTop, width, containerHeight - pageTop),
-                                                           type, ids[i], rootVC.lock());
+                                                           type, *ids[i], rootVC.lock());
         // A kind of page the page class does not make gives no page.
         if (!page) continue;
         std::weak_ptr<SecondTabBarSubPageView> weakPage = page;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ private:
     };
     TypePager pagerOfType(NSInteger type);
     // The list ids of a type's pages, in title order.
-    std::vector<std::string> listIdsOfType(NSInteger type) const;
+    std::vector<std::optional<std::string>> listIdsOfType(NSInteger type) const;
     void showPagerOfType(NSInteger type);
 
     bool requestingCategories_ = false;

@@ -28,6 +28,13 @@ const char* SecondTabBarLiveTagGridView::cellReuseId() const {
     return SecondTabBarSubPageView::kCellId;
 }
 
+void SecondTabBarLiveTagGridView::fillItemContent(LivePaperCollectionViewCell& cell, UIView& content, NSInteger,
+                                                  const DodoRadaduSuperModelPtr& item) {
+    addPicture(content, item ? item->smallUrl : "");
+    addSecretCover(cell, content);
+    addLiveBadge(content);
+}
+
 SecondTabBarSubPageViewPtr SecondTabBarSubPageView::initWithFrame(const CGRect& frame,
                                                                   NSInteger subpageViewType,
                                                                   const std::string& listId,

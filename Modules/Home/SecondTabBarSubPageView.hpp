@@ -35,6 +35,10 @@ protected:
     const char* cellReuseId() const override;
     CGFloat cellCornerRadius() const override { return 2; }
     void listEndReached() override { PagedWallpaperGridView::listEndReached(); }
+    // A hot tag's cell draws the badge over a secret item's cover, where the live sorts draw the cover
+    // over the badge.
+    void fillItemContent(LivePaperCollectionViewCell& cell, UIView& content, NSInteger index,
+                         const DodoRadaduSuperModelPtr& item) override;
     void pulledDown(CGFloat distance, CGFloat offsetY) override {
         if (pulledDownBlock) pulledDownBlock(distance, offsetY);
     }

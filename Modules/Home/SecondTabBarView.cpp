@@ -474,7 +474,6 @@ void SecondTabBarView::tapLivepaperListBtnAction(UIButton& selected) {
     // A new selection: answers still on their way for the previous one are dropped when they land.
     ++selectionGeneration_;
     liveHotRequestInFlight_ = false;
-    finishDetailWaiters(false);
     liveHotPage = 0;
     liveHotTotalPageCount = 0;
     livepaperListId = (*tag)->tagId;
@@ -536,7 +535,7 @@ CGFloat SecondTabBarView::createLiveHotCollectViewAndRefreshWithSuperView(const 
         auto self = weak.lock();
         if (!self) return;
         const CGFloat y = grid.contentOffset().y;
-        // A page still on its way (a detail's request) is waited for, so pages land in order.
+        // A page still on its way (a tag's first page) is waited for, so pages land in order.
         if (y != 0 && grid.frame().size.height >= grid.contentSize().height - y - h &&
             !self->isRequestNextPageFlag && !self->liveHotRequestInFlight_) {
             self->isRequestNextPageFlag = true;

@@ -87,10 +87,6 @@ public:
     // The page and the hot feed back to the top.
     void tapGoTopBtnAction();
     void setContentSVOffsetY(CGFloat offsetY);
-    // Asks the selected tag's next page for an open detail (the same request as the feed's load-more).
-    // The completion gets true with a copy of all items of that tag when the page brought items, false
-    // otherwise (no further page, a failed page, or the tag changed meanwhile) — it is always called.
-    void requestLiveHotNextPageForDetail(std::function<void(bool gotItems, LiveItems items)> completion);
 
     // ---- Controls the controller wires (created with the view) -------------------------------------
     UIButtonPtr searchBarBtn;
@@ -252,7 +248,6 @@ private:
     void configureLiveRowCell(UICollectionViewCell& cell, NSInteger item);
     void configureLiveHotCell(UICollectionViewCell& cell, NSInteger item);
     void liveHotPageArrived(unsigned long generation, int page, LiveItems models, int total);
-    void finishDetailWaiters(bool gotItems);
 
     // A section's grid: three a row 6 pt apart inside 12 pt margins, not scrolling by itself; its cells
     // and taps go to the static (isStatic) or the avatar section.
@@ -273,6 +268,4 @@ private:
     bool liveHotRequestInFlight_ = false;
     // Bumped on every tag selection: an answer made for an earlier selection is dropped.
     unsigned long selectionGeneration_ = 0;
-    // Open details waiting for the page being asked now.
-    std::vector<std::function<void(bool, LiveItems)>> detailPageWaiters_;
 };

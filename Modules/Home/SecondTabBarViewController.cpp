@@ -236,24 +236,9 @@ void SecondTabBarViewController::tapLiveSelectedIndex(NSInteger index,
     detail->page = page;
     detail->totalPageCount = totalPageCount;
 
-    // The detail holds its own copy of the feed's items, so it reaches further pages through the feed:
-    // the feed asks its next page and the detail gets the grown list.
+    // The detail pages only within the items the feed has loaded: its next-page block asks nothing.
+    detail->getNextDataArrBlock = [](bool, NSInteger) {};
     auto weak = std::weak_ptr<SecondTabBarViewController>(sharedOf(this));
-    std::weak_ptr<PhotoDetailViewController> weakDetail = detail;
-    detail->getNextDataArrBlock = [weak, weakDetail](bool, NSInteger) {
-        auto self = weak.lock();
-        if (!self || !self->secondTabBarV) {
-            if (auto d = weakDetail.lock()) d->getNextPageToRefreshSuccess(false);
-            return;
-        }
-        self->secondTabBarV->requestLiveHotNextPageForDetail(
-            [weakDetail](bool gotItems, SecondTabBarView::LiveItems items) {
-                auto d = weakDetail.lock();
-                if (!d) return;
-                if (gotItems) d->tagPhotoArr = std::move(items);
-                d->getNextPageToRefreshSuccess(gotItems);
-            });
-    };
     detail->tapBackToScrollCurrentIndex = [weak](NSInteger current) {
         auto self = weak.lock();
         if (!self) return InteractionTranslationViewController::kCellNotVisibleFrame;

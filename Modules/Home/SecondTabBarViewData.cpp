@@ -124,29 +124,6 @@ void SecondTabBarView::liveHotPageArrived(unsigned long generation, int page, Li
     }
     if (liveHotCollectView) liveHotCollectView->reloadData();
     isRequestNextPageFlag = false;
-    finishDetailWaiters(gotItems);
-}
-
-void SecondTabBarView::finishDetailWaiters(bool gotItems) {
-    auto waiters = std::move(detailPageWaiters_);
-    detailPageWaiters_.clear();
-    for (auto& waiter : waiters)
-        if (waiter) waiter(gotItems, gotItems ? liveHotDataMuArr : LiveItems{});
-}
-
-void SecondTabBarView::requestLiveHotNextPageForDetail(std::function<void(bool, LiveItems)> completion) {
-    if (!completion) completion = [](bool, LiveItems) {};
-    if (liveHotRequestInFlight_) {
-        detailPageWaiters_.push_back(std::move(completion));
-        return;
-    }
-    const int pageBefore = liveHotPage;
-    requestLiveHotListDataWithListId(livepaperListId);
-    if (liveHotPage == pageBefore) {  // nothing asked: no tag yet, or the end of the list
-        completion(false, {});
-        return;
-    }
-    detailPageWaiters_.push_back(std::move(completion));
 }
 
 // ---- Feed-ad slots ----------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ CGFloat belowAnchor(const UIViewPtr& anchor, const UIViewPtr& superview, CGFloat
 }
 
 // A section cell emptied and drawn again: rounded and clipped, with an aspect-filled image of its item
-// i (the placeholder past the end of the list). Returns the image view when it shows an item.
+// i (the placeholder past the end of the list). Returns the image view.
 UIImageViewPtr fillSectionCell(StaticPaperCollectionViewCell& cell,
                                const SecondTabBarView::StaticItems& items, NSInteger i) {
     const UIViewPtr& content = cell.contentView();
@@ -50,7 +50,7 @@ UIImageViewPtr fillSectionCell(StaticPaperCollectionViewCell& cell,
     if (i < 0 || std::size_t(i) >= items->size()) {
         cell.imgUrlStr.clear();
         imageView->setImage(UIImage::imageNamed("placeholder_img"));
-        return nullptr;
+        return imageView;
     }
     const auto& item = (*items)[std::size_t(i)];
     cell.imgUrlStr = item ? item->sourceUrl : "";
@@ -177,7 +177,8 @@ void SecondTabBarView::createSectionHeader(const UIViewPtr& superview, const UIV
 
 CGSize SecondTabBarView::staticItemSizeAtIndex(NSInteger item) {
     const CGFloat W = bounds().size.width;
-    if (isHaveBuadFeed && !staticDataMuArr->empty() &&
+    // The slot rule runs over the placeholder tiles of an empty grid as over wallpapers.
+    if (isHaveBuadFeed &&
         FeedAdSlotRule::isAdSlot(PublicUserInfo::getInfo().livepapermore_sholwintwerval, saveFeedIndexpathMuArr,
                                  item)) {
         lastFeedIndex = item;

@@ -195,27 +195,44 @@ TEST_F(CategoryBrowserTest, BeforeTheAnswersEachKindShowsItsPlaceholders) {
     tapKind(PaperSortView::kKindComics);
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{4}));
     EXPECT_EQ(grid().cellForItemAtIndexPath({0, 0})->frame().size, CGSizeMake(126, 102));
+    // 头像 and 颜色 have no title either until their categories are in.
     tapKind(PaperSortView::kKindAvatar);
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{0}));
-    EXPECT_EQ(headerTitle(0), "近期热门");
+    EXPECT_EQ(headerTitle(0), "");
     tapKind(PaperSortView::kKindColor);
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{0}));
-    EXPECT_EQ(headerTitle(0), "颜色分类");
+    EXPECT_EQ(headerTitle(0), "");
 
     // The answers arrive: each kind shows its own categories (头像 items 82 x 107, colours 40 x 40).
     backend.openGate();
     waitUntil([&] { return view->colorDataList1MuArr.size() == 3 && view->avatarDataList1MuArr.size() == 3; });
     tapKind(PaperSortView::kKindAvatar);
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{3}));
+    EXPECT_EQ(headerTitle(0), "近期热门");
     EXPECT_EQ(grid().cellForItemAtIndexPath({0, 2})->frame().size, CGSizeMake(82, 107));
     tapKind(PaperSortView::kKindColor);
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{3}));
+    EXPECT_EQ(headerTitle(0), "颜色分类");
     EXPECT_EQ(grid().cellForItemAtIndexPath({0, 0})->frame().size, CGSizeMake(40, 40));
     tapKind(PaperSortView::kKindPaper);
     waitForPaperGroups();
     EXPECT_EQ(itemsPerSection(), (std::vector<NSInteger>{6, 3}));
     EXPECT_EQ(headerTitle(0), "风景");
     EXPECT_EQ(headerTitle(1), "人物");
+}
+
+TEST_F(CategoryBrowserTest, EachKindCarriesTheCategoryIdOfItsCategoryInfoRequest) {
+    holdLevel2 = true;
+    open();
+    ASSERT_EQ(view->titleMuArr.size(), std::size_t(PaperSortView::kKindCount));
+    for (int k = 0; k < PaperSortView::kKindCount; ++k) {
+        SCOPED_TRACE(k);
+        const auto& kind = *view->titleMuArr[std::size_t(k)];
+        EXPECT_EQ(kind.sortType, k);
+        EXPECT_EQ(kind.sortId, kindIds[std::size_t(k + PaperSortView::kCategoryInfoOffset)]);
+        EXPECT_FALSE(kind.sortId.empty());
+    }
+    backend.openGate();
 }
 
 TEST_F(CategoryBrowserTest, ExpandShowsEverySectionGroupAndCollapseTheCap) {

@@ -102,10 +102,12 @@ TEST_F(LiveGroupTest, PagesUpToTheTotalThenToastsAndMovesOnAfterItsDelayButNotFr
     EXPECT_EQ(hot.page, 3);
     EXPECT_FALSE(onScreen("已经到底了~"));
 
-    // Past the total: the toast, no request, and the list waits at its bottom.
+    // Past the total: the toast, no request (the counter still counts the attempt), and the list waits
+    // at its bottom.
     scrollTo(hot, 1800);
     EXPECT_TRUE(onScreen("已经到底了~"));
     EXPECT_TRUE(hot.isGetToEnd);
+    EXPECT_EQ(hot.page, 4);
     EXPECT_EQ(requestsFor("1").size(), 3u);
     scrollToBottom(hot);
     advance(LiveGroupSubPageView::kAdvanceDelay - 0.05);

@@ -179,11 +179,21 @@ TEST_F(SortSuperViewTest, TheFooterAsksTheSubclassForTheNextPage) {
     advance(1);
     EXPECT_EQ(view->nextPageRequests, 1);
 
-    // The base view has no next page to load.
+    // The base view has no next page to load: its footer's pull asks for nothing, so the footer stays
+    // refreshing and the grid keeps its items.
     auto base = showSortView("x");
+    base->modelDataArr = models(2);
     base->createCollectionViewInSortSuperView();
     base->addCollectionFooterInSortSuperView();
-    base->requestNextPageInResultView();
+    RefreshFooterPtr baseFooter;
+    for (const auto& subview : base->mainCollectionView->subviews())
+        if (auto f = std::dynamic_pointer_cast<RefreshFooter>(subview)) baseFooter = f;
+    ASSERT_NE(baseFooter, nullptr);
+    baseFooter->beginRefreshing();
+    advance(1);
+    EXPECT_EQ(baseFooter->state(), RefreshState::Refreshing);
+    EXPECT_EQ(base->mainCollectionView->numberOfItemsInSection(0), 2);
+    EXPECT_EQ(view->nextPageRequests, 1) << "the subclass's view is not asked for the base's pull";
 }
 
 }  // namespace

@@ -68,11 +68,13 @@ TEST_F(StandalonePagesTest, AnEmptyFirstStaticPageShowsThePlaceholderWhoseRefres
     waitForAnswer(*page);
     ASSERT_NE(page->nullView, nullptr);
     EXPECT_FALSE(page->nullView->isHidden());
+    EXPECT_EQ(page->collectionV, nullptr) << "no grid under the placeholder";
 
     setFailing(hot, 1, false);
     page->nullView->tapRefreshBtnAction(*page->nullView->refreshBtn);
     waitForItems(*page, 18);
     EXPECT_TRUE(page->nullView->isHidden());
+    EXPECT_EQ(page->collectionV->numberOfItemsInSection(0), 18);
     EXPECT_EQ(requestsFor(hot).size(), 2u);
 }
 

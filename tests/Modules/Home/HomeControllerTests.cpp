@@ -326,18 +326,21 @@ TEST_F(HomeControllerTest, FeedItemOpensTheLiveDetailAndItsReturnZoomsBackToTheC
     EXPECT_FALSE(detail->moduleCode.empty());
     advance(1);
 
-    // The detail's next page comes through the feed, which grows too.
+    // The detail pages only within the feed's items: its next-page block asks for nothing.
     ASSERT_TRUE(detail->getNextDataArrBlock);
     detail->getNextDataArrBlock(true, 22);
-    waitUntil([&] { return detail->tagPhotoArr.size() == 48; });
-    EXPECT_EQ(pagesAsked("hot"), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(view->liveHotDataMuArr.size(), 48u);
+    EXPECT_EQ(view->liveHotPage, 1) << "no further page asked";
+    EXPECT_FALSE(view->isRequestNextPageFlag);
+    advance(2);
+    EXPECT_EQ(pagesAsked("hot"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(detail->tagPhotoArr.size(), 24u);
+    EXPECT_EQ(view->liveHotDataMuArr.size(), 24u);
 
     // Back on a loaded wallpaper: its cell's frame in the controller's view, tab bar shown again.
     ASSERT_TRUE(detail->tapBackToScrollCurrentIndex);
-    const CGRect back = detail->tapBackToScrollCurrentIndex(30);
+    const CGRect back = detail->tapBackToScrollCurrentIndex(12);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
-    auto backCell = grid.cellForItemAtIndexPath(NSIndexPath::indexPathForItem(30, 0));
+    auto backCell = grid.cellForItemAtIndexPath(NSIndexPath::indexPathForItem(12, 0));
     ASSERT_TRUE(backCell);
     EXPECT_EQ(back, frameInHome(backCell));
     // Centred in the grid's visible height.
@@ -346,7 +349,7 @@ TEST_F(HomeControllerTest, FeedItemOpensTheLiveDetailAndItsReturnZoomsBackToTheC
 
     // Beyond the loaded items: not visible, and the tab bar is shown on every return.
     tabs->tabBar()->setHidden(true);
-    EXPECT_EQ(detail->tapBackToScrollCurrentIndex(60),
+    EXPECT_EQ(detail->tapBackToScrollCurrentIndex(30),
               InteractionTranslationViewController::kCellNotVisibleFrame);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
 }

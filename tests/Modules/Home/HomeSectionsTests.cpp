@@ -237,4 +237,35 @@ TEST_F(HomeSectionsTest, TheStaticGridTakesTheHotFeedsAdSlots) {
     EXPECT_TRUE(view->manualRefreshStaticCollectionViewWithCurrentItemIndex(4));
 }
 
+TEST_F(HomeSectionsTest, ThePlaceholderTilesTakeTheAdSlotsToo) {
+    Scenario::clear();  // the ad stand-ins' defaults: three Pangle feed ads render within a second
+    auto& info = PublicUserInfo::getInfo();
+    info.livepapermorefeedpear = true;
+    info.livepapermorefeedtype = 1;
+    info.buald_livepapermore_feedid = "949000001";
+    info.livepapermore_sholwintwerval = 3;
+    buildSections();
+    advance(1);
+    ASSERT_TRUE(view->isHaveBuadFeed);
+    ASSERT_TRUE(view->staticDataMuArr->empty());
+    view->createStaticCollectionViewAndRefreshWithSuperview(host);
+    auto& grid = *view->staticCollectionView;
+    grid.setFrame(CGRectMake(0, 0, host->bounds().size.width, 2000));
+    grid.reloadData();
+    grid.layoutIfNeeded();
+    ASSERT_EQ(grid.numberOfItemsInSection(0), 9);
+    const CGFloat W = view->bounds().size.width;
+    // Interval 3 over the nine placeholders: slots 3 and 7.
+    for (NSInteger i = 0; i < 9; ++i) {
+        auto cell = std::dynamic_pointer_cast<StaticPaperCollectionViewCell>(grid.cellForItemAtIndexPath({0, i}));
+        ASSERT_TRUE(cell) << i;
+        const bool slot = i == 3 || i == 7;
+        EXPECT_EQ(cell->isShowBuadFeed, slot) << i;
+        EXPECT_EQ(cell->frame().size.width, slot ? W - 24 : (W - 36) / 3 - 1) << i;
+    }
+    // A tap on any tile, an ad slot's included, still finds no wallpaper.
+    grid.didSelectItem(grid, {0, 3});
+    EXPECT_TRUE(onScreen("当前没有壁纸哦~"));
+}
+
 }  // namespace

@@ -74,10 +74,10 @@ TEST_F(HomeViewTest, FailedPageIsAskedAgainByTheNextScroll) {
         std::lock_guard lock(mutex);
         failingPages.erase({"hot", 1});
     }
-    bool got = false;
-    view->requestLiveHotNextPageForDetail(
-        [&](bool gotItems, SecondTabBarView::LiveItems items) { got = gotItems && items.size() == 24; });
-    waitUntil([&] { return got; });
+    // The next scroll asks for the first page again.
+    scrollFeedToEnd();
+    waitForFeedAnswer();
+    EXPECT_EQ(view->liveHotDataMuArr.size(), 24u);
 
     scrollFeedToEnd();
     waitForFeedAnswer();
@@ -276,22 +276,6 @@ TEST_F(HomeViewTest, FeedAdsCoverEverySixthItemFromTheFifthOnceRendered) {
     grid.layoutIfNeeded();
     EXPECT_EQ(size(5).width, 351);
     EXPECT_EQ(size(11).width, 351);
-}
-
-TEST_F(HomeViewTest, DetailNextPageGetsTheGrownItemsUntilTheEnd) {
-    totals["hot"] = 2;
-    buildAndLoad();
-    std::vector<std::pair<bool, std::size_t>> answers;
-    auto record = [&](bool got, SecondTabBarView::LiveItems items) {
-        answers.push_back({got, items.size()});
-    };
-    view->requestLiveHotNextPageForDetail(record);
-    waitUntil([&] { return answers.size() == 1; });
-    view->requestLiveHotNextPageForDetail(record);  // page 3: past the end, asked once
-    waitUntil([&] { return answers.size() == 2; });
-    view->requestLiveHotNextPageForDetail(record);  // nothing more to ask
-    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::size_t>>{{true, 48}, {false, 0}, {false, 0}}));
-    EXPECT_EQ(pagesAsked("hot"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // live detail.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,8 +50,16 @@ protected:
             }
             return categoryInfo(categories);
         }
-        if (path.ends_with("/api/categoryImage/detail.do"))
+        if (path.ends_with("/api/categoryImage/detail.do")) {
+            const std::string list = request.get_param_value("categoryId");
+            if (emptyLists.count(list)) {
+                // An answer without items that still names its pages.
+                listRequests.push_back({list, std::stoi(request.get_param_value("page")), 18});
+                return json{{"code", 0},
+                            {"data", {{"list", json::array()}, {"totalPageCount", totals[list]}}}};
+            }
             return pagedList(request, "categoryId", 18, listRequests, response, staticItem);
+        }
         if (path.ends_with("/liveWallpaper/getHotSyn.do")) {
             json data = json::array();
             for (const auto& [id, name] : hotTags) data.push_back({{"syneretizeId", id}, {"name", name}});
@@ -107,6 +116,7 @@ protected:
     std::vector<ListRequest> listRequests;
     Entries hotTags{{"T1", "风光"}, {"T2", "萌宠"}};
     std::vector<ListRequest> tagRequests;
+    std::set<std::string> emptyLists;  // categories whose pages answer no items with their total
     bool secretTagItems = false;  // every live item of a tag is a secret one
     bool failCategories = false;
     int categoryRequests = 0;
@@ -192,10 +202,11 @@ TEST_F(StaticTabTest, AnExhaustedListMovesThePagerOnOnlyFromTheLastPageAndOnlyAf
     auto& first = pageAt(0);
     waitForItems(first, 18);
 
-    // One page only: the load-more line finds the list exhausted and asks nothing; the bottom moves on.
+    // One page only: the load-more line finds the list exhausted and asks nothing, though the counter
+    // counts the attempt; the bottom moves on.
     scrollTo(first, 400);
     EXPECT_TRUE(first.isGetToEnd);
-    EXPECT_EQ(first.page, 1);
+    EXPECT_EQ(first.page, 2);
     scrollToBottom(first);
     advance(SecondTabBarSubPageView::kAdvanceDelay - 0.05);
     EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 0);
@@ -205,11 +216,23 @@ TEST_F(StaticTabTest, AnExhaustedListMovesThePagerOnOnlyFromTheLastPageAndOnlyAf
     EXPECT_EQ(requestsFor("c1").size(), 1u);
     waitForItems(pageAt(1), 18);
 
-    // The latch reopens 2 s later; the counter never runs past the last page.
+    // The latch reopens 2 s later.
     EXPECT_TRUE(first.isScrollToEnd);
     advance(SecondTabBarSubPageView::kRearmDelay);
     EXPECT_FALSE(first.isScrollToEnd);
-    EXPECT_EQ(first.page, 1);
+    EXPECT_EQ(first.page, 2);
+
+    // Back on the exhausted page, its end moves the pager on again; each attempt grows the counter and
+    // asks nothing.
+    selectTitle(0);
+    scrollTo(first, 0);
+    scrollTo(first, 400);
+    EXPECT_EQ(first.page, 3);
+    scrollToBottom(first);
+    advance(SecondTabBarSubPageView::kAdvanceDelay + 0.05);
+    EXPECT_EQ(tab().staticpaperPageView->selectedIndex(), 1);
+    EXPECT_EQ(requestsFor("c1").size(), 1u);
+    advance(SecondTabBarSubPageView::kRearmDelay);
 
     // The last title: reaching the end arms and fires, but the pager stays.
     selectTitle(2);
@@ -301,6 +324,65 @@ TEST_F(StaticTabTest, AFailedFirstPageIsAskedAgainOnTheNextSelectionOrPull) {
     advance(0.5);
     EXPECT_EQ(requestsFor("c2"), (std::vector<ListRequest>{{"c2", 1, 18}, {"c2", 1, 18}, {"c2", 1, 18}}));
     EXPECT_EQ(page.page, 1);
+}
+
+TEST_F(StaticTabTest, OnlyAFailedAnswerLetsAGridBePulled) {
+    emptyLists = {"c2"};
+    setFailing("c3", 1, true);
+    showTab();
+    waitForPager();
+    auto& first = pageAt(0);
+    waitForItems(first, 18);
+    EXPECT_FALSE(first.collectionV->alwaysBounceVertical);
+
+    // An answer without items that names three pages: an empty grid that cannot be pulled.
+    selectTitle(1);
+    auto& empty = pageAt(1);
+    waitUntil([&] { return empty.collectionV != nullptr && !empty.isRequesting(); });
+    EXPECT_TRUE(empty.dataMuArr->empty());
+    EXPECT_EQ(empty.page, 1);
+    EXPECT_EQ(empty.totalPageCount, 3);
+    EXPECT_FALSE(empty.collectionV->alwaysBounceVertical);
+
+    // A failed first page: the empty grid can be pulled, so that a pull asks again.
+    selectTitle(2);
+    auto& failed = pageAt(2);
+    waitUntil([&] { return failed.collectionV != nullptr && !failed.isRequesting(); });
+    EXPECT_EQ(failed.page, 0);
+    EXPECT_TRUE(failed.collectionV->alwaysBounceVertical);
+}
+
+TEST_F(StaticTabTest, OnlyAMissingCategoryMakesNoPage) {
+    // A category without an id keeps its title and its page.
+    categories = {{"c1", "风景"}, {"", "无名"}, {"c3", "萌宠"}};
+    showTab();
+    waitForPager();
+    ASSERT_EQ(tab().staticpaperViewMuArr.size(), 3u);
+    EXPECT_EQ(tab().staticpaperPageView->titles, (std::vector<std::string>{"风景", "无名", "萌宠"}));
+    EXPECT_EQ(pageAt(1).listId, "");
+    EXPECT_EQ(pageAt(2).listId, "c3");
+    waitForAnswer(pageAt(0));
+}
+
+TEST_F(StaticTabTest, MissingCategoryModelsMakeNoPages) {
+    failCategories = true;
+    showTab();
+    waitUntil([&] { return categoryRequests == 1; });
+    advance(0.5);
+    auto& view = tab();
+    ASSERT_EQ(view.staticpaperPageView, nullptr);
+    auto named = std::make_shared<StaticPapersSuperModel>();
+    named->imgId = "c1";
+    auto unnamed = std::make_shared<StaticPapersSuperModel>();
+    view.staticpaperDataMuArr = {named, nullptr, unnamed};
+    view.staticpaperTitleMuArr = {"风景", "空", "无名", "多余"};
+    view.createPageViewWithType(FirstTabBarView::kStaticCategoryType);
+    ASSERT_NE(view.staticpaperPageView, nullptr);
+    // The null model and the title without a model make no page; the model without an id does.
+    EXPECT_EQ(view.staticpaperPageView->titles, (std::vector<std::string>{"风景", "无名"}));
+    ASSERT_EQ(view.staticpaperViewMuArr.size(), 2u);
+    EXPECT_EQ(view.staticpaperViewMuArr[1]->listId, "");
+    waitForAnswer(pageAt(0));
 }
 
 TEST_F(StaticTabTest, FeedAdsTakeTheirSlotsOnceRenderedAndGiveNoFrameForTheZoomBack) {
@@ -624,6 +706,29 @@ TEST_F(LiveTagPageTest, ATagsPageListsItsLiveWallpapersPagesAndMovesOnAtTheEnd) 
     waitForLiveItems(next, 12);
     EXPECT_EQ(tagRequestsFor("T1"), (std::vector<ListRequest>{{"T1", 1, 12}}));
     EXPECT_EQ(view.currentSubPageView.get(), &next);
+}
+
+TEST_F(LiveTagPageTest, ASecretItemsBadgeIsDrawnOverItsCover) {
+    {
+        std::lock_guard lock(mutex);
+        secretTagItems = true;
+    }
+    auto& hot = showLivePager();
+    waitForLiveItems(hot, 12);
+    for (const NSInteger item : {0, 4}) {
+        SCOPED_TRACE(item);
+        const auto cell = std::dynamic_pointer_cast<LivePaperCollectionViewCell>(
+            grid(hot).collectionV->cellForItemAtIndexPath({0, item}));
+        ASSERT_TRUE(cell);
+        const auto layers = cell->contentView()->subviews();
+        ASSERT_EQ(layers.size(), 3u);
+        auto cover = std::dynamic_pointer_cast<UIImageView>(layers[1]);
+        auto badge = std::dynamic_pointer_cast<UIImageView>(layers[2]);
+        ASSERT_TRUE(cover && cover->image() && badge && badge->image());
+        EXPECT_EQ(cover->image()->name(), "secret_bg_img" + std::to_string(item % 3 + 1));
+        EXPECT_EQ(cover->frame(), cell->contentView()->bounds());
+        EXPECT_EQ(badge->image()->name(), "livepaper_flag_img");
+    }
 }
 
 TEST_F(LiveTagPageTest, ATapPresentsTheLiveDetailOnACopyOfTheTagsItemsAndTheWayBackFindsTheCell) {

@@ -118,7 +118,7 @@ TEST_F(SortListTest, PagesUpToTheTotalThenStepsBackWithoutARequest) {
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
-TEST_F(SortListTest, AnEmptyOrFailedFirstPageShowsTheEmptyStateAndIsAskedAgain) {
+TEST_F(SortListTest, AnEmptyOrFailedFirstPageShowsTheEmptyStateAndStepsItsPageBack) {
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed" : "empty");
         const std::size_t before = backend.sentTo(kLiveListPath).size();
@@ -132,7 +132,26 @@ TEST_F(SortListTest, AnEmptyOrFailedFirstPageShowsTheEmptyStateAndIsAskedAgain) 
         ASSERT_TRUE(screen->listView->resultNilIV);
         EXPECT_FALSE(screen->listView->resultNilIV->isHidden());
         EXPECT_FALSE(screen->lottieLoadingView);
+        // No total is known, so a pull asks nothing and the empty state stays.
+        pull();
+        EXPECT_EQ(backend.sentTo(kLiveListPath).size(), before + 1);
+        EXPECT_FALSE(screen->listView->resultNilIV->isHidden());
     }
+}
+
+TEST_F(SortListTest, AFailedLaterPageIsAskedAgainByTheNextPull) {
+    serveList(3, {2});
+    auto& view = open();
+    pull();
+    waitForAnswer(2);
+    EXPECT_EQ(view.page, 1);
+    EXPECT_EQ(view.dataArr.size(), 12u);
+    serveList(3);
+    pull();
+    waitForAnswer(3);
+    EXPECT_EQ(view.page, 2);
+    EXPECT_EQ(view.dataArr.size(), 24u);
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "2"}));
 }
 
 TEST_F(SortListTest, TheDetailIsPushedOnACopyAndPagesThroughTheScreen) {
