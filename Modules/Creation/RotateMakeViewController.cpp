@@ -113,7 +113,8 @@ void RotateMakeViewController::loadVideoWithVideoURL(const std::string& moviePat
 }
 
 void RotateMakeViewController::createThreeFormatVideo() {
-    const std::string output = stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), kCopyName);
+    const std::string output =
+        stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), kCopyName);
     NSFileManager::defaultManager().removeItemAtPath(output);
     auto session = AVAssetExportSession::exportSessionWithAsset(asset, AVAssetExportPresetHighestQuality);
     if (!session) {

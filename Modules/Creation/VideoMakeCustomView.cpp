@@ -107,8 +107,9 @@ void VideoMakeCustomView::getVideoPathFromPHAsset(
     const PHAssetPtr& asset,
     std::function<void(const std::string& path, const std::string& text, bool flag, const AVAssetPtr& asset)>
         complete) {
-    AlbumPhotos::requestVideoPath(asset, PHVideoRequestOptionsDeliveryModeMediumQualityFormat,
-                                  [complete = std::move(complete)](const std::string& path, const AVAssetPtr& video) {
-                                      if (complete) complete(path, "", false, video);
-                                  });
+    AlbumPhotos::requestVideoPath(
+        asset, PHVideoRequestOptionsDeliveryModeMediumQualityFormat,
+        [complete = std::move(complete)](const std::string& path, const AVAssetPtr& video) {
+            if (complete) complete(path, "", false, video);
+        });
 }

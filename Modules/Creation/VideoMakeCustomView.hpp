@@ -59,10 +59,10 @@ public:
     void clearVideoPlayerInVideoMake();
     // The video request at medium quality: the block, on the image manager's queue, gets the answered
     // path, "" and NO, and the video (path and video may be empty).
-    static void getVideoPathFromPHAsset(
-        const PHAssetPtr& asset,
-        std::function<void(const std::string& path, const std::string& text, bool flag, const AVAssetPtr& asset)>
-            complete);
+    static void getVideoPathFromPHAsset(const PHAssetPtr& asset,
+                                        std::function<void(const std::string& path, const std::string& text,
+                                                           bool flag, const AVAssetPtr& asset)>
+                                            complete);
 
 private:
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);

@@ -50,8 +50,9 @@ bool AlbumPhotos::appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
     return true;
 }
 
-void AlbumPhotos::requestVideoPath(const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
-                                   std::function<void(const std::string& path, const AVAssetPtr& video)> complete) {
+void AlbumPhotos::requestVideoPath(
+    const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
+    std::function<void(const std::string& path, const AVAssetPtr& video)> complete) {
     PHVideoRequestOptions options;
     options.version = PHVideoRequestOptionsVersionOriginal;
     options.networkAccessAllowed = true;

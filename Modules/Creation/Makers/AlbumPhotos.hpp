@@ -36,8 +36,9 @@ public:
     // allowed, the delivery mode given. The block, on the image manager's queue, gets the file's path
     // (the info's sandbox token after its last ";", the file asset's own path when there is one) and
     // the video; either may be empty.
-    static void requestVideoPath(const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
-                                 std::function<void(const std::string& path, const AVAssetPtr& video)> complete);
+    static void requestVideoPath(
+        const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
+        std::function<void(const std::string& path, const AVAssetPtr& video)> complete);
     static bool appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
                                        std::vector<FlashPhotoModelPtr>& models,
                                        const std::string& emptyMessage);

@@ -127,24 +127,25 @@ std::vector<VideoModelPtr>& AlbumVideoPickerViewController::videoFilterMuArr() {
     return lazily(videoFilterMuArr_);
 }
 
-void AlbumVideoPickerViewController::getVideoPathFromPHAsset(const PHAssetPtr& asset, VideoPathBlock complete) {
+void AlbumVideoPickerViewController::getVideoPathFromPHAsset(const PHAssetPtr& asset,
+                                                             VideoPathBlock complete) {
     const bool withDuration = reportsAnsweredDuration();
-    AlbumPhotos::requestVideoPath(asset, videoDeliveryMode(),
-                                  [withDuration, complete = std::move(complete)](const std::string& path,
-                                                                                 const AVAssetPtr& video) {
-                                      std::string text;
-                                      bool flag = false;
-                                      if (withDuration && video) {
-                                          const double seconds = CMTimeGetSeconds(video->duration());
-                                          text = durationText(seconds);
-                                          flag = !isListed(seconds);
-                                      }
-                                      if (complete) complete(path, text, flag, video);
-                                  });
+    AlbumPhotos::requestVideoPath(
+        asset, videoDeliveryMode(),
+        [withDuration, complete = std::move(complete)](const std::string& path, const AVAssetPtr& video) {
+            std::string text;
+            bool flag = false;
+            if (withDuration && video) {
+                const double seconds = CMTimeGetSeconds(video->duration());
+                text = durationText(seconds);
+                flag = !isListed(seconds);
+            }
+            if (complete) complete(path, text, flag, video);
+        });
 }
 
-void AlbumVideoPickerViewController::getVideoImageFromPHAsset(const PHAssetPtr& asset,
-                                                              std::function<void(const UIImagePtr&)> complete) {
+void AlbumVideoPickerViewController::getVideoImageFromPHAsset(
+    const PHAssetPtr& asset, std::function<void(const UIImagePtr&)> complete) {
     PHImageRequestOptions options;
     options.version = PHImageRequestOptionsVersionUnadjusted;
     options.resizeMode = PHImageRequestOptionsResizeModeFast;
@@ -162,13 +163,13 @@ void AlbumVideoPickerViewController::tapVideoMakeCellSelectAction(const NSIndexP
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= dataArr.size()) return;
     const VideoModelPtr model = dataArr[std::size_t(indexPath.item)];
     auto weak = weakOf(this);
-    getVideoPathFromPHAsset(model->videoPhasset,
-                            [weak, model](const std::string& path, const std::string&, bool, const AVAssetPtr& asset) {
-                                if (!asset || path.empty()) return;
-                                DispatchQueue::main()->async([weak, model, path, asset] {
-                                    if (auto self = weak.lock()) self->pushMaker(model, path, asset);
-                                });
-                            });
+    getVideoPathFromPHAsset(model->videoPhasset, [weak, model](const std::string& path, const std::string&,
+                                                               bool, const AVAssetPtr& asset) {
+        if (!asset || path.empty()) return;
+        DispatchQueue::main()->async([weak, model, path, asset] {
+            if (auto self = weak.lock()) self->pushMaker(model, path, asset);
+        });
+    });
 }
 
 void AlbumVideoPickerViewController::tapBackBtnAction() {

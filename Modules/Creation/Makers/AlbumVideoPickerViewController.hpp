@@ -43,7 +43,8 @@ public:
     void getVideoPathFromPHAsset(const PHAssetPtr& asset, VideoPathBlock complete);
     // A 300 x 300 thumbnail of the asset, asked synchronously (aspect fit, unedited version, fast
     // resize, opportunistic delivery, network allowed): the block has run once when this returns.
-    static void getVideoImageFromPHAsset(const PHAssetPtr& asset, std::function<void(const UIImagePtr&)> complete);
+    static void getVideoImageFromPHAsset(const PHAssetPtr& asset,
+                                         std::function<void(const UIImagePtr&)> complete);
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

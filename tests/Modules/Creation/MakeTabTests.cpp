@@ -329,7 +329,8 @@ TEST_F(MakeTabTest, TheThreeStackPictureLeavesTheCountLabelsPlaceFree) {
     const CGFloat u = (375.0 - 12 - 32) / 2;
     const CGSize cell{u, u * 1.680722891566265};
     const CGFloat fill = std::max(cell.width / image->size().width, cell.height / image->size().height);
-    const CGPoint offset{(cell.width - image->size().width * fill) / 2, (cell.height - image->size().height * fill) / 2};
+    const CGPoint offset{(cell.width - image->size().width * fill) / 2,
+                         (cell.height - image->size().height * fill) / 2};
     const CGRect label{{5, cell.height - 12 - 22}, {115, 22}};
     const CGRect inPicture{{(label.origin.x - offset.x) / fill, (label.origin.y - offset.y) / fill},
                            {label.size.width / fill, label.size.height / fill}};

@@ -132,8 +132,8 @@ TEST_F(CalendarTest, EveryWeekdayNameFitsItsCellInEveryStyle) {
     for (NSInteger style : {1, 2, 3}) {
         CalendarPaperDateView view(CGRectMake(0, 0, 205.5, 262), style);
         view.createDateViewUIWithDate(dayOf("2026-09-01"));
-        const char* const names[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA", "周日", "周一",
-                                     "周二", "周三", "周四", "周五", "周六"};
+        const char* const names[] = {"SU",   "MO",   "TU",   "WE",   "TH",   "FR",   "SA",
+                                     "周日", "周一", "周二", "周三", "周四", "周五", "周六"};
         int found = 0;
         for (const char* name : names) {
             auto label = labelWithText(view, name);
@@ -141,7 +141,8 @@ TEST_F(CalendarTest, EveryWeekdayNameFitsItsCellInEveryStyle) {
             ++found;
             const CGSize text = label->intrinsicContentSize();
             const CGRect cell = label->frame();
-            EXPECT_LE(text.width, cell.size.width) << style << " " << name << " " << ::testing::PrintToString(cell);
+            EXPECT_LE(text.width, cell.size.width)
+                << style << " " << name << " " << ::testing::PrintToString(cell);
             EXPECT_LE(text.height, cell.size.height) << style << " " << name;
         }
         EXPECT_EQ(found, 7) << style;

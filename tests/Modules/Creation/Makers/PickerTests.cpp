@@ -230,14 +230,18 @@ TEST_F(PickerTest, TheVideoRequestsAnswerThePathAndEachPickersTextAndFlag) {
         std::vector<Answer> answers;
         std::mutex mutex;
         for (const auto& asset : {video, photo})
-            c.request(asset, [&](const std::string& path, const std::string& text, bool flag, const AVAssetPtr& a) {
+            c.request(asset,
+                      [&](const std::string& path, const std::string& text, bool flag, const AVAssetPtr& a) {
+                          std::lock_guard lock(mutex);
+                          answers.push_back({path, text, flag, a});
+                      });
+        ASSERT_TRUE(settle(
+            [&] {
                 std::lock_guard lock(mutex);
-                answers.push_back({path, text, flag, a});
-            });
-        ASSERT_TRUE(settle([&] {
-            std::lock_guard lock(mutex);
-            return answers.size() == 2;
-        }, 10)) << c.name;
+                return answers.size() == 2;
+            },
+            10))
+            << c.name;
         std::lock_guard lock(mutex);
         const Answer& ofVideo = answers[0].asset ? answers[0] : answers[1];
         const Answer& ofPhoto = answers[0].asset ? answers[1] : answers[0];

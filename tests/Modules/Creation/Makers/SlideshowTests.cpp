@@ -124,7 +124,8 @@ TEST_F(SlideshowTest, AFailedRebuildOfItsOwnPairLeavesTheSaveLiveAndTheNextTapBu
 
     play->makeImgArr = photos;
     tap(play->saveAlbumBtn);
-    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120)) << "the next tap builds again and saves";
+    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120))
+        << "the next tap builds again and saves";
     EXPECT_EQ(livePhotos()[0].contentIdentifier, play->livePhotoPair.contentIdentifier());
 }
 
