@@ -108,7 +108,8 @@ void DynamicMakePhotoViewController::tapSaveAlbumBtnInToLivePhotoAction() {
 }
 
 void DynamicMakePhotoViewController::buildLivePhotoPair() {
-    if (madeFrames.empty()) {
+    // Until a build has succeeded, each build takes the composition as it stands now.
+    if (madeFrames.empty() || !framesMadeLivePhoto_) {
         // The composition as it stands: the blurred photo with the framed photo, without the time
         // picture and the buttons.
         auto snapshot = FileToolMgr::backImgFromView(*blurIV);
@@ -141,7 +142,10 @@ void DynamicMakePhotoViewController::livePhotoWithURL(const std::string& moviePa
         NSURL::fileURLWithPath(moviePath),
         [weak](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
             DispatchQueue::main()->async([weak, livePhoto] {
-                if (auto self = weak.lock()) self->buildDidFinish(livePhoto);
+                auto self = weak.lock();
+                if (!self) return;
+                self->framesMadeLivePhoto_ = true;
+                self->buildDidFinish(livePhoto);
             });
         },
         [weak](bool) {

@@ -30,7 +30,8 @@ public:
     UIImageViewPtr timeIV;
     UIButtonPtr backBtn;
     UIButtonPtr saveAlbumBtn;
-    // The frames of the movie made first; later builds of this screen reuse them.
+    // The frames of the last movie; once they have made a Live Photo, later builds of this screen
+    // reuse them.
     std::vector<UIImagePtr> madeFrames;
 
     void viewDidLoad() override;
@@ -55,4 +56,7 @@ public:
 
 protected:
     void buildLivePhotoPair() override;
+
+private:
+    bool framesMadeLivePhoto_ = false;
 };

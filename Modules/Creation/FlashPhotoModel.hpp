@@ -1,6 +1,7 @@
 #pragma once
 // One photo of the album photo grids: the library asset and its thumbnail once it has arrived.
 
+#include <cstdint>
 #include <memory>
 
 #include "Graphics/UIImage.hpp"
@@ -19,6 +20,9 @@ public:
     }
 
     PHAssetPtr imgPhasset;
-    // nil until the first thumbnail answer, then kept so that a reused cell shows it at once.
+    // nil until the first thumbnail answer, then the latest answer, kept so that a reused cell shows
+    // it at once.
     UIImagePtr previewImg;
+    // The identity of the grid's latest thumbnail request for this photo; 0 before any.
+    std::uint64_t thumbnailRequest = 0;
 };

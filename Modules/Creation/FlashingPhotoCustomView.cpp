@@ -78,8 +78,9 @@ UICollectionViewCellPtr FlashingPhotoCustomView::configureCell(UICollectionView&
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= phassetArray.size()) return cell;
     const FlashPhotoModelPtr model = phassetArray[std::size_t(indexPath.item)];
 
-    PickerGrid::addThumbnail(*cell, model, &FlashPhotoModel::previewImg, model->imgPhasset)->tag =
-        kThumbnailTag;
+    PickerGrid::addThumbnail(*cell, model, &FlashPhotoModel::previewImg, &FlashPhotoModel::thumbnailRequest,
+                             model->imgPhasset)
+        ->tag = kThumbnailTag;
     if (decorateCellBlock) decorateCellBlock(cell, indexPath);
     return cell;
 }

@@ -63,6 +63,7 @@ void FlashingPlayViewController::createLivePhotoInFlashing(const std::string& mo
                 if (!self) return;
                 self->building_ = false;
                 self->livePhotoPair.remember(livePhoto);
+                self->livePhotoMade_ = true;
                 self->view()->setBackgroundColor(UIColor::blackColor());
                 self->livePhotoView()->setLivePhoto(livePhoto);
                 self->livePhotoView()->startPlaybackWithStyle(PHLivePhotoViewPlaybackStyle::Full);
@@ -97,7 +98,7 @@ void FlashingPlayViewController::createBtnInFlashing() {
     saveAlbumBtn->addTarget(
         this, [this](UIControl&) { tapSaveAlbumBtnInToLivePhotoAction(); }, UIControlEventTouchUpInside);
     // Live only once this screen's Live Photo is ready.
-    saveAlbumBtn->setEnabled(livePhotoPair.isBuilt());
+    saveAlbumBtn->setEnabled(livePhotoMade_);
 }
 
 void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoAction() {
@@ -105,13 +106,14 @@ void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoAction() {
 }
 
 void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoActionExecuteTwo() {
-    if (!livePhotoPair.isBuilt() || savePending_) return;
+    if (!livePhotoMade_ || savePending_) return;
     savePending_ = true;
     if (livePhotoPair.isStillInCaches()) {
         exportPair();
         return;
     }
-    // Another build has replaced the pair: this screen's own again, then the save.
+    // Another build has replaced the pair, or building it again failed last time: this screen's own
+    // again, then the save.
     livePhotoPair.forget();
     createLivePhotoMov();
 }

@@ -2,11 +2,13 @@
 
 #include <tuple>
 
+#include "AVFoundation/AVAssetExportSession.hpp"
 #include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/NSFileManager.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Media/ImgMgr.hpp"
 #include "Media/VideoMergeVideo.hpp"
@@ -65,13 +67,13 @@ std::string RotateMakeViewController::stackedMoviePath() {
     return stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), kMovieName);
 }
 
+// The build holds the screen until it ends: a screen left meanwhile (the edge swipe stays live here)
+// still saves the pair its tap asked for.
 void RotateMakeViewController::generateNewThreeFormatVideoWithOriginVideoPath(const AVAssetPtr& originAsset) {
-    auto weak = weakOf(this);
+    auto self = sharedOf(this);
     VideoMergeVideo::loadVideoUseMethodTwoByUrlWithVideoAsset(
-        "", originAsset, stackedMoviePath(), [weak](const std::string& outputPath) {
-            DispatchQueue::main()->async([weak, outputPath] {
-                auto self = weak.lock();
-                if (!self) return;
+        "", originAsset, stackedMoviePath(), [self](const std::string& outputPath) {
+            DispatchQueue::main()->async([self, outputPath] {
                 self->videoURL = outputPath;
                 self->loadVideoWithVideoURL(outputPath);
             });
@@ -88,14 +90,12 @@ void RotateMakeViewController::loadVideoWithVideoURL(const std::string& moviePat
     generator->appliesPreferredTrackTransform = true;
     const CMTime duration = movie->duration();
     const CMTime middle = CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) * 0.5, duration.timescale);
-    auto weak = weakOf(this);
+    auto self = sharedOf(this);
     generator->generateCGImagesAsynchronouslyForTimes(
         {middle},
-        [weak, moviePath](CMTime, CGImageRef image, CMTime, AVAssetImageGeneratorResult, const NSError*) {
+        [self, moviePath](CMTime, CGImageRef image, CMTime, AVAssetImageGeneratorResult, const NSError*) {
             UIImagePtr still = image ? UIImage::imageWithCGImage(image) : nullptr;
-            DispatchQueue::main()->async([weak, still, moviePath] {
-                auto self = weak.lock();
-                if (!self) return;
+            DispatchQueue::main()->async([self, still, moviePath] {
                 const auto png = still ? UIImagePNGRepresentation(still) : std::nullopt;
                 if (!png || png->empty()) {
                     self->buildDidFail();
@@ -104,16 +104,37 @@ void RotateMakeViewController::loadVideoWithVideoURL(const std::string& moviePat
                 // One writer and one busy guard for every pair of the application.
                 ImgMgr::useImgWithImg(
                     still, std::nullopt, NSURL::fileURLWithPath(moviePath), nullptr,
-                    [weak](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
-                        DispatchQueue::main()->async([weak, livePhoto] {
-                            if (auto s = weak.lock()) s->buildDidFinish(livePhoto);
-                        });
+                    [self](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
+                        DispatchQueue::main()->async([self, livePhoto] { self->buildDidFinish(livePhoto); });
                     },
-                    [weak](bool) {
-                        DispatchQueue::main()->async([weak] {
-                            if (auto s = weak.lock()) s->buildDidFail();
-                        });
-                    });
+                    [self](bool) { DispatchQueue::main()->async([self] { self->buildDidFail(); }); });
             });
         });
+}
+
+void RotateMakeViewController::createThreeFormatVideo() {
+    const std::string output =
+        stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), kCopyName);
+    NSFileManager::defaultManager().removeItemAtPath(output);
+    auto session = AVAssetExportSession::exportSessionWithAsset(asset, AVAssetExportPresetHighestQuality);
+    if (!session) {
+        copyFailed();
+        return;
+    }
+    session->outputURL = output;
+    session->outputFileType = AVFileTypeQuickTimeMovie;
+    auto weak = weakOf(this);
+    session->exportAsynchronouslyWithCompletionHandler([weak, output] {
+        if (NSFileManager::defaultManager().fileExistsAtPath(output)) return;
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->copyFailed();
+        });
+    });
+    QVLottieMgr::removeLottieLoadingViewWithLottieView(lottieLoadingView);
+}
+
+void RotateMakeViewController::copyFailed() {
+    ToolMgr::hiddenLoadingUseSVProgress();
+    QVLottieMgr::removeLottieLoadingViewWithLottieView(lottieLoadingView);
+    ToolMgr::showHint(kCopyFailedText);
 }

@@ -18,6 +18,8 @@ using RotateMakeViewControllerPtr = std::shared_ptr<RotateMakeViewController>;
 class RotateMakeViewController : public LivePhotoMakerViewController {
 public:
     static constexpr const char* kMovieName = "generateVideo.mov";
+    static constexpr const char* kCopyName = "tmp.mov";
+    static constexpr const char* kCopyFailedText = "视频加载失败";
 
     // Set by the picker before the push.
     AVAssetPtr asset;
@@ -44,7 +46,14 @@ public:
     static std::string filePath();
     // Where the stacked movie is written.
     static std::string stackedMoviePath();
+    // Copies the chosen video unchanged to Documents/RotatePhoto/tmp.mov (highest quality, QuickTime),
+    // replacing an older copy. The overlay goes as soon as the copy has started; a copy that ends
+    // without the file shows "视频加载失败". The maker's own build does not need it.
+    void createThreeFormatVideo();
 
 protected:
     void buildLivePhotoPair() override;
+
+private:
+    void copyFailed();
 };

@@ -2,6 +2,7 @@
 // The album video picker of the "格式壁纸" (three-stack) entry: a tap opens the three-stack maker with
 // the picked video.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,11 +21,20 @@ public:
     void getLocalVideoInRotate() { getLocalVideo(); }
     void delayGetLocalVideoInRotate() { delayGetLocalVideo(); }
     void getAuthorizedGetLocalVideoInRotate() { getAuthorizedGetLocalVideo(); }
+    // A keyed store of library assets, made empty on first use; nothing fills it.
+    std::map<std::string, PHAssetPtr>& assetMuDic() {
+        if (!assetMuDic_) assetMuDic_ = std::make_unique<std::map<std::string, PHAssetPtr>>();
+        return *assetMuDic_;
+    }
 
 protected:
+    bool reportsAnsweredDuration() const override { return true; }
     std::string vcTitle() const override { return kTitle; }
     PHVideoRequestOptionsDeliveryMode videoDeliveryMode() const override {
         return PHVideoRequestOptionsDeliveryModeAutomatic;
     }
     void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) override;
+
+private:
+    std::unique_ptr<std::map<std::string, PHAssetPtr>> assetMuDic_;
 };

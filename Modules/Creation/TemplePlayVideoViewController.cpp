@@ -74,6 +74,8 @@ void TemplePlayVideoViewController::createPreviewUI() {
     }
     lottieLoadingView =
         QVLottieMgr::addLottieLoadingWithLottieView(lottieLoadingView, view()->bounds(), view());
+    // The overlay takes every touch but the way back's.
+    view()->bringSubviewToFront(backBtn);
     auto weak = weakOf(this);
     executeDownload(downloadVideoSrc, [weak](const std::string& filePath, const NSError* error) {
         auto self = weak.lock();

@@ -1,6 +1,7 @@
 #include "Creation/VideoMakeCustomView.hpp"
 
 #include "Common/UILabelCustomLabInit.hpp"
+#include "Creation/Makers/AlbumPhotos.hpp"
 #include "Creation/Makers/MakerSupport.hpp"
 #include "Creation/Makers/PickerGrid.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -67,7 +68,8 @@ UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
     const VideoModelPtr model = dataArr[std::size_t(indexPath.item)];
     const CGSize size = cell->bounds().size;
 
-    PickerGrid::addThumbnail(*cell, model, &VideoModel::videoPreviewImg, model->videoPhasset);
+    PickerGrid::addThumbnail(*cell, model, &VideoModel::videoPreviewImg, &VideoModel::thumbnailRequest,
+                             model->videoPhasset);
 
     const CGFloat screenWidth = UIScreen::mainScreen().bounds().size.width;
     const CGFloat badgeHeight = screenWidth * 14 / 375;
@@ -91,4 +93,23 @@ UICollectionViewCellPtr VideoMakeCustomView::configureCell(UICollectionView& cv,
         CGRectMake(labLeft, (badgeHeight - textSize.height) / 2, badgeWidth - 3 - labLeft, textSize.height));
     badge->addSubview(durationLab);
     return cell;
+}
+
+void VideoMakeCustomView::clearVideoPlayerInVideoMake() {
+    if (!topPlayVideoView) return;
+    topPlayVideoView->avPlayPause();
+    topPlayVideoView->clearAVPlayerView();
+    topPlayVideoView->removeFromSuperview();
+    topPlayVideoView = nullptr;
+}
+
+void VideoMakeCustomView::getVideoPathFromPHAsset(
+    const PHAssetPtr& asset,
+    std::function<void(const std::string& path, const std::string& text, bool flag, const AVAssetPtr& asset)>
+        complete) {
+    AlbumPhotos::requestVideoPath(
+        asset, PHVideoRequestOptionsDeliveryModeMediumQualityFormat,
+        [complete = std::move(complete)](const std::string& path, const AVAssetPtr& video) {
+            if (complete) complete(path, "", false, video);
+        });
 }

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "AVFoundation/AVAsset.hpp"
 #include "Common/SuperCollectionView.hpp"
 #include "Media/VideoModel.hpp"
+#include "Media/VideoPlayView.hpp"
+#include "Photos/PHAsset.hpp"
 #include "UIKit/UIButton.hpp"
 #include "UIKit/UIImageView.hpp"
 #include "UIKit/UILabel.hpp"
@@ -50,8 +53,16 @@ public:
     void createSectionHeaderViewInVideoMake(const UIViewPtr& headerContainer);
     // Shows the bar title past serachOffsetY, hides it before; exactly at it nothing changes.
     void cvScrollSearchOffsetInVideoMake(UIScrollView& scrollView);
-    // Nothing to release: the picker shows no player of its own.
-    void clearVideoPlayerInVideoMake() {}
+    // A player over the grid's top; the picker never makes one.
+    VideoPlayViewPtr topPlayVideoView;
+    // Pauses and releases the top player, when there is one.
+    void clearVideoPlayerInVideoMake();
+    // The video request at medium quality: the block, on the image manager's queue, gets the answered
+    // path, "" and NO, and the video (path and video may be empty).
+    static void getVideoPathFromPHAsset(const PHAssetPtr& asset,
+                                        std::function<void(const std::string& path, const std::string& text,
+                                                           bool flag, const AVAssetPtr& asset)>
+                                            complete);
 
 private:
     UICollectionViewCellPtr configureCell(UICollectionView& collectionView, const NSIndexPath& indexPath);

@@ -2,12 +2,33 @@
 
 #include <tuple>
 
+#include "AVFoundation/AVAssetImageGenerator.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Media/ImgMgr.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreenEdgePanGestureRecognizer.hpp"
+
+const PHLivePhotoViewPtr& VideoToLivePhotoViewController::livePhotoView() {
+    if (!livePhotoView_) {
+        livePhotoView_ = std::make_shared<PHLivePhotoView>(view()->bounds());
+        livePhotoView_->setContentMode(UIViewContentMode::ScaleAspectFit);
+        livePhotoView_->setClipsToBounds(true);
+    }
+    return livePhotoView_;
+}
+
+UIImagePtr VideoToLivePhotoViewController::getVideoImageWithTime(double time, const std::string& videoPath) {
+    auto generator =
+        AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::URLAssetWithURL(videoPath));
+    generator->appliesPreferredTrackTransform = true;
+    generator->requestedTimeToleranceBefore = kCMTimeZero;
+    generator->requestedTimeToleranceAfter = kCMTimeZero;
+    NSError error;
+    auto frame = generator->copyCGImageAtTime(CMTimeMakeWithSeconds(time, 600), nullptr, &error);
+    return frame ? UIImage::imageWithCGImage(frame) : nullptr;
+}
 
 void VideoToLivePhotoViewController::viewDidLoad() {
     view()->setBackgroundColor(UIColor::whiteColor());

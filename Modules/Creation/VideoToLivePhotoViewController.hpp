@@ -6,9 +6,14 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "AVFoundation/AVAsset.hpp"
+#include "Advertising/QVBuadFullScreenVideo.hpp"
 #include "Creation/Makers/LivePhotoMakerViewController.hpp"
+#include "Foundation/NSStringUtils.hpp"
 #include "Media/VideoPlayView.hpp"
+#include "UIKit/PHLivePhotoView.hpp"
 #include "UIKit/UIButton.hpp"
 
 class VideoToLivePhotoViewController;
@@ -24,6 +29,18 @@ public:
     VideoPlayViewPtr videoPlayView;
     UIButtonPtr backBtn;
     UIButtonPtr saveAlbumBtn;
+    // Room for an exported movie and a full-screen video ad; this screen sets neither.
+    std::optional<NSURL> outputVideoURL;
+    std::shared_ptr<QVBuadFullScreenVideo> fullScreenVideo;
+
+    // A Live Photo view over the whole screen (aspect fit, clipped), made on first use; the made
+    // Live Photo is not shown here, so nothing adds it.
+    const PHLivePhotoViewPtr& livePhotoView();
+    // A step for showing the made Live Photo; the screen shows none, so it does nothing.
+    void createLivePhotoAndShow() {}
+    // The upright frame of the movie file at that second (timescale 600, no tolerance either way);
+    // nullptr when there is none.
+    static UIImagePtr getVideoImageWithTime(double time, const std::string& videoPath);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -37,4 +54,7 @@ public:
 
 protected:
     void buildLivePhotoPair() override;
+
+private:
+    PHLivePhotoViewPtr livePhotoView_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // One album video in the creation studio's video pickers.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     std::string videoDuration;
     // Filled in later by the picker's cell.
     UIImagePtr videoPreviewImg;
+    // The identity of the picker grid's latest thumbnail request for this video; 0 before any.
+    std::uint64_t thumbnailRequest = 0;
     PHAssetPtr videoPhasset;
     AVAssetPtr videoAvasset;
 };

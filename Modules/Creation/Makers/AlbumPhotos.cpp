@@ -3,6 +3,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Photos/PHAssetCollection.hpp"
+#include "Photos/PHImageManager.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
 
 void AlbumPhotos::askPermission(std::function<void()> authorized) {
@@ -47,4 +48,26 @@ bool AlbumPhotos::appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
         models.push_back(FlashPhotoModel::initModelWithImgPhasset(photo, nullptr));
     }
     return true;
+}
+
+void AlbumPhotos::requestVideoPath(
+    const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
+    std::function<void(const std::string& path, const AVAssetPtr& video)> complete) {
+    PHVideoRequestOptions options;
+    options.version = PHVideoRequestOptionsVersionOriginal;
+    options.networkAccessAllowed = true;
+    options.deliveryMode = deliveryMode;
+    PHImageManager::defaultManager().requestAVAssetForVideo(
+        asset, options, [complete = std::move(complete)](AVAssetPtr video, const nlohmann::json& info) {
+            std::string path;
+            if (auto token = info.find("PHImageFileSandboxExtensionTokenKey");
+                token != info.end() && token->is_string()) {
+                const std::string text = token->get<std::string>();
+                const auto semicolon = text.rfind(';');
+                path = semicolon == std::string::npos ? text : text.substr(semicolon + 1);
+            }
+            if (auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(video))
+                path = AVFilePathFromURL(urlAsset->URL());
+            if (complete) complete(path, video);
+        });
 }

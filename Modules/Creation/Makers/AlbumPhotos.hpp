@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AVFoundation/AVAsset.hpp"
 #include "Creation/FlashPhotoModel.hpp"
 #include "Photos/PHAsset.hpp"
+#include "Photos/PHImageRequestOptions.hpp"
 
 class AlbumPhotos {
 public:
@@ -30,6 +32,13 @@ public:
     // The photo pickers' load: the camera roll's photos appended to assets, each with a model whose
     // preview comes later (the grid asks per visible cell). True when there were any; an empty roll
     // shows the notice alert with emptyMessage, and no camera roll at all says nothing.
+    // The video pickers' request of a library video as a file asset: the original version, network
+    // allowed, the delivery mode given. The block, on the image manager's queue, gets the file's path
+    // (the info's sandbox token after its last ";", the file asset's own path when there is one) and
+    // the video; either may be empty.
+    static void requestVideoPath(
+        const PHAssetPtr& asset, PHVideoRequestOptionsDeliveryMode deliveryMode,
+        std::function<void(const std::string& path, const AVAssetPtr& video)> complete);
     static bool appendCameraRollPhotos(std::vector<PHAssetPtr>& assets,
                                        std::vector<FlashPhotoModelPtr>& models,
                                        const std::string& emptyMessage);

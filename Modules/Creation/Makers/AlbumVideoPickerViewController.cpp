@@ -101,30 +101,75 @@ void AlbumVideoPickerViewController::getDataToRefreshWithDatArr(const std::vecto
     });
 }
 
+namespace {
+
+template <class Container>
+Container& lazily(std::unique_ptr<Container>& holder) {
+    if (!holder) holder = std::make_unique<Container>();
+    return *holder;
+}
+
+}  // namespace
+
+std::map<std::string, UIImagePtr>& AlbumVideoPickerViewController::videoImageMuDic() {
+    return lazily(videoImageMuDic_);
+}
+std::map<std::string, std::string>& AlbumVideoPickerViewController::videoFilePathMuDic() {
+    return lazily(videoFilePathMuDic_);
+}
+std::map<std::string, std::string>& AlbumVideoPickerViewController::videoTimeMuDic() {
+    return lazily(videoTimeMuDic_);
+}
+std::map<std::string, AVAssetPtr>& AlbumVideoPickerViewController::videoAssetMuDic() {
+    return lazily(videoAssetMuDic_);
+}
+std::vector<VideoModelPtr>& AlbumVideoPickerViewController::videoFilterMuArr() {
+    return lazily(videoFilterMuArr_);
+}
+
+void AlbumVideoPickerViewController::getVideoPathFromPHAsset(const PHAssetPtr& asset,
+                                                             VideoPathBlock complete) {
+    const bool withDuration = reportsAnsweredDuration();
+    AlbumPhotos::requestVideoPath(
+        asset, videoDeliveryMode(),
+        [withDuration, complete = std::move(complete)](const std::string& path, const AVAssetPtr& video) {
+            std::string text;
+            bool flag = false;
+            if (withDuration && video) {
+                const double seconds = CMTimeGetSeconds(video->duration());
+                text = durationText(seconds);
+                flag = !isListed(seconds);
+            }
+            if (complete) complete(path, text, flag, video);
+        });
+}
+
+void AlbumVideoPickerViewController::getVideoImageFromPHAsset(
+    const PHAssetPtr& asset, std::function<void(const UIImagePtr&)> complete) {
+    PHImageRequestOptions options;
+    options.version = PHImageRequestOptionsVersionUnadjusted;
+    options.resizeMode = PHImageRequestOptionsResizeModeFast;
+    options.deliveryMode = PHImageRequestOptionsDeliveryModeOpportunistic;
+    options.networkAccessAllowed = true;
+    options.synchronous = true;
+    PHImageManager::defaultManager().requestImageForAsset(
+        asset, CGSizeMake(300, 300), PHImageContentModeAspectFit, options,
+        [complete = std::move(complete)](UIImagePtr result, const nlohmann::json&) {
+            if (complete) complete(result);
+        });
+}
+
 void AlbumVideoPickerViewController::tapVideoMakeCellSelectAction(const NSIndexPath& indexPath) {
     if (indexPath.item < 0 || std::size_t(indexPath.item) >= dataArr.size()) return;
     const VideoModelPtr model = dataArr[std::size_t(indexPath.item)];
-    PHVideoRequestOptions options;
-    options.version = PHVideoRequestOptionsVersionOriginal;
-    options.networkAccessAllowed = true;
-    options.deliveryMode = videoDeliveryMode();
     auto weak = weakOf(this);
-    PHImageManager::defaultManager().requestAVAssetForVideo(
-        model->videoPhasset, options, [weak, model](AVAssetPtr asset, const nlohmann::json& info) {
-            std::string path;
-            if (auto token = info.find("PHImageFileSandboxExtensionTokenKey");
-                token != info.end() && token->is_string()) {
-                const std::string text = token->get<std::string>();
-                const auto semicolon = text.rfind(';');
-                path = semicolon == std::string::npos ? text : text.substr(semicolon + 1);
-            }
-            if (auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(asset))
-                path = AVFilePathFromURL(urlAsset->URL());
-            if (!asset || path.empty()) return;
-            DispatchQueue::main()->async([weak, model, path, asset] {
-                if (auto self = weak.lock()) self->pushMaker(model, path, asset);
-            });
+    getVideoPathFromPHAsset(model->videoPhasset, [weak, model](const std::string& path, const std::string&,
+                                                               bool, const AVAssetPtr& asset) {
+        if (!asset || path.empty()) return;
+        DispatchQueue::main()->async([weak, model, path, asset] {
+            if (auto self = weak.lock()) self->pushMaker(model, path, asset);
         });
+    });
 }
 
 void AlbumVideoPickerViewController::tapBackBtnAction() {

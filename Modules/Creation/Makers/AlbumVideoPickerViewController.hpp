@@ -3,6 +3,8 @@
 // most 60 whole seconds (newest first) as a grid, and a tap that fetches the picked video from the
 // library and hands it to the maker screen the subclass pushes.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,28 @@ public:
 
     VideoMakeCustomViewPtr videoMakeCV;
     std::vector<VideoModelPtr> dataArr;
+    // A loading overlay the picker could put up; the album read and the tap need none, so it stays
+    // unset.
+    UIViewPtr lottieLoadingView;
+
+    // Keyed stores of thumbnails, file paths, duration texts and fetched videos, and a list of kept
+    // models, made empty on first use. The grid keeps what it needs in its models instead.
+    std::map<std::string, UIImagePtr>& videoImageMuDic();
+    std::map<std::string, std::string>& videoFilePathMuDic();
+    std::map<std::string, std::string>& videoTimeMuDic();
+    std::map<std::string, AVAssetPtr>& videoAssetMuDic();
+    std::vector<VideoModelPtr>& videoFilterMuArr();
+
+    // The answered path (the info's sandbox token after its last ";", or the file asset's own path),
+    // a duration text, a flag and the video. Which text and flag depends on the picker (see
+    // reportsAnsweredDuration). Called on the image manager's queue; path and video may be empty.
+    using VideoPathBlock = std::function<void(const std::string& path, const std::string& text, bool flag,
+                                              const AVAssetPtr& asset)>;
+    void getVideoPathFromPHAsset(const PHAssetPtr& asset, VideoPathBlock complete);
+    // A 300 x 300 thumbnail of the asset, asked synchronously (aspect fit, unedited version, fast
+    // resize, opportunistic delivery, network allowed): the block has run once when this returns.
+    static void getVideoImageFromPHAsset(const PHAssetPtr& asset,
+                                         std::function<void(const UIImagePtr&)> complete);
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -43,8 +67,18 @@ public:
     static bool isListed(double seconds);
 
 protected:
+    // YES: the video request reports the answered video's duration text and whether its whole
+    // seconds exceed the limit; NO: "" and NO.
+    virtual bool reportsAnsweredDuration() const { return false; }
     virtual std::string vcTitle() const = 0;
     virtual PHVideoRequestOptionsDeliveryMode videoDeliveryMode() const = 0;
     // Pushes the maker with the fetched video.
     virtual void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) = 0;
+
+private:
+    std::unique_ptr<std::map<std::string, UIImagePtr>> videoImageMuDic_;
+    std::unique_ptr<std::map<std::string, std::string>> videoFilePathMuDic_;
+    std::unique_ptr<std::map<std::string, std::string>> videoTimeMuDic_;
+    std::unique_ptr<std::map<std::string, AVAssetPtr>> videoAssetMuDic_;
+    std::unique_ptr<std::vector<VideoModelPtr>> videoFilterMuArr_;
 };

@@ -4,6 +4,7 @@
 // that is emptied and filled again each time it is shown. What differs between the pickers comes
 // through hooks, each called with the view that owns the grid while that view lives.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,11 +90,15 @@ public:
     }
 
     // A thumbnail filling the cell, aspect-filled and clipped, in its content view: the model's
-    // preview (the member `preview`) when it has one, else the asset's thumbnail asked for now. Cells
-    // made again before the first answer ask again: the first answer is kept and shown by all of them.
+    // preview (the member `preview`) when it has one, else the asset's thumbnail asked for now. Every
+    // answer of the request (a rough image first, then the final one) replaces the one before, in the
+    // model and in the cell. A cell made again before the answers have come asks again; only the
+    // model's latest request (its identity kept in the member `request`) may answer, so a late answer
+    // of an earlier request never puts a rough image back over a final one.
     template <class Model>
     static UIImageViewPtr addThumbnail(UICollectionViewCell& cell, const std::shared_ptr<Model>& model,
-                                       UIImagePtr Model::*preview, const PHAssetPtr& asset) {
+                                       UIImagePtr Model::*preview, std::uint64_t Model::*request,
+                                       const PHAssetPtr& asset) {
         const CGSize size = cell.bounds().size;
         auto thumbnail = std::make_shared<UIImageView>(CGRectMake(0, 0, size.width, size.height));
         thumbnail->setContentMode(UIViewContentMode::ScaleAspectFill);
@@ -103,16 +108,26 @@ public:
             thumbnail->setImage((*model).*preview);
             return thumbnail;
         }
+        const std::uint64_t identity = nextThumbnailRequest();
+        (*model).*request = identity;
         std::weak_ptr<UIImageView> weakThumbnail = thumbnail;
         std::weak_ptr<Model> weakModel = model;
-        ImgMgr::getVideoImageFromPHAsset(asset, [weakThumbnail, weakModel, preview](const UIImagePtr& image) {
-            DispatchQueue::main()->async([weakThumbnail, weakModel, preview, image] {
-                auto m = weakModel.lock();
-                if (m && !((*m).*preview)) (*m).*preview = image;
-                const UIImagePtr shown = m ? (*m).*preview : image;
-                if (auto view = weakThumbnail.lock()) view->setImage(shown);
+        ImgMgr::getVideoImageFromPHAsset(
+            asset, [weakThumbnail, weakModel, preview, request, identity](const UIImagePtr& image) {
+                DispatchQueue::main()->async([weakThumbnail, weakModel, preview, request, identity, image] {
+                    auto m = weakModel.lock();
+                    if (!m || (*m).*request != identity) return;
+                    (*m).*preview = image;
+                    if (auto view = weakThumbnail.lock()) view->setImage(image);
+                });
             });
-        });
         return thumbnail;
+    }
+
+private:
+    // Identities of thumbnail requests, never 0 (a model that never asked). Main thread only.
+    static std::uint64_t nextThumbnailRequest() {
+        static std::uint64_t last = 0;
+        return ++last;
     }
 };

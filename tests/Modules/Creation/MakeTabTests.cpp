@@ -1,6 +1,9 @@
 // The make tab: its page at the design width, the template grid with the three-stack maker in place 1,
 // the entries it pushes, and the album video maker's rewarded-video unlock.
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "Advertising/QVAdmobVideo.hpp"
@@ -300,5 +303,67 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    false}),
     [](const ::testing::TestParamInfo<UnlockCase>& info) { return std::string(info.param.name); });
+
+// The pixels of a resource picture inside a rectangle given in the picture's points.
+template <class Visit>
+void visitPixels(const UIImagePtr& image, const CGRect& points, Visit visit) {
+    const CGImageRef bitmap = image->CGImage();
+    const CGFloat scale = image->scale();
+    const int x0 = std::max(0, int(std::floor(points.origin.x * scale)));
+    const int y0 = std::max(0, int(std::floor(points.origin.y * scale)));
+    const int x1 = std::min(bitmap->width(), int(std::ceil(CGRectGetMaxX(points) * scale)));
+    const int y1 = std::min(bitmap->height(), int(std::ceil(CGRectGetMaxY(points) * scale)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t rgba[4];
+            bitmap->pixelRGBA(x, y, rgba);
+            visit(rgba);
+        }
+}
+
+TEST_F(MakeTabTest, TheThreeStackPictureLeavesTheCountLabelsPlaceFree) {
+    auto image = UIImage::imageNamed("livepaper_makerotate_img");
+    ASSERT_TRUE(image);
+    // The grid cell at the design width, the picture aspect-filled into it, and the count label's
+    // place: 115 x 22 pt, 5 pt from the left, its bottom 12 pt above the cell's.
+    const CGFloat u = (375.0 - 12 - 32) / 2;
+    const CGSize cell{u, u * 1.680722891566265};
+    const CGFloat fill = std::max(cell.width / image->size().width, cell.height / image->size().height);
+    const CGPoint offset{(cell.width - image->size().width * fill) / 2,
+                         (cell.height - image->size().height * fill) / 2};
+    const CGRect label{{5, cell.height - 12 - 22}, {115, 22}};
+    const CGRect inPicture{{(label.origin.x - offset.x) / fill, (label.origin.y - offset.y) / fill},
+                           {label.size.width / fill, label.size.height / fill}};
+    int ink = 0, seen = 0;
+    visitPixels(image, CGRectInset(inPicture, -2, -2), [&](const std::uint8_t* rgba) {
+        ++seen;
+        if (std::min({rgba[0], rgba[1], rgba[2]}) > 170) ++ink;  // the caption's white letters
+    });
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(ink, 0) << "of " << seen << " pixels under the label";
+}
+
+TEST_F(MakeTabTest, TheCalendarCaptionsStandOutFromTheirGround) {
+    // WCAG relative luminance.
+    auto luminance = [](const std::uint8_t* rgba) {
+        auto channel = [](std::uint8_t v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgba[0]) + 0.7152 * channel(rgba[1]) + 0.0722 * channel(rgba[2]);
+    };
+    for (const char* name : {"calendarpaper_img_1", "calendarpaper_img_2", "calendarpaper_img_3"}) {
+        auto image = UIImage::imageNamed(name);
+        ASSERT_TRUE(image) << name;
+        // The caption "日历样式n" across the bottom of the 113 x 158 picture.
+        double darkest = 1, lightest = 0;
+        visitPixels(image, CGRectMake(10, 126, 93, 20), [&](const std::uint8_t* rgba) {
+            const double l = luminance(rgba);
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        });
+        EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << name;
+    }
+}
 
 }  // namespace

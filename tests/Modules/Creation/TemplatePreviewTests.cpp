@@ -97,6 +97,22 @@ TEST_F(TemplatePreviewTest, DownloadsAndUnpacksAMissingPackage) {
         EXPECT_TRUE(fs::exists(fs::path(temple) / "t2" / name)) << name;
 }
 
+TEST_F(TemplatePreviewTest, TheBackButtonStaysAboveTheLoadingOverlayAndLeaves) {
+    servePackage("t5");
+    slow.insert("t5.zip");
+    auto preview = openPreview("t5");
+    ASSERT_TRUE(preview->lottieLoadingView && preview->lottieLoadingView->superview());
+    const auto& subviews = preview->view()->subviews();
+    const auto overlayAt = std::find(subviews.begin(), subviews.end(), preview->lottieLoadingView);
+    const auto backAt = std::find(subviews.begin(), subviews.end(), preview->backBtn);
+    EXPECT_GT(backAt, overlayAt) << "drawn above the overlay";
+    // A finger on the back button while the package is still on its way.
+    tapView(preview->backBtn);
+    settle();
+    EXPECT_NE(top(), preview) << "the preview is left";
+    waitForInstall(preview);
+}
+
 TEST_F(TemplatePreviewTest, ArchiveAlreadyInTheFolderIsUnpackedWithoutADownload) {
     servePackage("t3");
     const std::string kept = NetDataMgr::localFileNameForURL(fileUrl("t3.zip"));

@@ -41,7 +41,7 @@ TEST(UIFontTest, NamesResolveToInstalledFacesOrNil) {
         {"Technology-BoldItalic", "Bebas Neue"},   // mapped by fonts.conf
         {"GillSans-Bold", "Gillius ADF"},            // mapped by fonts.conf
         {"NotoSansCJKsc-Bold", "Noto Sans CJK SC"},  // an installed face's own name
-        {"Regular", nullptr},                        // not provided
+        {"Regular", "LXGW WenKai"},                  // mapped by fonts.conf
         {"NoSuchFont-Bold", nullptr},                // fontconfig would substitute; that does not count
         {"", nullptr},
     };

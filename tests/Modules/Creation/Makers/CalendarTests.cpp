@@ -107,8 +107,10 @@ TEST_F(CalendarTest, TitlesWeekdaysAndFontsFollowTheStyle) {
         NSInteger style;
         const char* september;
         const char* sunday;
-        const char* family;  // nullptr: the label's default font
-    } cases[] = {{1, "Sept", "SU", "Noto Serif CJK SC"}, {2, "9月", "周日", nullptr}, {3, "9月", "周日", "LXGW WenKai"}};
+        const char* family;
+    } cases[] = {{1, "Sept", "SU", "Noto Serif CJK SC"},
+                 {2, "9月", "周日", "LXGW WenKai"},
+                 {3, "9月", "周日", "LXGW WenKai"}};
     for (const auto& c : cases) {
         CalendarPaperDateView view(CGRectMake(0, 0, 205.5, 262), c.style);
         view.createDateViewUIWithDate(dayOf("2026-09-01"));
@@ -117,12 +119,33 @@ TEST_F(CalendarTest, TitlesWeekdaysAndFontsFollowTheStyle) {
         ASSERT_TRUE(sunday) << c.style;
         auto day = labelWithText(view, "15");
         ASSERT_TRUE(day);
-        if (c.family) {
-            ASSERT_TRUE(day->font()) << c.style;
-            EXPECT_EQ(day->font()->familyName(), c.family) << c.style;
-        } else {
-            EXPECT_EQ(day->font()->familyName(), UILabel().font()->familyName()) << c.style;
+        ASSERT_TRUE(day->font()) << c.style;
+        EXPECT_EQ(day->font()->familyName(), c.family) << c.style;
+        EXPECT_EQ(day->font()->pointSize(), 13) << c.style;
+        ASSERT_TRUE(sunday->font()) << c.style;
+        EXPECT_EQ(sunday->font()->familyName(), c.family) << c.style;
+        EXPECT_EQ(sunday->font()->pointSize(), 12) << c.style;
+    }
+}
+
+TEST_F(CalendarTest, EveryWeekdayNameFitsItsCellInEveryStyle) {
+    for (NSInteger style : {1, 2, 3}) {
+        CalendarPaperDateView view(CGRectMake(0, 0, 205.5, 262), style);
+        view.createDateViewUIWithDate(dayOf("2026-09-01"));
+        const char* const names[] = {"SU",   "MO",   "TU",   "WE",   "TH",   "FR",   "SA",
+                                     "周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+        int found = 0;
+        for (const char* name : names) {
+            auto label = labelWithText(view, name);
+            if (!label) continue;
+            ++found;
+            const CGSize text = label->intrinsicContentSize();
+            const CGRect cell = label->frame();
+            EXPECT_LE(text.width, cell.size.width)
+                << style << " " << name << " " << ::testing::PrintToString(cell);
+            EXPECT_LE(text.height, cell.size.height) << style << " " << name;
         }
+        EXPECT_EQ(found, 7) << style;
     }
 }
 

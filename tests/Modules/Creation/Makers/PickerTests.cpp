@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "Creation/DynamicMakePhotoViewController.hpp"
 #include "Creation/DynamicPhotoViewController.hpp"
 #include "Creation/FlashingPhotoViewController.hpp"
 #include "Creation/FlashingPlayViewController.hpp"
+#include "Creation/Makers/AlbumPhotos.hpp"
 #include "Creation/RotateMakeViewController.hpp"
 #include "Creation/RotatePhotoViewController.hpp"
 #include "Creation/VideoMakedViewController.hpp"
@@ -84,9 +87,11 @@ TEST_F(PickerTest, AStoredThumbnailShowsAtOnceWhenTheCellIsMadeAgain) {
     addVideo(2, 10);
     auto picker = push(std::make_shared<VideoMakedViewController>());
     const auto& grid = picker->videoMakeCV->mainCV;
+    // The clip is 64 pixels wide: the final answer, after the rough one.
     ASSERT_TRUE(settle([&] {
         window->layoutIfNeeded();
-        return picker->videoMakeCV->dataArr.size() == 1 && picker->videoMakeCV->dataArr[0]->videoPreviewImg;
+        return picker->videoMakeCV->dataArr.size() == 1 && picker->videoMakeCV->dataArr[0]->videoPreviewImg &&
+               picker->videoMakeCV->dataArr[0]->videoPreviewImg->CGImage()->width() == 64;
     }));
     const UIImagePtr stored = picker->videoMakeCV->dataArr[0]->videoPreviewImg;
     grid->reloadData();
@@ -98,6 +103,172 @@ TEST_F(PickerTest, AStoredThumbnailShowsAtOnceWhenTheCellIsMadeAgain) {
     EXPECT_EQ(thumbnail->image(), stored) << "shown before any answer could come";
     settle([] { return false; }, 0.3);
     EXPECT_EQ(picker->videoMakeCV->dataArr[0]->videoPreviewImg, stored) << "no second request replaced it";
+}
+
+TEST_F(PickerTest, ThumbnailsEndOnTheFinalAnswerAlsoWhenTheCellAskedTwice) {
+    // One video of 64 x 112 pixels and one photo of 300 x 400: both below the thumbnail's size, so the
+    // final answer keeps that width and the rough one is a quarter of it.
+    addVideo(2, 10);
+    addPhoto(300, 400, 20);
+    struct Case {
+        const char* picker;
+        int finalWidth;
+    } cases[] = {{"video", 64}, {"photo", 300}};
+    for (const auto& c : cases) {
+        navigation.reset();
+        SuperCollectionViewPtr grid;
+        std::function<UIImagePtr()> stored;
+        if (std::string(c.picker) == "video") {
+            auto picker = push(std::make_shared<VideoMakedViewController>());
+            grid = picker->videoMakeCV->mainCV;
+            stored = [picker] {
+                const auto& models = picker->videoMakeCV->dataArr;
+                return models.empty() ? nullptr : models[0]->videoPreviewImg;
+            };
+        } else {
+            auto picker = push(std::make_shared<FlashingPhotoViewController>());
+            grid = picker->flashingPhotoCV->mainCV;
+            stored = [picker] {
+                const auto& models = picker->flashingPhotoCV->phassetArray;
+                return models.empty() ? nullptr : models[0]->previewImg;
+            };
+        }
+        window->layoutIfNeeded();
+        // The cell is made again before any answer has come: two requests for one cell.
+        grid->reloadData();
+        grid->layoutIfNeeded();
+        const bool sharp = settle(
+            [&] {
+                window->layoutIfNeeded();
+                return stored() && stored()->CGImage()->width() == c.finalWidth;
+            },
+            5);
+        ASSERT_TRUE(sharp) << c.picker << ": the stored thumbnail is "
+                           << (stored() ? stored()->CGImage()->width() : 0) << " pixels wide";
+        settle([] { return false; }, 0.3);
+        EXPECT_EQ(stored()->CGImage()->width(), c.finalWidth) << c.picker << ": no rough answer came after";
+        auto cell = grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
+        ASSERT_TRUE(cell) << c.picker;
+        std::shared_ptr<UIImageView> shown;
+        for (const auto& subview : cell->contentView()->subviews())
+            if (auto imageView = std::dynamic_pointer_cast<UIImageView>(subview); imageView && !shown)
+                if (!imageView->isHidden()) shown = imageView;
+        ASSERT_TRUE(shown) << c.picker;
+        EXPECT_EQ(shown->image(), stored()) << c.picker << ": the cell shows the final thumbnail";
+    }
+}
+
+TEST_F(PickerTest, BothPickersStartWithEmptySpareStoresAndNoOverlay) {
+    std::vector<std::shared_ptr<AlbumVideoPickerViewController>> pickers = {
+        std::make_shared<VideoMakedViewController>(), std::make_shared<RotatePhotoViewController>()};
+    for (const auto& picker : pickers) {
+        navigation.reset();
+        push(picker);
+        EXPECT_FALSE(picker->lottieLoadingView);
+        EXPECT_TRUE(picker->videoImageMuDic().empty());
+        EXPECT_TRUE(picker->videoFilePathMuDic().empty());
+        EXPECT_TRUE(picker->videoTimeMuDic().empty());
+        EXPECT_TRUE(picker->videoAssetMuDic().empty());
+        EXPECT_TRUE(picker->videoFilterMuArr().empty());
+        picker->videoTimeMuDic()["a"] = "0:05";
+        EXPECT_EQ(picker->videoTimeMuDic().size(), 1u) << "made once, then kept";
+    }
+    auto rotate = std::dynamic_pointer_cast<RotatePhotoViewController>(pickers[1]);
+    EXPECT_TRUE(rotate->assetMuDic().empty());
+    EXPECT_EQ(&rotate->assetMuDic(), &rotate->assetMuDic());
+}
+
+TEST_F(PickerTest, TheSynchronousThumbnailAnswersOnceBeforeReturningAndFitsThreeHundredPoints) {
+    addPhoto(600, 400, 10);
+    addPhoto(90, 120, 20);
+    addVideo(2, 30);
+    const auto photos = AlbumPhotos::cameraRollPhotos();
+    ASSERT_TRUE(photos && photos->size() == 2);
+    const auto videos = AlbumPhotos::cameraRollAssets(PHAssetMediaTypeVideo);
+    ASSERT_TRUE(videos && videos->size() == 1);
+    const struct {
+        PHAssetPtr asset;
+        int width, height;
+    } cases[] = {{(*photos)[0], 300, 200}, {(*photos)[1], 90, 120}, {(*videos)[0], 64, 112}};
+    for (const auto& c : cases) {
+        std::vector<UIImagePtr> answers;
+        AlbumVideoPickerViewController::getVideoImageFromPHAsset(
+            c.asset, [&](const UIImagePtr& image) { answers.push_back(image); });
+        ASSERT_EQ(answers.size(), 1u) << c.width;
+        ASSERT_TRUE(answers[0]) << c.width;
+        EXPECT_EQ(answers[0]->CGImage()->width(), c.width);
+        EXPECT_EQ(answers[0]->CGImage()->height(), c.height);
+        RunLoop::main().drain();
+        EXPECT_EQ(answers.size(), 1u) << "no later answer";
+    }
+}
+
+TEST_F(PickerTest, TheVideoRequestsAnswerThePathAndEachPickersTextAndFlag) {
+    addVideo(2, 10, clip("two.mp4", {.seconds = 2}));
+    addPhoto(40, 30, 20);
+    const auto video = AlbumPhotos::cameraRollAssets(PHAssetMediaTypeVideo)->at(0);
+    const auto photo = AlbumPhotos::cameraRollPhotos()->at(0);
+    auto videoPicker = push(std::make_shared<VideoMakedViewController>());
+    navigation.reset();
+    auto rotatePicker = push(std::make_shared<RotatePhotoViewController>());
+    using Request = std::function<void(const PHAssetPtr&, AlbumVideoPickerViewController::VideoPathBlock)>;
+    const struct {
+        const char* name;
+        Request request;
+        const char* text;
+    } cases[] = {
+        {"video picker", [&](auto a, auto b) { videoPicker->getVideoPathFromPHAsset(a, b); }, ""},
+        {"three-stack picker", [&](auto a, auto b) { rotatePicker->getVideoPathFromPHAsset(a, b); }, "0:02"},
+        {"picker view", [&](auto a, auto b) { VideoMakeCustomView::getVideoPathFromPHAsset(a, b); }, ""},
+    };
+    for (const auto& c : cases) {
+        struct Answer {
+            std::string path, text;
+            bool flag = true;
+            AVAssetPtr asset;
+        };
+        std::vector<Answer> answers;
+        std::mutex mutex;
+        for (const auto& asset : {video, photo})
+            c.request(asset,
+                      [&](const std::string& path, const std::string& text, bool flag, const AVAssetPtr& a) {
+                          std::lock_guard lock(mutex);
+                          answers.push_back({path, text, flag, a});
+                      });
+        ASSERT_TRUE(settle(
+            [&] {
+                std::lock_guard lock(mutex);
+                return answers.size() == 2;
+            },
+            10))
+            << c.name;
+        std::lock_guard lock(mutex);
+        const Answer& ofVideo = answers[0].asset ? answers[0] : answers[1];
+        const Answer& ofPhoto = answers[0].asset ? answers[1] : answers[0];
+        ASSERT_TRUE(ofVideo.asset) << c.name;
+        EXPECT_EQ(ofVideo.path, video->videoFilePath()) << c.name;
+        EXPECT_EQ(ofVideo.text, c.text) << c.name;
+        EXPECT_FALSE(ofVideo.flag) << c.name;
+        EXPECT_FALSE(ofPhoto.asset) << c.name;
+        EXPECT_EQ(ofPhoto.path, "") << c.name;
+    }
+}
+
+TEST_F(PickerTest, TheBackButtonReleasesATopPlayerWhenThereIsOne) {
+    addVideo(2, 10);
+    auto picker = push(std::make_shared<VideoMakedViewController>());
+    auto& view = *picker->videoMakeCV;
+    view.clearVideoPlayerInVideoMake();  // none: nothing to do
+    auto player = std::make_shared<VideoPlayView>(CGRectMake(0, 0, 100, 100));
+    player->playVideoStr = clip("video.mp4");
+    view.addSubview(player);
+    player->configUI();
+    view.topPlayVideoView = player;
+    view.backBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(view.topPlayVideoView);
+    EXPECT_EQ(player->superviewPtr(), nullptr);
+    advance(1);
+    EXPECT_NE(topScreen(), picker) << "and the picker is left";
 }
 
 TEST_F(PickerTest, TheBarTitleShowsPast55AndKeepsItsStateAtExactly55) {

@@ -9,6 +9,7 @@
 #include "Creation/DynamicMakePhotoViewController.hpp"
 #include "Creation/FlashingPlayViewController.hpp"
 #include "MakersTestSupport.hpp"
+#include "UIKit/SVProgressHUD.hpp"
 
 namespace {
 
@@ -101,6 +102,31 @@ TEST_F(SlideshowTest, EachSaveTapAddsTheScreensOwnPair) {
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 3; }, 120));
     EXPECT_EQ(livePhotos()[2].contentIdentifier, play->livePhotoPair.contentIdentifier());
     EXPECT_NE(play->livePhotoPair.contentIdentifier(), identifier);
+}
+
+TEST_F(SlideshowTest, AFailedRebuildOfItsOwnPairLeavesTheSaveLiveAndTheNextTapBuildsAgain) {
+    auto play = pushSlideshow(threePhotos());
+    ASSERT_TRUE(settle([&] { return play->livePhotoPair.isBuilt(); }, 120));
+    // Another build replaces the Caches pair, and this screen's own build will fail once.
+    bool otherDone = false;
+    ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
+        NSURL::fileURLWithPath(clip("other.mp4")),
+        [&](const PHLivePhotoPtr&, const nlohmann::json&, bool) { otherDone = true; },
+        [&](bool) { otherDone = true; });
+    ASSERT_TRUE(settle([&] { return otherDone; }));
+    const auto photos = play->makeImgArr;
+    play->makeImgArr.clear();
+    SVProgressHUD::reset();
+    tap(play->saveAlbumBtn);
+    ASSERT_TRUE(settle([] { return onScreen("LivePhoto生成失败"); }, 30));
+    EXPECT_TRUE(livePhotos().empty());
+    EXPECT_TRUE(play->saveAlbumBtn->isEnabled());
+
+    play->makeImgArr = photos;
+    tap(play->saveAlbumBtn);
+    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120))
+        << "the next tap builds again and saves";
+    EXPECT_EQ(livePhotos()[0].contentIdentifier, play->livePhotoPair.contentIdentifier());
 }
 
 TEST_F(SlideshowTest, AMovieThatIsNotWrittenFailsTheBuildAndTheSaveStaysOff) {
@@ -211,6 +237,29 @@ TEST_F(PhotoFrameTest, TheMovieIsCompositionPhotoCompositionAndASecondTapOnlySav
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 2 && !overlayUp(*maker); }));
     EXPECT_EQ(std::filesystem::last_write_time(movie), written) << "no new movie";
     EXPECT_EQ(livePhotos()[0].contentIdentifier, livePhotos()[1].contentIdentifier);
+}
+
+TEST_F(PhotoFrameTest, AfterAFailedBuildTheNextTapTakesTheCompositionAgain) {
+    auto maker = pushFrameMaker(solidImage(280, 100, 220, 40, 40));
+    ASSERT_TRUE(settle([&] { return maker->blurIV->image() != nullptr; }));
+    // A folder where the movie goes makes the movie writer fail.
+    const auto movie = std::filesystem::path(FileToolMgr::getDocumentFilePath()) / "export.mov";
+    std::filesystem::create_directories(movie / "blocked");
+    tap(maker->saveAlbumBtn);
+    ASSERT_EQ(maker->madeFrames.size(), 3u);
+    const UIImagePtr first = maker->madeFrames[0];
+    ASSERT_TRUE(settle([&] { return !overlayUp(*maker); }, 30));
+    EXPECT_TRUE(onScreen("LivePhoto生成失败"));
+    EXPECT_TRUE(livePhotos().empty());
+
+    std::filesystem::remove_all(movie);
+    // The photo moved in its frame meanwhile.
+    maker->showSV->setContentOffset(CGPointMake(0, 0));
+    maker->showIV->setFrame(CGRectMake(40, 60, 280, 100));
+    tap(maker->saveAlbumBtn);
+    ASSERT_EQ(maker->madeFrames.size(), 3u);
+    EXPECT_NE(maker->madeFrames[0], first) << "the composition is taken again";
+    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1 && !overlayUp(*maker); }, 120));
 }
 
 }  // namespace

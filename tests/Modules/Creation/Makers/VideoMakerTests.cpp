@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Common/FileToolMgr.hpp"
+#include "Common/QVLottieMgr.hpp"
 #include "Creation/RotateMakeViewController.hpp"
 #include "Creation/VideoToLivePhotoViewController.hpp"
 #include "MakersTestSupport.hpp"
+#include "UIKit/SVProgressHUD.hpp"
 
 namespace {
 
@@ -194,6 +196,94 @@ TEST_F(VideoMakerTest, AThreeStackBuildWithoutAPictureFails) {
     EXPECT_TRUE(onScreen("LivePhoto生成失败"));
     EXPECT_FALSE(maker->isBuildingLivePhoto);
     EXPECT_TRUE(livePhotos().empty());
+}
+
+TEST_F(VideoMakerTest, TheThreeStackMakerLeftDuringTheBuildStillSavesItsLivePhoto) {
+    auto maker = std::make_shared<RotateMakeViewController>();
+    maker->asset = AVURLAsset::URLAssetWithURL(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
+    push(maker);
+    tap(maker->saveAlbumBtn);
+    ASSERT_TRUE(maker->isBuildingLivePhoto);
+    // Back by the edge swipe while the overlay is up; nothing else holds the screen.
+    navigation->popViewControllerAnimated(true);
+    advance(1);
+    EXPECT_NE(topScreen(), maker);
+    EXPECT_FALSE(overlayUp(*maker)) << "the overlay goes with the screen";
+    std::weak_ptr<RotateMakeViewController> left = maker;
+    maker.reset();
+    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120)) << "the tap's Live Photo is saved";
+    EXPECT_TRUE(settle([&] { return left.expired(); }, 10)) << "the screen goes once its build has ended";
+    const auto movie = LivePhotoPairReader::inspectMovieAtPath(
+        PHPhotoLibrary::sharedPhotoLibrary()->store().absolutePath(livePhotos()[0].videoFile));
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->pixelHeight, 192) << "the stacked movie";
+}
+
+TEST_F(VideoMakerTest, TheThreeStackCopyWritesTheVideoUnchangedOrSaysItFailed) {
+    const std::string copy =
+        stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), "tmp.mov");
+    writeFile(copy, "an older copy");
+    auto maker = std::make_shared<RotateMakeViewController>();
+    maker->asset = AVURLAsset::URLAssetWithURL(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
+    push(maker);
+    // An overlay up, as a caller of the copy would have it.
+    maker->lottieLoadingView =
+        QVLottieMgr::addLottieLoadingWithLottieView(nullptr, maker->view()->bounds(), maker->view());
+    maker->createThreeFormatVideo();
+    RunLoop::main().drain();
+    EXPECT_FALSE(overlayUp(*maker)) << "the overlay goes as soon as the copy has started";
+    ASSERT_TRUE(settle([&] {
+        const auto streams = media_fixtures::ffprobeJSON(copy)["streams"];
+        return !streams.empty() && streams[0]["width"] == 112;
+    }));
+    const auto streams = media_fixtures::ffprobeJSON(copy)["streams"];
+    EXPECT_EQ(streams[0]["height"], 64);
+    EXPECT_FALSE(onScreen("视频加载失败"));
+
+    navigation.reset();
+    SVProgressHUD::reset();
+    auto broken = std::make_shared<RotateMakeViewController>();
+    broken->asset = AVURLAsset::URLAssetWithURL((home.path() / "missing.mp4").string());
+    push(broken);
+    broken->createThreeFormatVideo();
+    EXPECT_TRUE(settle([] { return onScreen("视频加载失败"); }, 30));
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the older copy went first";
+}
+
+TEST_F(VideoMakerTest, TheVideoScreenHasALivePhotoViewAFrameGrabAndTwoUnsetSlots) {
+    const std::string path = clip("video.mp4", {.seconds = 1});
+    auto maker = pushVideoMaker(path);
+    EXPECT_FALSE(maker->outputVideoURL);
+    EXPECT_FALSE(maker->fullScreenVideo);
+    const auto subviews = maker->view()->subviews();
+    maker->createLivePhotoAndShow();
+    EXPECT_EQ(maker->view()->subviews(), subviews) << "the made Live Photo is not shown here";
+    const auto& live = maker->livePhotoView();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(maker->livePhotoView(), live) << "made once";
+    EXPECT_EQ(live->frame(), maker->view()->bounds());
+    EXPECT_EQ(live->contentMode(), UIViewContentMode::ScaleAspectFit);
+    EXPECT_TRUE(live->clipsToBounds());
+    EXPECT_EQ(live->superviewPtr(), nullptr);
+
+    const struct {
+        const char* name;
+        std::string file;
+        double time;
+        int width, height;  // 0: no frame
+    } cases[] = {{"upright", path, 0.5, 64, 112},
+                 {"turned", clip("turned.mp4", {.seconds = 1, .rotate90 = true}), 0.5, 64, 112},
+                 {"missing", (home.path() / "none.mp4").string(), 0.5, 0, 0}};
+    for (const auto& c : cases) {
+        const auto frame = VideoToLivePhotoViewController::getVideoImageWithTime(c.time, c.file);
+        if (!c.width) {
+            EXPECT_FALSE(frame) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(frame) << c.name;
+        EXPECT_EQ(frame->CGImage()->width(), c.width) << c.name;
+        EXPECT_EQ(frame->CGImage()->height(), c.height) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The font page: the fresh list, pressing "安装" (spinner for 1.5 s, then "安装成功" and the whole page in
-// that font), a later entry, two presses within the 1.5 s, the "Regular" entry that no face answers,
+// that font), a later entry, two presses within the 1.5 s, an entry that no face answers,
 // leaving during the wait, a tap beside the button, and a new visit starting unapplied.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSBundle.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Personalisation/FontCollectionViewCell.hpp"
 #include "Personalisation/FontViewController.hpp"
@@ -131,14 +132,13 @@ TEST_F(FontListTest, AFreshPageListsTheEightEntriesUnapplied) {
     EXPECT_EQ(entryFaces(), repeated("system 15/system 15"));
 }
 
-TEST_F(FontListTest, EveryFontNameButRegularFindsAFace) {
+TEST_F(FontListTest, EveryFontNameFindsAFace) {
     openPage();
     const auto& names = view().fontNameArr;
     ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names[0], "Technology-BoldItalic");
     EXPECT_EQ(names[2], "Regular");
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(UIFont::fontWithName(names[i], 15) != nullptr, i != 2) << names[i];
+    for (const auto& name : names) EXPECT_NE(UIFont::fontWithName(name, 15), nullptr) << name;
 }
 
 TEST_F(FontListTest, InstallingEntryZeroSpinsForOneAndAHalfSecondsThenAppliesItEverywhere) {
@@ -190,7 +190,22 @@ TEST_F(FontListTest, TwoPressesWithinTheWaitBothCompleteWithTheLastEntry) {
     EXPECT_EQ(buttonTitles(), titlesWithInstalled(5));
 }
 
-TEST_F(FontListTest, RegularFindsNoFaceAndFallsBackToTheDefaultLabelFont) {
+TEST_F(FontListTest, AnEntryWithoutAFaceFallsBackToTheDefaultLabelFont) {
+    // The resources' mapping without its "Regular" rule: that entry then names no face.
+    TempDir dir;
+    std::string mapping = readFile(*NSBundle::mainBundle().pathForResource("fonts.conf"));
+    const auto rule = mapping.find("<string>Regular</string></test>");
+    ASSERT_NE(rule, std::string::npos);
+    const auto begin = mapping.rfind("<match", rule);
+    const auto end = mapping.find("</match>", rule) + std::string("</match>").size();
+    mapping.erase(begin, end - begin);
+    writeFile(dir / "fonts.conf", mapping);
+    UIFont::setMappingFile((dir / "fonts.conf").string());
+    struct RestoreMapping {
+        ~RestoreMapping() { UIFont::setMappingFile(*NSBundle::mainBundle().pathForResource("fonts.conf")); }
+    } restore;
+    ASSERT_EQ(UIFont::fontWithName("Regular", 15), nullptr);
+
     openPage();
     install(2);
     advance(1.5);
