@@ -104,7 +104,6 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
     }
 }
 
-
 }  // namespace
 
 QorvAssetFrameDecoderPtr QorvAssetFrameDecoder::qorvAssetFrameDecoder() {

@@ -65,7 +65,8 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
         return fail(AVErrorInvalidSourceMedia, "the time lies outside the asset");
 
     Decoder d;
-    if (avf::openInput(track.sourcePath, d.fmt) < 0 || track.streamIndex >= static_cast<int>(d.fmt->nb_streams))
+    if (avf::openInput(track.sourcePath, d.fmt) < 0 ||
+        track.streamIndex >= static_cast<int>(d.fmt->nb_streams))
         return fail(AVErrorFileFailedToParse, "the file cannot be read");
     AVStream* st = d.fmt->streams[track.streamIndex];
     for (unsigned i = 0; i < d.fmt->nb_streams; ++i)

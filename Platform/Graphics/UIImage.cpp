@@ -216,7 +216,8 @@ cairo_status_t writePNG(void* closure, const unsigned char* data, unsigned int l
 std::optional<std::pair<std::uint32_t, std::uint32_t>> pngHeaderSize(const std::string& bytes) {
     if (bytes.size() < 8 + 8 + 13 || bytes.compare(12, 4, "IHDR") != 0) return std::nullopt;
     auto u32 = [&](std::size_t p) {
-        return (std::uint32_t(std::uint8_t(bytes[p])) << 24) | (std::uint32_t(std::uint8_t(bytes[p + 1])) << 16) |
+        return (std::uint32_t(std::uint8_t(bytes[p])) << 24) |
+               (std::uint32_t(std::uint8_t(bytes[p + 1])) << 16) |
                (std::uint32_t(std::uint8_t(bytes[p + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[p + 3]));
     };
     if (u32(8) != 13) return std::nullopt;

@@ -3,8 +3,8 @@
 // them comes back. A FIFO makes a plain open() wait for a writer that never comes; a link to /dev/zero
 // gives bytes without end; a folder cannot be read at all.
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,9 +60,11 @@ inline bool isStill(const std::filesystem::path& path, Kind kind) {
         case Kind::FIFO:
             return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::fifo;
         case Kind::Folder:
-            return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
+            return std::filesystem::symlink_status(path, error).type() ==
+                   std::filesystem::file_type::directory;
         default:
-            return std::filesystem::is_symlink(path, error) && std::filesystem::read_symlink(path, error) == "/dev/zero";
+            return std::filesystem::is_symlink(path, error) &&
+                   std::filesystem::read_symlink(path, error) == "/dev/zero";
     }
 }
 
@@ -97,7 +99,8 @@ inline void expectReturns(const std::function<void()>& read, const std::filesyst
 // stuck on is released after ample time, so that the test goes on and reports it (released()).
 class FifoWatchdog {
 public:
-    explicit FifoWatchdog(std::filesystem::path fifo) : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
+    explicit FifoWatchdog(std::filesystem::path fifo)
+        : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
     ~FifoWatchdog() {
         {
             std::lock_guard lock(mutex_);

@@ -88,9 +88,11 @@ TEST_F(MyMakesTest, HostileEntriesShowThePlaceholderAndTheListStillOpens) {
     const auto placeholder = UIImage::imageNamed("placeholder_img");
     std::map<std::string, bool> showsPlaceholder;
     for (const auto& m : screen->listDataMuArr)
-        if (m->previewImg) showsPlaceholder[fs::path(m->videoPath).filename().string()] = m->previewImg == placeholder;
-    EXPECT_EQ(showsPlaceholder, (std::map<std::string, bool>{
-                                    {"good.mp4", false}, {"huge.mp4", true}, {"pipe.mp4", true}, {"zero.mp4", true}}));
+        if (m->previewImg)
+            showsPlaceholder[fs::path(m->videoPath).filename().string()] = m->previewImg == placeholder;
+    EXPECT_EQ(showsPlaceholder,
+              (std::map<std::string, bool>{
+                  {"good.mp4", false}, {"huge.mp4", true}, {"pipe.mp4", true}, {"zero.mp4", true}}));
 }
 
 TEST_F(MyMakesTest, EmptyFolderShowsThePictureOnly) {

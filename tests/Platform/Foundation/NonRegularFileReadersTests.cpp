@@ -81,9 +81,7 @@ TEST_F(NonRegularFileReadersTest, ReadersReturnAtOnceAndTakeTheirFailurePath) {
     };
     const Reader readers[] = {
         {"standard defaults",
-         [] {
-             return fs::path(AppContainer::preferencesPath()) / "org.localdemo.wallpaper.plist";
-         },
+         [] { return fs::path(AppContainer::preferencesPath()) / "org.localdemo.wallpaper.plist"; },
          [] {
              NSUserDefaults::resetStandardUserDefaults();
              auto& defaults = NSUserDefaults::standardUserDefaults();
@@ -105,16 +103,14 @@ TEST_F(NonRegularFileReadersTest, ReadersReturnAtOnceAndTakeTheirFailurePath) {
              EXPECT_TRUE(suite->synchronize());
          },
          true},
-        {"keychain",
-         [] { return fs::path(AppContainer::keychainPath()) / "items.json"; },
+        {"keychain", [] { return fs::path(AppContainer::keychainPath()) / "items.json"; },
          [] {
              std::vector<KeychainItem> found;
              EXPECT_EQ(SecItemCopyMatching({}, &found), errSecIO);
              EXPECT_TRUE(found.empty());
          },
          false},
-        {"device identity (JSON)",
-         [] { return fs::path(AppContainer::devicePath()) / "identity.json"; },
+        {"device identity (JSON)", [] { return fs::path(AppContainer::devicePath()) / "identity.json"; },
          [] {
              UIDevice::currentDevice().reset();
              EXPECT_TRUE(NSUUID::isValidUUIDString(UIDevice::currentDevice().identifierForVendor()));
