@@ -104,17 +104,6 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
     }
 }
 
-int openFile(const std::string& path, avf::InputFormatPtr& context) {
-    // Only the file protocol, whatever the path looks like.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* opened = nullptr;  // freed by the library on failure
-    const int r = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
-    av_dict_free(&options);
-    context.reset(opened);
-    return r;
-}
-
 }  // namespace
 
 QorvAssetFrameDecoderPtr QorvAssetFrameDecoder::qorvAssetFrameDecoder() {
@@ -145,8 +134,8 @@ bool QorvAssetFrameDecoder::openForReading(const std::string& path) {
 bool QorvAssetFrameDecoder::setupAsset() {
     if (assetURL_.empty()) return false;
     auto impl = std::make_unique<Impl>();
-    if (openFile(assetURL_, impl->format) < 0) return false;
-    if (avformat_find_stream_info(impl->format.get(), nullptr) < 0) return false;
+    // A path that is no regular file, or a movie beyond the pixel budget, is refused here.
+    if (avf::openInput(assetURL_, impl->format) < 0) return false;
     const AVCodec* decoder = nullptr;
     impl->stream = av_find_best_stream(impl->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || !decoder) return false;
@@ -157,6 +146,7 @@ bool QorvAssetFrameDecoder::setupAsset() {
     // the CPU of handing them between threads.
     impl->codec->thread_count = 2;
     impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    avf::limitDecoderPixels(impl->codec.get());
     impl->packet.reset(av_packet_alloc());
     impl->frame.reset(av_frame_alloc());
     if (!impl->packet || !impl->frame || avcodec_open2(impl->codec.get(), decoder, nullptr) < 0) {

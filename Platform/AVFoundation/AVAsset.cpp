@@ -47,7 +47,6 @@ AVURLAssetPtr AVURLAsset::URLAssetWithURL(const std::string& path) {
 void AVURLAsset::load() {
     avf::InputFormatPtr fmt;
     if (path_.empty() || avf::openInput(path_, fmt) < 0) return;
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return;
     format_ = fmt->iformat->name ? fmt->iformat->name : "";
     std::vector<qtfile::TrackHeader> headers;
     if (format_.find("mov") != std::string::npos || format_.find("mp4") != std::string::npos) {

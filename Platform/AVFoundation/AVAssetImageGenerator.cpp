@@ -65,7 +65,7 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
         return fail(AVErrorInvalidSourceMedia, "the time lies outside the asset");
 
     Decoder d;
-    if (avf::openInput(track.sourcePath, d.fmt) < 0 || avformat_find_stream_info(d.fmt.get(), nullptr) < 0 ||
+    if (avf::openInput(track.sourcePath, d.fmt) < 0 ||
         track.streamIndex >= static_cast<int>(d.fmt->nb_streams))
         return fail(AVErrorFileFailedToParse, "the file cannot be read");
     AVStream* st = d.fmt->streams[track.streamIndex];
@@ -79,6 +79,7 @@ CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime
     d.dec->pkt_timebase = st->time_base;
     d.dec->thread_count = 0;
     d.dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    avf::limitDecoderPixels(d.dec.get());
     if (avcodec_open2(d.dec.get(), codec, nullptr) < 0)
         return fail(AVErrorDecodeFailed, "cannot open the decoder");
 

@@ -55,7 +55,7 @@ struct AVAssetReaderTrackOutput::Impl {
 
     bool open(const AVAssetTrack& track, const std::optional<AVOutputSettings>& settings, CMTimeRange range,
               std::string* error) {
-        if (avf::openInput(track.sourcePath, fmt) < 0 || avformat_find_stream_info(fmt.get(), nullptr) < 0) {
+        if (avf::openInput(track.sourcePath, fmt) < 0) {
             *error = "cannot open " + track.sourcePath;
             return false;
         }
@@ -100,6 +100,7 @@ struct AVAssetReaderTrackOutput::Impl {
         // and two keep the reader ahead of the encoder it feeds at no cost in speed.
         dec->thread_count = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 2 : 0;
         dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        avf::limitDecoderPixels(dec.get());
         if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
             *error = "cannot open the decoder";
             return false;

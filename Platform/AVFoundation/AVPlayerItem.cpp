@@ -1,5 +1,7 @@
 #include "AVFoundation/AVPlayerItem.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "AVFoundation/AVPlayer.hpp"
 #include "AVFoundation/PlayerMedia.hpp"
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/NSFileManager.hpp"
 #include "Foundation/RunLoop.hpp"
 
 namespace {
@@ -37,7 +40,7 @@ std::optional<NSError> openMedia(PlayerMedia& media, const std::string& url) {
         return error.withUnderlying(NSError("FFmpeg", r, avf::errorText(r)));
     }
     AVFormatContext* context = media.format.get();
-    r = avformat_find_stream_info(context, nullptr);
+    r = avf::findStreamInfo(context);  // the pixel budget applies to what is played too
     if (r < 0) {
         NSError error = avf::makeError(AVErrorFileFailedToParse, "cannot read the media's streams");
         return error.withUnderlying(NSError("FFmpeg", r, avf::errorText(r)));
@@ -84,8 +87,18 @@ int PlayerMedia::open() {
         av_dict_set(&options, "rw_timeout", "20000000", 0);
         target = url;
     } else {
+        // A FIFO would hold the decoder thread in open() and a device would be read without end.
+        const std::string path = AVFilePathFromURL(url);
+        if (const int fd = openRegularFileForReading(path); fd >= 0) {
+            ::close(fd);
+        } else {
+            const int r = AVERROR(errno);
+            readSinceOpen = false;
+            needsReopen = true;
+            return r;
+        }
         av_dict_set(&options, "protocol_whitelist", "file", 0);
-        target = "file:" + AVFilePathFromURL(url);
+        target = "file:" + path;
     }
     AVFormatContext* context = avformat_alloc_context();
     context->interrupt_callback.callback = &PlayerMedia::interruptCallback;

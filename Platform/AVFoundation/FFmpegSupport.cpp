@@ -3,11 +3,16 @@
 #include <cairo.h>
 
 #include "AVFoundation/AVError.hpp"
+#include "Foundation/NSFileManager.hpp"
+#include "Graphics/PixelBudget.hpp"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -448,13 +453,55 @@ std::string fourccText(std::uint32_t tag) {
     return s;
 }
 
+namespace {
+
+int decoderPixelLimit() {
+    return static_cast<int>(std::min<std::int64_t>(maxDecodedPixels(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+int checkPixelBudget(const AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || (par->width <= 0 && par->height <= 0)) continue;
+        if (!fitsPixelBudget(std::max(par->width, 1), std::max(par->height, 1))) return kAVErrorPixelBudget;
+    }
+    return 0;
+}
+
+void limitDecoderPixels(AVCodecContext* codec) {
+    if (codec) codec->max_pixels = decoderPixelLimit();
+}
+
+int findStreamInfo(AVFormatContext* context) {
+    if (const int r = checkPixelBudget(context); r < 0) return r;
+    // Probing decodes a frame or two of a stream whose header gave no size: its decoder refuses a
+    // frame beyond the budget instead of allocating it.
+    std::vector<AVDictionary*> options(context->nb_streams, nullptr);
+    const std::string limit = std::to_string(decoderPixelLimit());
+    for (auto& o : options) av_dict_set(&o, "max_pixels", limit.c_str(), 0);
+    const int r = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+    for (auto& o : options) av_dict_free(&o);
+    return r < 0 ? r : checkPixelBudget(context);
+}
+
 int openInput(const std::string& path, InputFormatPtr& context) {
+    context.reset();
+    // Opening a FIFO would wait for a writer and a device would be read without end: only a regular
+    // file gets as far as the demuxer.
+    if (const int fd = openRegularFileForReading(path); fd >= 0)
+        ::close(fd);
+    else
+        return AVERROR(errno);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* opened = nullptr;  // freed by the library on failure
-    const int r = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
+    int r = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
     context.reset(opened);
+    if (r >= 0) r = findStreamInfo(context.get());
+    if (r < 0) context.reset();
     return r;
 }
 

@@ -94,9 +94,23 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
 
 std::string fourccText(std::uint32_t tag);
 
-// Opens a local file for demuxing: only the file protocol, whatever the path looks like. 0 or an
-// AVERROR.
+// The error of a movie whose picture is beyond the pixel budget (Graphics/PixelBudget.hpp).
+inline constexpr int kAVErrorPixelBudget = AVERROR(ERANGE);
+
+// Opens a local movie file for demuxing and reads its stream information: only the file protocol,
+// whatever the path looks like; a path that is no regular file (a FIFO, a device, a folder) is never
+// handed to the demuxer; a movie with a video stream beyond the pixel budget is refused
+// (kAVErrorPixelBudget), before any of its frames is decoded where the header gives the size. 0 or an
+// AVERROR; context is empty on failure.
 int openInput(const std::string& path, InputFormatPtr& context);
+// Reads the stream information of an opened input with the pixel budget applied: checked on the
+// header's sizes, in the probing decoders, and on the sizes found. 0 or an AVERROR.
+int findStreamInfo(AVFormatContext* context);
+// 0, or kAVErrorPixelBudget when a video stream's size is beyond the pixel budget.
+int checkPixelBudget(const AVFormatContext* context);
+// Makes a decoder refuse any frame beyond the pixel budget (a stream may change its size midway).
+// Call before avcodec_open2.
+void limitDecoderPixels(AVCodecContext* codec);
 // Opens a local file for writing through the file protocol only.
 int openOutput(const std::string& path, AVIOContext** io);
 

@@ -86,6 +86,7 @@ bool PlayerDecoder::openCodecs() {
         if (!codec || avcodec_parameters_to_context(codec.get(), st->codecpar) < 0) return false;
         codec->pkt_timebase = st->time_base;
         codec->thread_count = 2;
+        avf::limitDecoderPixels(codec.get());
         return avcodec_open2(codec.get(), decoder, nullptr) >= 0;
     };
     if (video_ && !open(media_->videoStream, videoCodec_)) return false;

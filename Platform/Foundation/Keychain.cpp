@@ -76,15 +76,11 @@ std::optional<std::vector<KeychainItem>> parseStore(const std::string& bytes) {
 // link in the store's place is not followed (ELOOP), so neither its target's bytes nor its mode are
 // touched; anything else that is no regular file fails too (EISDIR, EINVAL), a FIFO without blocking.
 int openStore(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = openRegularFileForReading(path, /*followLinks=*/false);
     if (fd < 0) return -1;
     struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (err != 0) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         errno = err;
         return -1;

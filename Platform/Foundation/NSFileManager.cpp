@@ -340,8 +340,35 @@ std::unique_ptr<NSDirectoryEnumerator> NSFileManager::enumeratorAtPath(const std
     return std::make_unique<NSDirectoryEnumerator>(path);
 }
 
+int openRegularFileForReading(const std::string& path, bool followLinks) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool isNotRegularFileError(const NSError& error) {
+    if (error.domain != NSCocoaErrorDomain || error.code != NSFileReadUnknownError) return false;
+    const auto& posix = error.underlyingError;
+    return posix && posix->domain == NSPOSIXErrorDomain && (posix->code == EISDIR || posix->code == EINVAL);
+}
+
 std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path, NSError* error) const {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFileForReading(path);
     if (fd < 0) {
         fail(error, errno, path, false);
         return std::nullopt;

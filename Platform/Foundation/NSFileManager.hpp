@@ -103,7 +103,8 @@ public:
     std::vector<std::string> subpathsAtPath(const std::string& path) const;
     std::unique_ptr<NSDirectoryEnumerator> enumeratorAtPath(const std::string& path) const;
 
-    // The file's bytes, nullopt (and the reason in error) when it cannot be read.
+    // The file's bytes, nullopt (and the reason in error) when it cannot be read. Regular files only
+    // (openRegularFileForReading): anything else fails at once with NSFileReadUnknownError.
     std::optional<std::string> contentsAtPath(const std::string& path, NSError* error = nullptr) const;
     // Writes atomically, replacing what was there.
     bool createFileAtPath(const std::string& path, const std::string& contents) const;
@@ -114,6 +115,17 @@ public:
 // (0600 for secrets), subject to the umask.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, NSError* error = nullptr,
                          unsigned mode = 0644);
+
+// Opens a file for reading without ever waiting in open(): anything in the path's place that is no
+// regular file (a FIFO, a socket, a device, a folder) is refused at once, so that a hostile file cannot
+// hang its reader or feed it endless bytes. A final symbolic link is followed, unless followLinks is
+// false (then it fails with ELOOP). The descriptor (close-on-exec, blocking), or -1 with errno set:
+// EISDIR for a folder, EINVAL for the other kinds.
+int openRegularFileForReading(const std::string& path, bool followLinks = true);
+
+// True when a read failed because the item at the path exists but is no regular file (it may be
+// moved aside like a damaged file; it will never become readable by waiting).
+bool isNotRegularFileError(const NSError& error);
 
 // Renames a file that could not be understood to "<path>.damaged-<seconds since 1970>" (with a suffix
 // when that name is taken), so that nothing is lost and a fresh start is possible. Returns the new

@@ -149,6 +149,15 @@ NSUserDefaults::NSUserDefaults(std::string plistPath) : path_(std::move(plistPat
     auto bytes = NSFileManager::defaultManager().contentsAtPath(path_, &error);
     if (!bytes) {
         if (error.code == NSFileReadNoSuchFileError) return;  // nothing stored yet
+        if (isNotRegularFileError(error)) {
+            // A FIFO, a device or a folder will never hold preferences: out of the way like a damaged
+            // file, so that this and every later launch start and can save again.
+            auto aside = setAsideDamagedFile(path_);
+            std::fprintf(stderr, "NSUserDefaults: %s is not a regular file; %s\n", path_.c_str(),
+                         aside ? ("moved to " + *aside).c_str() : "it could not be moved aside");
+            if (!aside) unreadable_ = true;
+            return;
+        }
         // Not damage: the file may be fine and readable again later, so it is neither moved nor
         // written over. Changes of this run stay in memory.
         unreadable_ = true;

@@ -23,7 +23,8 @@ public:
     static std::shared_ptr<NSUserDefaults> initWithSuiteName(const std::string& suiteName);
 
     // Preferences stored in plistPath, loaded now. A file that is not a property-list dictionary (or
-    // is nested too deeply) is renamed aside (setAsideDamagedFile) and the defaults start empty. A file
+    // is nested too deeply), or anything in its place that is no regular file (a FIFO, a device, a
+    // folder), is renamed aside (setAsideDamagedFile) and the defaults start empty. A file
     // that cannot be read (no permission) is reported and kept: the defaults start empty and are never
     // written over it.
     explicit NSUserDefaults(std::string plistPath);

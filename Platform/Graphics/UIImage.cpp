@@ -10,10 +10,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 // After <cstdio>: jpeglib.h uses FILE without including it.
@@ -22,6 +20,8 @@
 #include <jerror.h>
 
 #include "Foundation/NSBundle.hpp"
+#include "Foundation/NSFileManager.hpp"
+#include "Graphics/PixelBudget.hpp"
 
 namespace {
 
@@ -29,12 +29,9 @@ std::mutex gCacheMutex;
 std::map<std::string, UIImagePtr> gNamedCache;
 CGFloat gPreferredScale = 2;
 
+// Regular files only: a FIFO, a device or a folder in a picture's place fails at once.
 std::optional<std::string> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return NSFileManager::defaultManager().contentsAtPath(path);
 }
 
 // The Exif orientation (1..8) of a JPEG, 1 when absent or unreadable.
@@ -189,6 +186,8 @@ CGImageRef decodeJPEG(const std::string& bytes) {
     JPEGDecompressor decompressor;
     if (!jpegReadHeader(decompressor, bytes)) return nullptr;
     const auto& cinfo = decompressor.cinfo;
+    // The frame header's size, known before any pixel is decoded or any bitmap allocated.
+    if (!fitsPixelBudget(cinfo.output_width, cinfo.output_height)) return nullptr;
     CGImageRef out = CGImage::create(int(cinfo.output_width), int(cinfo.output_height));
     if (!out || !jpegReadPixels(decompressor, out->data(), out->stride())) return nullptr;
     out->markDirty();
@@ -213,7 +212,22 @@ cairo_status_t writePNG(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The size in the PNG's header chunk, which must come first; nothing for a file without one.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngHeaderSize(const std::string& bytes) {
+    if (bytes.size() < 8 + 8 + 13 || bytes.compare(12, 4, "IHDR") != 0) return std::nullopt;
+    auto u32 = [&](std::size_t p) {
+        return (std::uint32_t(std::uint8_t(bytes[p])) << 24) |
+               (std::uint32_t(std::uint8_t(bytes[p + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(bytes[p + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[p + 3]));
+    };
+    if (u32(8) != 13) return std::nullopt;
+    return std::pair{u32(16), u32(20)};
+}
+
 CGImageRef decodePNG(const std::string& bytes) {
+    // A few bytes of compressed data can stand for a bitmap of gigabytes: the header decides first.
+    const auto size = pngHeaderSize(bytes);
+    if (!size || !fitsPixelBudget(size->first, size->second)) return nullptr;
     ReadCursor cursor{&bytes, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPNG, &cursor);
     CGImageRef out;
@@ -384,7 +398,8 @@ CGImageRef renderSVG(const std::string& bytes, CGFloat scale, CGSize* size) {
     gdouble w = 0, h = 0;
     svgSize(handle, &w, &h);
     CGImageRef out;
-    if (w > 0 && h > 0) {
+    if (w > 0 && h > 0 && w * scale < 1e9 && h * scale < 1e9 &&
+        fitsPixelBudget(std::int64_t(std::ceil(w * scale)), std::int64_t(std::ceil(h * scale)))) {
         out = drawSVG(handle, w, h, scale, int(std::ceil(w * scale)), int(std::ceil(h * scale)), 1, 1);
         if (out) {
             out->setVectorSource(

@@ -264,6 +264,16 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
+// A grey movie of one flat colour made by the FFmpeg command line: quick to make at any size (a
+// picture of 4096 x 4096 costs a fraction of a second). "" on success, else what it printed.
+inline std::string makeFlatClip(const std::string& path, int width, int height, double seconds = 0.2,
+                                int fps = 10) {
+    char source[96];
+    std::snprintf(source, sizeof source, "color=c=gray:s=%dx%d:r=%d:d=%g", width, height, fps, seconds);
+    return run("ffmpeg -nostdin -v error -y -f lavfi -i " + std::string(source) +
+               " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + shellQuote(path) + " 2>&1");
+}
+
 // One value printed by exiftool for a tag (-s3), "" when absent.
 inline std::string exiftool(const std::string& path, const std::string& tag, bool extractEmbedded = false) {
     std::string out = run("exiftool -s3 " + std::string(extractEmbedded ? "-ee " : "") + "-" + tag + " " +

@@ -2,6 +2,7 @@
 // unlinked template list (installs a package before it pushes the preview).
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Creation/TemplePlayVideoViewController.hpp"
 #include "Modules/Creation/CreationTestSupport.hpp"
 #include "Modules/Creation/TemplateArchiveFixtures.hpp"
+#include "Support/NonRegularFiles.hpp"
 
 namespace {
 
@@ -67,6 +69,30 @@ TEST_F(MyMakesTest, ListsMoviesNewestFirstAndSkipsNamesWithoutExtension) {
     EXPECT_TRUE(detail->isAleradyMaked);
     EXPECT_EQ(detail->exportPlayPath, (folder / "newer.mp4").string());
     waitUntil([&] { return !detail->isProcessingLivePhoto; }, 60);
+}
+
+// Entries that would hang the grid's frame grab (a FIFO), feed it without end (a link to a device) or
+// take gigabytes (a 4096 x 4096 movie) show the placeholder like any file without a frame.
+TEST_F(MyMakesTest, HostileEntriesShowThePlaceholderAndTheListStillOpens) {
+    const fs::path folder = FileToolMgr::getMyMakeSavePathInDoc();
+    ASSERT_EQ(media_fixtures::makeClip((folder / "good.mp4").string(), {}), "");
+    ASSERT_EQ(media_fixtures::makeFlatClip((folder / "huge.mp4").string(), 4096, 4096), "");
+    non_regular_files::make(folder / "pipe.mp4", non_regular_files::Kind::FIFO);
+    non_regular_files::make(folder / "zero.mp4", non_regular_files::Kind::LinkToDevZero);
+    non_regular_files::FifoWatchdog watchdog(folder / "pipe.mp4");
+
+    auto screen = open();
+    ASSERT_TRUE(screen->myMakeV->listCollectionView);
+    screen->myMakeV->listCollectionView->layoutIfNeeded();
+    EXPECT_FALSE(watchdog.released()) << "the grid waited on the FIFO";
+    const auto placeholder = UIImage::imageNamed("placeholder_img");
+    std::map<std::string, bool> showsPlaceholder;
+    for (const auto& m : screen->listDataMuArr)
+        if (m->previewImg)
+            showsPlaceholder[fs::path(m->videoPath).filename().string()] = m->previewImg == placeholder;
+    EXPECT_EQ(showsPlaceholder,
+              (std::map<std::string, bool>{
+                  {"good.mp4", false}, {"huge.mp4", true}, {"pipe.mp4", true}, {"zero.mp4", true}}));
 }
 
 TEST_F(MyMakesTest, EmptyFolderShowsThePictureOnly) {

@@ -297,6 +297,35 @@ TEST_F(TemplateCompositorTest, EveryEarlyStopStillPostsAFailure) {
     EXPECT_EQ(waitFor(noPhoto).success, 0);
 }
 
+// Equal, non-zero sizes are not enough: a tiny package whose movies are 4096 x 4096 would take
+// gigabytes to compose, so its movies are refused as they are opened, and the failure is posted.
+TEST_F(TemplateCompositorTest, MoviesBeyondThePixelBudgetAreRefusedAndSizesWithinItComposed) {
+    const struct {
+        int width, height;
+        bool composed;
+    } cases[] = {
+        {64, 112, true},
+        {1080, 1920, true},
+        {4096, 4096, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        const Movie movie{c.width, c.height, 10, 0.1, false};
+        const auto movies = makeTemplate(name, movie, movie);
+        const std::string out = (dir_ / (name + "-out.mp4")).string();
+        start(movies, out, CGPoint{0, 0}, makePhoto(c.width, c.height));
+        EXPECT_EQ(waitFor(out).success, c.composed ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(out), c.composed);
+        if (c.composed) {
+            const std::string streams = media_fixtures::ffprobeStreams(out, "codec_type");
+            EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
 TEST_F(TemplateCompositorTest, WriterOrExportFailurePostsAFailure) {
     // A picture that fits the preset box is written straight to the output (the writer fails); a
     // larger one goes through the silent movie and the export (the export fails).

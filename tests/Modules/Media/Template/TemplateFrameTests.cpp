@@ -15,6 +15,7 @@
 #include "Media/QorvAssetFrameDecoder.hpp"
 #include "Media/QorvCGFrameBuffer.hpp"
 #include "Support/MediaFixtures.hpp"
+#include "Support/NonRegularFiles.hpp"
 #include "Support/TestSupport.hpp"
 
 extern "C" {
@@ -294,6 +295,20 @@ TEST_F(FrameDecoderTest, UnreadableInputsDoNotOpen) {
         EXPECT_FALSE(decoder->openForReading((dir_ / name).string())) << name;
         // Asked anyway, it still answers with a frame.
         EXPECT_TRUE(decoder->advanceToFrame(0)) << name;
+    }
+}
+
+TEST_F(FrameDecoderTest, APathThatIsNoRegularFileDoesNotOpenAndDoesNotWait) {
+    for (auto kind : non_regular_files::kAllKinds) {
+        SCOPED_TRACE(non_regular_files::kindName(kind));
+        const auto path = dir_ / (std::string("odd-") + std::to_string(int(kind)) + ".mp4");
+        non_regular_files::make(path, kind);
+        non_regular_files::expectReturns(
+            [&] {
+                auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+                EXPECT_FALSE(decoder->openForReading(path.string()));
+            },
+            kind == non_regular_files::Kind::FIFO ? path : std::filesystem::path());
     }
 }
 

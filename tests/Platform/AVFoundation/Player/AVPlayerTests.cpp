@@ -20,8 +20,11 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "Support/MediaFixtures.hpp"
+#include "Support/NonRegularFiles.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIWindow.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -138,6 +141,39 @@ TEST_F(PlayerTest, BrokenInputsFailWithAnErrorAndNeverBecomeReady) {
         advance(1);
         EXPECT_EQ(player->decodedVideoFrameCount(), 0u);
         EXPECT_EQ(CMTimeGetSeconds(player->currentTime()), 0);
+    }
+}
+
+// A FIFO in a movie's place would hold the loading thread in open() for good, a link to a device would
+// be read without end, and a movie beyond the pixel budget would take gigabytes once decoded: each
+// fails to load instead.
+TEST_F(PlayerTest, NoRegularFileAndAMovieBeyondThePixelBudgetFailToLoad) {
+    const std::string big = (dir / "huge.mp4").string();
+    ASSERT_EQ(media_fixtures::makeFlatClip(big, 4096, 4096), "");
+    struct Case {
+        std::string name;
+        std::string url;
+        fs::path fifo;
+    };
+    std::vector<Case> cases = {{"4096 x 4096", big, {}}, {"4096 x 4096 by file URL", "file://" + big, {}}};
+    for (auto kind : non_regular_files::kAllKinds) {
+        const fs::path path = dir / (std::string("odd-") + std::to_string(int(kind)) + ".mp4");
+        non_regular_files::make(path, kind);
+        cases.push_back({non_regular_files::kindName(kind), path.string(),
+                         kind == non_regular_files::Kind::FIFO ? path : fs::path()});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = AVPlayerItem::playerItemWithURL(c.url);
+        const bool settled = waitForStatus(item);
+        if (!settled && !c.fifo.empty()) {
+            // Releases a loader stuck on the FIFO, so that the failure is reported and not a hang.
+            const int fd = ::open(c.fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(item->status.get(), AVPlayerItemStatus::Failed);
+        ASSERT_TRUE(item->error());
     }
 }
 
