@@ -68,6 +68,36 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format) {
     return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, format);
 }
 
+CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame) {
+    if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
+    CVPixelBufferRef buffer =
+        CVPixelBuffer::create(frame->width, frame->height, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange);
+    if (!buffer) return nullptr;
+    AVFrame* out = buffer->impl().frame.get();
+    AVPixelFormat source = static_cast<AVPixelFormat>(frame->format);
+    bool full = frame->color_range == AVCOL_RANGE_JPEG;
+    switch (source) {  // the JPEG formats are their plain twins in full range
+        case AV_PIX_FMT_YUVJ420P: source = AV_PIX_FMT_YUV420P, full = true; break;
+        case AV_PIX_FMT_YUVJ422P: source = AV_PIX_FMT_YUV422P, full = true; break;
+        case AV_PIX_FMT_YUVJ444P: source = AV_PIX_FMT_YUV444P, full = true; break;
+        case AV_PIX_FMT_YUVJ440P: source = AV_PIX_FMT_YUV440P, full = true; break;
+        case AV_PIX_FMT_YUVJ411P: source = AV_PIX_FMT_YUV411P, full = true; break;
+        default: break;
+    }
+    SwsContextPtr sws(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
+                                     AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!sws) return nullptr;
+    // YUV to YUV: the matrix stays, only the range and the layout change.
+    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+    const int* matrix = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws.get(), matrix, full ? 1 : 0, matrix, 0, 0, 1 << 16, 1 << 16);
+    // The planes are padded to 64 bytes a row, room for swscale's whole blocks.
+    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    out->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    out->color_range = AVCOL_RANGE_MPEG;
+    return buffer;
+}
+
 namespace {
 
 // BT.601 limited-range coefficients in 15-bit fixed point.

@@ -57,6 +57,9 @@ void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t matrix[
 
 // A pixel buffer over a decoded frame, which it keeps.
 CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
+// A bi-planar 4:2:0 video-range pixel buffer with the frame's picture: its values in video range, its
+// matrix kept (and declared). nullptr when the frame cannot be converted.
+CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame);
 
 // Writes BGRA pixels (rows `stride` bytes apart) into a 4:2:0 frame of at least width x height with
 // 8-bit planes (BT.601, limited range); chroma is the mean of each 2x2 block, an odd last column or row
