@@ -184,9 +184,10 @@ bool QorvAssetFrameDecoder::setupAsset() {
     }
     const float d = static_cast<float>(CMTimeGetSeconds(frameTime_));
 
-    AVRational rate = st->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{30, 1};
+    // 1 ÷ the track's nominal frame rate, so that the frame count and the drop and repeat decisions
+    // below measure the track against the rate it is meant to play at.
+    AVRational rate = avf::nominalFrameRate(st);
+    if (rate.num <= 0) rate = AVRational{30, 1};
     frameDurationTime_ = CMTimeMake(rate.den, rate.num);
     frameDuration_ = 1.0f / static_cast<float>(av_q2d(rate));
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -470,6 +472,35 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
     desc->codecType = tag ? fourccText(tag) : avcodec_get_name(par->codec_id);
     desc->codec = codec;
     return desc;
+}
+
+AVRational nominalFrameRate(AVStream* stream) {
+    const int entries = avformat_index_get_entries_count(stream);
+    if (stream->nb_frames > 1 && entries == stream->nb_frames) {
+        // Decode times are in order and every sample is there: count the spacings.
+        std::map<std::int64_t, int> spacings;
+        const AVIndexEntry* previous = avformat_index_get_entry(stream, 0);
+        for (int i = 1; previous && i < entries; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+            if (!entry) break;
+            const std::int64_t step = entry->timestamp - previous->timestamp;
+            if (step > 0) ++spacings[step];
+            previous = entry;
+        }
+        // The commonest spacing; of equally common ones the shortest.
+        std::int64_t best = 0;
+        int count = 0;
+        for (const auto& [step, n] : spacings)
+            if (n > count) best = step, count = n;
+        if (best > 0 && stream->time_base.num > 0 && stream->time_base.den > 0) {
+            AVRational rate{0, 1};
+            av_reduce(&rate.num, &rate.den, stream->time_base.den, best * stream->time_base.num, INT_MAX);
+            if (rate.num > 0 && rate.den > 0) return rate;
+        }
+    }
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
+        if (rate.num > 0 && rate.den > 0) return rate;
+    return AVRational{0, 1};
 }
 
 std::string fourccText(std::uint32_t tag) {

@@ -97,6 +97,12 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
 
 std::string fourccText(std::uint32_t tag);
 
+// The rate a video stream is meant to play at. Where the demuxer indexed every sample (QuickTime and
+// MP4), it is the one of the commonest spacing between samples, so that a longer last sample, a gap
+// or a late sample does not move it; elsewhere the rate the stream declares (or averages), then the
+// demuxer's guess. {0, 1} when none is known.
+AVRational nominalFrameRate(AVStream* stream);
+
 // Opens a local file for demuxing: only the file protocol, whatever the path looks like. 0 or an
 // AVERROR.
 int openInput(const std::string& path, InputFormatPtr& context);

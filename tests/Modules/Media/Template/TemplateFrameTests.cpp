@@ -313,6 +313,124 @@ TEST_F(FrameDecoderTest, FramesComeInOrderThenRepeatPastTheEnd) {
     EXPECT_NEAR(green(pixelAt(past->cgFrameBuffer, 4, 4)), media_fixtures::frameLevel(14), 4);
 }
 
+namespace {
+
+// Sample start times n ticks apart.
+std::vector<std::int64_t> evenStarts(int count, std::int64_t step) {
+    std::vector<std::int64_t> starts;
+    for (int i = 0; i < count; ++i) starts.push_back(i * step);
+    return starts;
+}
+
+// What the decoder hands out for frames 0 ..< count: the clip's sample each frame shows (read from
+// the corner square's grey level), with "d" after a duplicate, e.g. "0 1 1d 2".
+std::string framesShown(QorvAssetFrameDecoder& decoder, long count) {
+    std::string shown;
+    for (long i = 0; i < count; ++i) {
+        auto frame = decoder.advanceToFrame(i);
+        if (!frame->cgFrameBuffer) return shown + " (no buffer)";
+        const int level = green(pixelAt(frame->cgFrameBuffer, 4, 4));
+        const long sample = std::lround((level - media_fixtures::frameLevel(0)) / 6.0);
+        shown += (i ? " " : "") + std::to_string(sample) + (frame->isDuplicate ? "d" : "");
+    }
+    return shown;
+}
+
+bool loggedLongRemainder() {
+    const auto lines = SystemLog::recordedLines();
+    return std::find(lines.begin(), lines.end(), "durationRemainder is larger than durationTenPercent") !=
+           lines.end();
+}
+
+}  // namespace
+
+TEST_F(FrameDecoderTest, FrameCountRoundsTheLengthAndCountsARemainderOfATenthFrame) {
+    // Sixty samples 1/30 s apart; the last one lasts long enough to give the track its length.
+    struct Case {
+        const char* name;
+        std::int64_t lastTicks;  // of 1/600 s
+        std::uint64_t frames;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"2.00 s", 20, 60, false},
+        {"2.01 s: 60 frames and a hundredth of a second", 26, 61, true},
+        {"2.02 s: rounds up to 61", 32, 61, false},
+        {"1.99 s: rounds up to 60", 14, 60, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / (std::to_string(c.lastTicks) + ".mp4")).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, evenStarts(60, 20), c.lastTicks, {1, 600}, {30, 1}), "")
+            << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        SystemLog::clearRecorded();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        EXPECT_EQ(decoder->numFrames(), c.frames) << c.name;
+        EXPECT_EQ(loggedLongRemainder(), c.logged) << c.name;
+        // Every sample is a frame of its own; a count beyond the samples is made up with repeats of the
+        // last one.
+        for (long i = 0; i < static_cast<long>(c.frames); ++i) {
+            auto frame = decoder->advanceToFrame(i);
+            ASSERT_TRUE(frame->cgFrameBuffer) << c.name << " " << i;
+            EXPECT_EQ(frame->isDuplicate, i >= 60) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(FrameDecoderTest, GapsAndSlowSamplesAreFollowedByDuplicates) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::int64_t> starts;  // of 1/600 s
+        std::uint64_t frames;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // The container keeps the declared 30 frames a second; the samples come at 15. The track's
+        // length asks for one frame more after the last sample's duplicate.
+        {"1/15 s apart at a nominal 30", "slow.mkv", evenStarts(10, 40), 20,
+         "0 1 1d 2 2d 3 3d 4 4d 5 5d 6 6d 7 7d 8 8d 9 9d 9d"},
+        // Two samples missing from a 30 frames a second track.
+        {"gap of two frames", "gap.mp4", {0, 20, 40, 60, 120, 140}, 8, "0 1 2 3 4 4d 4d 5"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / c.file).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, c.starts[1] - c.starts[0], {1, 600}, {30, 1}), "")
+            << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        EXPECT_EQ(decoder->numFrames(), c.frames) << c.name;
+        EXPECT_EQ(framesShown(*decoder, static_cast<long>(c.frames)), c.shown) << c.name;
+    }
+}
+
+TEST_F(FrameDecoderTest, ASampleMoreThanNineTenthsOfAFrameEarlyIsDropped) {
+    // 30 frames a second; sample 2 is due at 40 ticks of 1/600 s.
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> starts;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 0.95 of a frame early: dropped, and the next sample takes its place.
+        {"0.95 early", {0, 20, 21, 40, 60, 80}, "0 1 3 4 5"},
+        // 0.85 early: kept. The next sample, a frame and a half later, is repeated once; the one after
+        // it is then a whole frame early and dropped.
+        {"0.85 early", {0, 20, 23, 60, 80, 100}, "0 1 2 3 3d 5"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / (std::string(c.name) + ".mp4")).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, 20, {1, 600}, {30, 1}), "") << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        const long frames = static_cast<long>(decoder->numFrames());
+        EXPECT_EQ(framesShown(*decoder, frames), c.shown) << c.name;
+    }
+}
+
 TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
     // The same clip read four ways: frame buffer or pixel buffers, BGRA or bi-planar 4:2:0.
     media_fixtures::ClipSettings clip;
