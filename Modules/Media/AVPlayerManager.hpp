@@ -28,8 +28,8 @@ public:
     void removeAllPlayers();
     // YES (appear) opens the gate, NO closes it.
     void avplayerAppearOrDis(bool appear);
-    // The shared audio session's category "playback", activated: the sound output here has no
-    // categories, so there is nothing to set.
+    // Sets the shared audio session's category to "playback" and activates it. The session keeps both
+    // for whoever asks; players sound the same whatever the category.
     static void setAudioMode();
 
 private:

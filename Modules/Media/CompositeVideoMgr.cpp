@@ -3,6 +3,8 @@
 #include <filesystem>
 
 void CompositeVideoMgr::exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath,
+                                                      const CALayerPtr& /*superViewLayer*/,
+                                                      const UIImageViewPtr& /*bgIV*/,
                                                       const std::string& outputPath,
                                                       BlockHandler blockHandler) {
     auto fail = [&] {

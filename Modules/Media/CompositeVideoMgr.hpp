@@ -8,6 +8,8 @@
 
 #include "AVFoundation/AVAssetExportSession.hpp"
 #include "AVFoundation/AVComposition.hpp"
+#include "UIKit/CALayer.hpp"
+#include "UIKit/UIImageView.hpp"
 
 class CompositeVideoMgr : public AVVideoCompositionValidationHandling,
                           public std::enable_shared_from_this<CompositeVideoMgr> {
@@ -19,9 +21,17 @@ public:
     AVAssetExportSessionPtr avAssetExportSession;
 
     // The block is called once, on the export's thread (at once for a movie that cannot be used: no
-    // picture, no sound, zero size).
-    void exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath, const std::string& outputPath,
+    // picture, no sound, zero size). The layer and the background image view are taken for the caller's
+    // convenience and play no part in the export: the output is the movie's picture over black, with
+    // its sound, whatever they show.
+    void exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath, const CALayerPtr& superViewLayer,
+                                       const UIImageViewPtr& bgIV, const std::string& outputPath,
                                        BlockHandler blockHandler);
+    // The same without a layer and a background view.
+    void exportVideoWithAlphaVideoPath(const std::string& alphaVideoPath, const std::string& outputPath,
+                                       BlockHandler blockHandler) {
+        exportVideoWithAlphaVideoPath(alphaVideoPath, nullptr, nullptr, outputPath, std::move(blockHandler));
+    }
 
     // Every validation question is answered "go on".
     bool shouldContinueValidatingAfterFindingInvalidValueForKey(const AVVideoComposition&,

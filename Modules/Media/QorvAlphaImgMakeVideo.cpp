@@ -10,17 +10,6 @@
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/SystemLog.hpp"
 
-namespace {
-
-constexpr int kBoxLong = 960, kBoxShort = 540;
-
-}  // namespace
-
-bool QorvAlphaImgMakeVideo::fitsPresetBox(double w, double h) {
-    const double longSide = std::max(w, h), shortSide = std::min(w, h);
-    return longSide <= kBoxLong && shortSide <= kBoxShort;
-}
-
 AVOutputSettings QorvAlphaImgMakeVideo::videoSettingsWithCodec(const std::string& codec, long width,
                                                                long height) {
     (void)codec;
@@ -29,28 +18,11 @@ AVOutputSettings QorvAlphaImgMakeVideo::videoSettingsWithCodec(const std::string
 
 QorvAlphaImgMakeVideoPtr QorvAlphaImgMakeVideo::initWithSettings(const AVOutputSettings& settings,
                                                                  const std::string& exportVideoPath,
-                                                                 const std::string& silentMoviePath,
-                                                                 const std::string& audioPath) {
+                                                                 const std::string& silentMoviePath) {
     auto maker = std::make_shared<QorvAlphaImgMakeVideo>();
     maker->outPath = exportVideoPath;
     maker->videoSettings = settings;
-
-    // The sound goes in as it is when the file can hold it (AAC), which saves the export's second
-    // encode of the picture.
-    AVAssetTrackPtr sound;
-    AVAssetPtr soundAsset;
-    bool soundCopies = true;
-    if (!audioPath.empty()) {
-        soundAsset = AVURLAsset::URLAssetWithURL(audioPath);
-        auto tracks = soundAsset->tracksWithMediaType(AVMediaTypeAudio);
-        if (!tracks.empty()) {
-            sound = tracks.front();
-            soundCopies =
-                !sound->formatDescriptions.empty() && sound->formatDescriptions.front()->codecType == "mp4a";
-        }
-    }
-    maker->direct_ = fitsPresetBox(settings.width, settings.height) && soundCopies;
-    maker->fileURL = maker->direct_ ? exportVideoPath : silentMoviePath;
+    maker->fileURL = silentMoviePath;
     SystemLog::write("log-movieSavePath:" + maker->fileURL);
     auto& files = NSFileManager::defaultManager();
     NSError error;
@@ -67,34 +39,7 @@ QorvAlphaImgMakeVideoPtr QorvAlphaImgMakeVideo::initWithSettings(const AVOutputS
     maker->bufferAdapter =
         AVAssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
             maker->writerInput, kCVPixelFormatType_32BGRA);
-    if (maker->direct_ && sound) {
-        maker->soundReader_ = AVAssetReader::assetReaderWithAsset(soundAsset);
-        maker->soundOutput_ = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(sound, std::nullopt);
-        maker->soundInput_ = AVAssetWriterInput::assetWriterInputWithMediaType(
-            AVMediaTypeAudio, std::nullopt, sound->formatDescriptions.front());
-        if (maker->soundReader_ && maker->soundReader_->canAddOutput(maker->soundOutput_) &&
-            maker->assetWriter->canAddInput(maker->soundInput_)) {
-            maker->soundReader_->addOutput(maker->soundOutput_);
-            maker->assetWriter->addInput(maker->soundInput_);
-        } else {
-            SystemLog::write("Error: the sound cannot be copied");
-            maker->soundReader_ = nullptr;
-            maker->soundOutput_ = nullptr;
-            maker->soundInput_ = nullptr;
-        }
-    }
     return maker;
-}
-
-bool QorvAlphaImgMakeVideo::appendSoundUntil(CMTime until) {
-    if (!soundOutput_) return true;
-    while (true) {
-        if (!pendingSound_) pendingSound_ = soundOutput_->copyNextSampleBuffer();
-        if (!pendingSound_) return true;
-        if (CMTimeCompare(pendingSound_->presentationTimeStamp, until) >= 0) return true;
-        if (!soundInput_->appendSampleBuffer(pendingSound_)) return false;
-        pendingSound_ = nullptr;
-    }
 }
 
 bool QorvAlphaImgMakeVideo::createMovieInitProperty() {
@@ -109,11 +54,6 @@ bool QorvAlphaImgMakeVideo::createMovieInitProperty() {
         return false;
     }
     assetWriter->startSessionAtSourceTime(kCMTimeZero);
-    if (soundReader_ && !soundReader_->startReading()) {
-        SystemLog::write("Error: the sound cannot be read");
-        soundOutput_ = nullptr;
-        soundInput_->markAsFinished();
-    }
     return true;
 }
 
@@ -128,9 +68,6 @@ bool QorvAlphaImgMakeVideo::useSamplBufferCreateMovieAppenPixelBufferWithCVPixel
         if (!CMTIME_IS_NUMERIC(time)) {
             SystemLog::write("log-MakeVideo-无效时间");
         } else {
-            // The sound of this frame's span goes in first, so the file stays interleaved.
-            if (!appendSoundUntil(CMTimeMake(frameTime.value * (imgIndex + 1), frameTime.timescale)))
-                return false;
             bufferAdapter->appendPixelBuffer(pixelBuffer, time);
             framesAppended_ = std::max(framesAppended_, imgIndex + 1);
         }
@@ -153,16 +90,6 @@ void QorvAlphaImgMakeVideo::createMovieFinishWithAudioPath(const std::string& au
                                                            Completion completion) {
     makeCompletionBlock = std::move(completion);
     if (!assetWriter || !writerInput) return finishOnMain(makeCompletionBlock, outPath, false);
-    const CMTime end = CMTimeMake(frameTime.value * framesAppended_, frameTime.timescale);
-    if (direct_ && soundInput_) {
-        // The sound is cut where the picture ends.
-        const bool ok = appendSoundUntil(end);
-        soundInput_->markAsFinished();
-        if (!ok) {
-            SystemLog::write("Error: the sound cannot be written");
-            return cancel(makeCompletionBlock);
-        }
-    }
     writerInput->markAsFinished();
     auto self = shared_from_this();
     assetWriter->finishWritingWithCompletionHandler([self, audioPath] {
@@ -171,7 +98,6 @@ void QorvAlphaImgMakeVideo::createMovieFinishWithAudioPath(const std::string& au
             NSFileManager::defaultManager().removeItemAtPath(self->fileURL);
             return finishOnMain(self->makeCompletionBlock, self->outPath, false);
         }
-        if (self->direct_) return finishOnMain(self->makeCompletionBlock, self->outPath, true);
         theVideoWithMixMusic(audioPath, self->fileURL, self->outPath,
                              [self](const std::string& url, bool success) {
                                  NSFileManager::defaultManager().removeItemAtPath(self->fileURL);

@@ -1,9 +1,8 @@
 #pragma once
 // The template compositor's movie writer: appends composed BGRA frames as H.264 at i × the frame
-// duration and makes the finished MPEG-4 movie with the colour movie's sound, fitted into the 960 × 540
-// box (long side to long side). A picture that already fits the box is written straight into the
-// finished movie with the sound copied alongside (one encode); a larger one goes through a silent movie
-// and the export with the preset.
+// duration into a silent movie, then makes the finished MPEG-4 movie from it and the colour movie's
+// sound by an export with the 960 × 540 preset, whatever the picture's size (the preset's own rule
+// decides what a picture that already fits becomes).
 
 #include <functional>
 #include <memory>
@@ -24,15 +23,12 @@ public:
     // H.264 at the given size, whatever codec is asked for. The size is kept exactly: the encoder
     // needs no multiple of 16, so no columns are added that would have to be cut away again.
     static AVOutputSettings videoSettingsWithCodec(const std::string& codec, long width, long height);
-    // A writer for the finished movie at exportVideoPath with the sound of audioPath ("" for none).
-    // When the picture must be scaled down afterwards, frames go first to a silent movie at
-    // silentMoviePath. An older file at either path is deleted. Never nullptr; a writer that cannot be
-    // made logs "Error: …" and fails at createMovieInitProperty.
+    // A writer of the silent movie at silentMoviePath for the finished movie at exportVideoPath. An
+    // older silent movie is deleted. Never nullptr; a writer that cannot be made logs "Error: …" and
+    // fails at createMovieInitProperty.
     static QorvAlphaImgMakeVideoPtr initWithSettings(const AVOutputSettings& settings,
                                                      const std::string& exportVideoPath,
-                                                     const std::string& silentMoviePath,
-                                                     const std::string& audioPath = {});
-    static bool fitsPresetBox(double width, double height);
+                                                     const std::string& silentMoviePath);
 
     // Starts writing with the timeline at zero; false when the writer cannot start.
     bool createMovieInitProperty();
@@ -40,7 +36,8 @@ public:
     // False when the writer failed: the composition must stop (and call cancel()).
     bool useSamplBufferCreateMovieAppenPixelBufferWithCVPixelBufferRef(const CVPixelBufferRef& pixelBuffer,
                                                                        long imgIndex);
-    // Finishes the movie (with the sound of audioPath when it goes through the export).
+    // Finishes the silent movie, then exports it with the sound of audioPath ("" or a file without
+    // sound: none) into the finished movie; the silent movie is deleted afterwards.
     void createMovieFinishWithAudioPath(const std::string& audioPath, Completion completion);
     // Stops writing, deletes the silent movie and reports failure through completion.
     void cancel(Completion completion);
@@ -55,19 +52,12 @@ public:
     AVOutputSettings videoSettings;
     // Duration of one frame; 1/60 s until the compositor sets the colour movie's.
     CMTime frameTime = CMTimeMake(1, 60);
-    std::string fileURL;  // what the writer writes: the finished movie itself, or the silent movie
+    std::string fileURL;  // the silent movie the writer writes
     std::string outPath;  // the finished movie
     Completion makeCompletionBlock;
 
 private:
     static void finishOnMain(const Completion& completion, const std::string& path, bool success);
-    // Copies the sound's samples that start before `until` (the direct path only).
-    bool appendSoundUntil(CMTime until);
 
-    bool direct_ = false;
-    AVAssetReaderPtr soundReader_;
-    AVAssetReaderTrackOutputPtr soundOutput_;
-    AVAssetWriterInputPtr soundInput_;
-    CMSampleBufferRef pendingSound_;
     long framesAppended_ = 0;
 };

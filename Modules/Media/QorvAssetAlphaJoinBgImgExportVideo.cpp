@@ -337,8 +337,7 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
         QorvAlphaImgMakeVideo::videoSettingsWithCodec(AVVideoCodecTypeH264, width, height);
     const CMTime frameTime = rgbDecoder.frameDurationTime();
     settings.expectedSourceFrameRate = 1.0 / CMTimeGetSeconds(frameTime);
-    auto maker = QorvAlphaImgMakeVideo::initWithSettings(settings, request.partPath, request.silentPath,
-                                                         request.rgbPath);
+    auto maker = QorvAlphaImgMakeVideo::initWithSettings(settings, request.partPath, request.silentPath);
     maker->frameTime = frameTime;
     auto fail = [&] {
         maker->cancel([finish](const std::string&, bool) { finish(false); });

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -173,9 +174,10 @@ bool QorvAssetFrameDecoder::setupAsset() {
     }
     const float d = static_cast<float>(CMTimeGetSeconds(frameTime_));
 
-    AVRational rate = st->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{30, 1};
+    // 1 ÷ the track's nominal frame rate, so that the frame count and the drop and repeat decisions
+    // below measure the track against the rate it is meant to play at.
+    AVRational rate = avf::nominalFrameRate(st);
+    if (rate.num <= 0) rate = AVRational{30, 1};
     frameDurationTime_ = CMTimeMake(rate.den, rate.num);
     frameDuration_ = 1.0f / static_cast<float>(av_q2d(rate));
 
@@ -258,9 +260,16 @@ bool QorvAssetFrameDecoder::drawLuma() {
     return true;
 }
 
-bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
+CVPixelBufferRef QorvAssetFrameDecoder::pixelBufferOfFrame() const {
+    const AVFrame* f = impl_->frame.get();
+    if (produceYUV420Buffers) return avf::pixelBuffer420vFromFrame(f);
+    avf::FramePtr copy(av_frame_clone(f));  // the decoder reuses its own frame
+    if (!copy) return nullptr;
+    return avf::pixelBufferFromFrame(std::move(copy), kCVPixelFormatType_32BGRA);
+}
+
+bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer, const AVFrame* f) {
     Impl& im = *impl_;
-    const AVFrame* f = im.frame.get();
     if (f->width <= 0 || f->height <= 0) return false;
     if (!frameBuffer) {
         frameBuffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, f->width, f->height);
@@ -328,7 +337,8 @@ bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer) {
 }
 
 QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame(
-    QorvCGFrameBufferPtr& frameBuffer) {
+    QorvCGFrameBufferPtr& frameBuffer, CVPixelBufferRef* cvBufferRefPtr) {
+    if (produceCoreVideoPixelBuffers && !cvBufferRefPtr) std::abort();
     if (numTrailingNopFrames_ > 0) {
         --numTrailingNopFrames_;
         return kReadDuplicate;
@@ -351,10 +361,16 @@ QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame
             return kReadDropped;
         }
         // A frame that cannot be converted leaves the buffer as it was: the previous picture repeats.
-        if (lumaOnly)
+        if (produceCoreVideoPixelBuffers) {
+            *cvBufferRefPtr = pixelBufferOfFrame();
+        } else if (lumaOnly) {
             drawLuma();
-        else
-            drawFrame(frameBuffer);
+        } else if (produceYUV420Buffers) {
+            // Taken as 4:2:0 video range, then drawn from those planes.
+            if (CVPixelBufferRef planes = pixelBufferOfFrame()) drawFrame(frameBuffer, planes->impl().frame.get());
+        } else {
+            drawFrame(frameBuffer, f);
+        }
         const long m = std::lround((t - prevFrameDisplayTime_) / fd);
         prevFrameDisplayTime_ = t;
         numTrailingNopFrames_ = m >= 2 ? m - 1 : 0;
@@ -382,10 +398,12 @@ QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
             readingFinished_ = true;
             break;
         }
-        const ReadResult r = blockingDecodeReadFrame(currentFrameBuffer_);
+        CVPixelBufferRef pixels;
+        const ReadResult r = blockingDecodeReadFrame(currentFrameBuffer_, &pixels);
         if (r == kReadNewFrame || (r == kReadDuplicate && skipping)) {
             ++frameIndex_;
             if (r == kReadNewFrame) decoded = true;
+            if (r == kReadNewFrame && produceCoreVideoPixelBuffers && pixels) lastPixelBuffer_ = pixels;
             if (!skipping) {
                 duplicate = false;
                 break;
@@ -406,11 +424,18 @@ QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
     }
     if (!readingFinished_ && numFrames_ > 0 && j == static_cast<long>(numFrames_) - 1)
         readingFinished_ = true;
+    auto frame = QorvAVFrame::qorvAVFrame();
+    if (produceCoreVideoPixelBuffers) {
+        // A duplicate repeats the last new frame's pixel buffer.
+        frame->cvBufferRef = lastPixelBuffer_;
+        frame->isDuplicate = duplicate;
+        if (!duplicate) lastFrame_ = frame;
+        return frame;
+    }
     if (!lumaOnly && !currentFrameBuffer_ && detectedMovieSize_.width > 0 && detectedMovieSize_.height > 0)
         currentFrameBuffer_ = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(
             24, static_cast<std::size_t>(detectedMovieSize_.width),
             static_cast<std::size_t>(detectedMovieSize_.height));
-    auto frame = QorvAVFrame::qorvAVFrame();
     frame->cgFrameBuffer = currentFrameBuffer_;
     frame->lumaPlane = lumaPlane();
     frame->isDuplicate = duplicate;
@@ -430,6 +455,7 @@ void QorvAssetFrameDecoder::close() {
     frameIndex_ = -1;
     currentFrameBuffer_ = nullptr;
     lastFrame_ = nullptr;
+    lastPixelBuffer_ = nullptr;
     numTrailingNopFrames_ = 0;
     isOpen_ = false;
     isReading_ = false;

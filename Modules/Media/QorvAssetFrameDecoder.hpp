@@ -18,6 +18,7 @@
 #include "Media/QorvAVFrame.hpp"
 #include "Media/QorvCGFrameBuffer.hpp"
 
+struct AVFrame;
 class QorvAssetFrameDecoder;
 using QorvAssetFrameDecoderPtr = std::shared_ptr<QorvAssetFrameDecoder>;
 
@@ -49,8 +50,11 @@ public:
     // The frame for index j (never nullptr): a new frame, or a duplicate whose buffer still holds the
     // previous pixels.
     QorvAVFramePtr advanceToFrame(long j);
-    // One read step into frameBuffer (made with the first frame when null).
-    ReadResult blockingDecodeReadFrame(QorvCGFrameBufferPtr& frameBuffer);
+    // One read step into frameBuffer (made with the first frame when null); with
+    // produceCoreVideoPixelBuffers, a new frame is handed out in *cvBufferRefPtr instead (a missing
+    // pointer is a programming error that stops the process).
+    ReadResult blockingDecodeReadFrame(QorvCGFrameBufferPtr& frameBuffer,
+                                       CVPixelBufferRef* cvBufferRefPtr = nullptr);
     bool restart();
     void close();
     void rewind();
@@ -73,7 +77,14 @@ public:
 
     // Drop samples that come more than 0.9 frame durations early.
     bool dropFrames = true;
-    // Set before opening: frames keep only their luma, full range, one byte a pixel (an alpha movie's
+    // Set before reading: frames are handed out as pixel buffers of their own (QorvAVFrame::cvBufferRef,
+    // a new one per frame; a duplicate repeats the last one) and no frame buffer is drawn.
+    bool produceCoreVideoPixelBuffers = false;
+    // Set before reading: frames are taken as bi-planar 4:2:0 video-range pixels instead of BGRA. In
+    // frame-buffer mode they are converted to BGRA when drawn; with produceCoreVideoPixelBuffers they
+    // are handed out as they are.
+    bool produceYUV420Buffers = false;
+    // Set before opening (frame-buffer mode only): frames keep only their luma, full range, one byte a pixel (an alpha movie's
     // grey), in lumaPlane instead of a BGRA buffer; no colour conversion is made.
     bool lumaOnly = false;
     // The current luma frame (lumaOnly), width × height bytes, zero before the first frame.
@@ -85,7 +96,9 @@ public:
 private:
     struct Impl;
     bool setupAsset();
-    bool drawFrame(QorvCGFrameBufferPtr& frameBuffer);
+    bool drawFrame(QorvCGFrameBufferPtr& frameBuffer, const AVFrame* f);
+    // The decoded frame as the pixel buffer the modes ask for.
+    CVPixelBufferRef pixelBufferOfFrame() const;
     bool drawLuma();
 
     std::unique_ptr<Impl> impl_;
@@ -102,6 +115,7 @@ private:
     bool readingFinished_ = false;
     QorvCGFrameBufferPtr currentFrameBuffer_;
     QorvAVFramePtr lastFrame_;
+    CVPixelBufferRef lastPixelBuffer_;  // produceCoreVideoPixelBuffers: the last new frame's
     CMTime frameTime_ = kCMTimeInvalid;
     ColorConversion conversion_;
     std::vector<std::uint8_t> luma_;

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "Foundation/SystemLog.hpp"
 
 struct QorvCGFrameBuffer::Memory {
     void* base = nullptr;
@@ -73,15 +76,28 @@ QorvCGFrameBufferPtr QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(std::
     return std::make_shared<QorvCGFrameBuffer>(bitsPerPixel, width, height, std::move(memory), numBytes);
 }
 
-bool QorvCGFrameBuffer::renderCGImage(const CGImageRef& image) {
-    if (!image || bitsPerPixel_ == 16) return false;
-    cairo_surface_t* target = surfaceOver(memory_, pixels_, width_, height_,
-                                          bitsPerPixel_ == 24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32);
-    if (!target) return false;
+CGBitmapInfo QorvCGFrameBuffer::getBitmapInfo() const {
+    switch (bitsPerPixel_) {
+        case 16:
+            return kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder16Little;
+        case 24:
+            return kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
+        case 32:
+            return kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little;
+        default:
+            // The factory makes no other depth.
+            std::abort();
+    }
+}
+
+namespace {
+
+// Paints the image over a width × height target as renderCGImage describes.
+void paintImage(cairo_surface_t* target, const CGImageRef& image, std::size_t width, std::size_t height) {
     cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     const double iw = image->width(), ih = image->height();
-    const double w = static_cast<double>(width_), h = static_cast<double>(height_);
+    const double w = static_cast<double>(width), h = static_cast<double>(height);
     const bool transposed = iw != ih && iw == h && ih == w;
     if (transposed) {
         // Turned about the buffer's centre: the image's centre lands on it and its long side runs
@@ -98,12 +114,45 @@ bool QorvCGFrameBuffer::renderCGImage(const CGImageRef& image) {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);
+}
+
+}  // namespace
+
+bool QorvCGFrameBuffer::renderCGImage(const CGImageRef& image) {
+    doneZeroCopyPixels();
+    if (!image) return false;
+    if (bitsPerPixel_ == 16) {
+        // Drawn at 8 bits per component, then each component cut to its top five bits.
+        CGImageRef full = CGImage::create(static_cast<int>(width_), static_cast<int>(height_));
+        if (!full) return false;
+        paintImage(full->surface(), image, width_, height_);
+        auto* out = reinterpret_cast<std::uint16_t*>(pixels_);
+        for (std::size_t y = 0; y < height_; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(full->data() + y * full->stride());
+            for (std::size_t x = 0; x < width_; ++x) {
+                const std::uint32_t p = row[x];
+                out[y * width_ + x] = static_cast<std::uint16_t>(((p >> 19) & 0x1F) << 10 |
+                                                                 ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
+            }
+        }
+        return true;
+    }
+    cairo_surface_t* target = surfaceOver(memory_, pixels_, width_, height_,
+                                          bitsPerPixel_ == 24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32);
+    if (!target) return false;
+    paintImage(target, image, width_, height_);
     cairo_surface_destroy(target);
     return true;
 }
 
 void QorvCGFrameBuffer::clear() {
+    doneZeroCopyPixels();
     std::memset(pixels_, 0, numBytes_);
+}
+
+void QorvCGFrameBuffer::doneZeroCopyPixels() {
+    zeroCopyPixels = nullptr;
+    zeroCopyMappedData = nullptr;
 }
 
 CGImageRef QorvCGFrameBuffer::createCGImageRef() {
@@ -112,7 +161,21 @@ CGImageRef QorvCGFrameBuffer::createCGImageRef() {
     if (!surface) return nullptr;
     CGImageRef image = CGImage::wrap(surface);
     cairo_surface_destroy(surface);
+    lockedBy_ = image;
     return image;
+}
+
+CGContextRef QorvCGFrameBuffer::newBitmapRGBA8ContextFromImage(const CGImageRef& /*image*/, std::size_t width,
+                                                              std::size_t height) {
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    if (!space) {
+        SystemLog::write("Error allocating color space RGB\n");
+        return nullptr;
+    }
+    CGContextRef context = CGBitmapContextCreate(nullptr, width, height, 8, width * 4, space,
+                                                 kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little);
+    if (!context) SystemLog::write("Bitmap context not created");
+    return context;
 }
 
 CVPixelBufferRef QorvCGFrameBuffer::getCVPixelBufferRefFromBytesWithWidth(std::size_t width,

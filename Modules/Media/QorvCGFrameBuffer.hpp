@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "AVFoundation/CVPixelBuffer.hpp"
+#include "Graphics/CGBitmapContext.hpp"
 #include "Graphics/CGImage.hpp"
 
 class QorvCGFrameBuffer;
@@ -36,17 +38,49 @@ public:
     // The pixels as 32-bit words 0xAARRGGBB (24-bit buffers: the top byte is not meaningful).
     std::uint32_t* words() const { return reinterpret_cast<std::uint32_t*>(pixels_); }
 
+    // The layout of the pixels, used for every context and image over them: 16 bits, 5 per component
+    // in 16-bit little-endian words with the top bit unused (0xRRRRRGGGGGBBBBB); 24 bits, 8 per
+    // component in 32-bit little-endian words with the top byte unused (0xXXRRGGBB); 32 bits, the same
+    // with alpha premultiplied in the top byte.
+    CGBitmapInfo getBitmapInfo() const;
+
     // Draws the image over the whole buffer, scaled to it. An image whose size is the buffer's size
     // transposed (and not square) is turned a quarter turn counter-clockwise about the centre, so it
-    // fills the buffer exactly. False for a 16-bit buffer or when there is no image.
+    // fills the buffer exactly. A 16-bit buffer takes each component's top five bits. Ends any
+    // zero-copy borrowing first. False when there is no image or no drawing context can be made.
     bool renderCGImage(const CGImageRef& image);
+    // Ends any zero-copy borrowing, then sets every pixel byte to zero.
     void clear();
     // A BGRA pixel buffer of the buffer's own size over the same memory (no copy); nullptr for a
     // 16-bit buffer or a size other than the buffer's. The memory stays valid while the pixel buffer
     // lives, even after this buffer is gone.
     CVPixelBufferRef getCVPixelBufferRefFromBytesWithWidth(std::size_t width, std::size_t pixelHeight);
-    // The pixels as an image (no copy), for drawing and tests; nullptr for a 16-bit buffer.
+    // The pixels as an image (no copy), for drawing and tests; nullptr for a 16-bit buffer. The buffer
+    // counts as locked by it (isLockedByDataProvider) as long as the image lives.
     CGImageRef createCGImageRef();
+    // The image createCGImageRef made last, while it lives; nullptr after it is gone.
+    CGImageRef lockedByImageRef() const { return lockedBy_.lock(); }
+    bool isLockedByDataProvider() const { return !lockedBy_.expired(); }
+
+    // A 24-bit context (8 bits per component, first byte skipped, width × 4 bytes a row) over new
+    // memory of width × 4 × height bytes that it owns, apart from this buffer's pixels. Logs "Bitmap
+    // context not created" and gives nullptr when it cannot be made (an empty or absurd size). The
+    // image is not drawn, and the buffer's own depth stays as it is: its memory was sized for it.
+    CGContextRef newBitmapRGBA8ContextFromImage(const CGImageRef& image, std::size_t width,
+                                                std::size_t height);
+
+    // Pixels borrowed from elsewhere instead of the buffer's own, and the data that holds them. Nothing
+    // here borrows: drawing and wrapping always use the buffer's own pixels, and doneZeroCopyPixels
+    // (called by renderCGImage and clear) drops whatever was set.
+    const std::uint8_t* zeroCopyPixels = nullptr;
+    std::shared_ptr<const std::vector<std::uint8_t>> zeroCopyMappedData;
+    void doneZeroCopyPixels();
+
+    // The colour space of contexts over the pixels; device RGB when none is set (the only one there is).
+    CGColorSpaceRef colorspace;
+    // A keep-alive slot for whoever needs the buffer to outlive its other owners; nothing here sets
+    // it. Whoever sets it to the buffer itself must clear it again, or the buffer is never freed.
+    std::shared_ptr<const void> arcRefToSelf;
 
     struct Memory;
     QorvCGFrameBuffer(std::size_t bitsPerPixel, std::size_t width, std::size_t height,
@@ -60,4 +94,5 @@ private:
     std::uint8_t* pixels_;
     std::size_t numBytes_;
     std::size_t numBytesAllocated_;
+    std::weak_ptr<CGImage> lockedBy_;
 };

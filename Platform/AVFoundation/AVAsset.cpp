@@ -86,8 +86,8 @@ void AVURLAsset::load() {
             if (const std::uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr))
                 track->preferredTransform =
                     avf::transformFromDisplayMatrix(reinterpret_cast<const std::int32_t*>(m));
-            AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-            if (rate.num > 0 && rate.den > 0) track->nominalFrameRate = static_cast<float>(av_q2d(rate));
+            const AVRational rate = avf::nominalFrameRate(st);
+            if (rate.num > 0) track->nominalFrameRate = static_cast<float>(av_q2d(rate));
         }
         track->naturalTimeScale = st->time_base.num == 1 ? st->time_base.den : 90000;
         const std::int64_t start =

@@ -4,6 +4,11 @@
 // audio mixed and encoded as AAC, or samples copied with the passthrough preset (file assets only).
 // Output frames fall on the grid of the video composition's frame duration, or of the track's
 // nominal frame rate. Runs on a thread of its own; the completion handler is called there.
+//
+// Every preset but passthrough re-encodes, whatever the source: a movie that already fits a sized
+// preset's box is encoded again at its own size (never enlarged), and its sound mixed and encoded
+// again, exactly as a larger one would be apart from the scaling. Nothing is ever stream-copied under
+// a sized preset, so what an export gives does not depend on what the source happens to be.
 
 #include <atomic>
 #include <functional>

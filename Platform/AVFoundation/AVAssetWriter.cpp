@@ -709,10 +709,14 @@ bool AVAssetWriter::startWriting() {
             // libx264 gives its look-ahead one thread per six frame threads, which at 1080x1920 leaves
             // the frame threads waiting on it; one per 480 rows (at most half the frame threads) keeps
             // them fed, where more would only split a small picture's look-ahead into slivers.
-            char lookahead[40];
-            std::snprintf(lookahead, sizeof lookahead, "lookahead-threads=%d",
+            // No B-frames: frames are stored in the order they are shown, so every sample keeps its own
+            // duration in the file and the track ends where the last frame shown ends. With frames
+            // reordered, the last sample decoded is not the last one shown, and a QuickTime track
+            // cannot give both its length and that frame's duration.
+            char params[64];
+            std::snprintf(params, sizeof params, "lookahead-threads=%d:bframes=0",
                           std::clamp(im.enc->height / 480, 1, std::max(1, im.enc->thread_count / 2)));
-            av_opt_set(im.enc->priv_data, "x264-params", lookahead, 0);
+            av_opt_set(im.enc->priv_data, "x264-params", params, 0);
             if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) im.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             av_opt_set(im.enc->priv_data, "preset", AVEncoderSettings::kX264Preset, 0);
             av_opt_set(im.enc->priv_data, "profile", "high", 0);

@@ -3,6 +3,9 @@
 // passed through, movie-level QuickTime metadata and timed-metadata tracks. Each encoding input
 // converts and encodes on a thread of its own behind a short queue; the file is written under a
 // temporary name and renamed into place when writing completes, so a failed write leaves nothing.
+// Video is encoded without frame reordering: each sample keeps the time and duration it was appended
+// with (the last one its own duration, or the interval before it), and the track lasts until the last
+// frame's end.
 
 #include <atomic>
 #include <condition_variable>

@@ -32,6 +32,8 @@ using OSType = std::uint32_t;
 using AudioFormatID = std::uint32_t;
 constexpr OSType kCVPixelFormatType_32ARGB = 0x00000020;
 constexpr OSType kCVPixelFormatType_32BGRA = 0x42475241;     // 'BGRA'
+// Bi-planar 4:2:0, video range: a luma plane, then one plane of interleaved Cb, Cr at half size.
+constexpr OSType kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange = 0x34323076;  // '420v'
 constexpr AudioFormatID kAudioFormatLinearPCM = 0x6C70636D;  // 'lpcm'
 constexpr AudioFormatID kAudioFormatMPEG4AAC = 0x61616320;   // 'aac '
 

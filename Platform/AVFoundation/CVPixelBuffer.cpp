@@ -2,6 +2,8 @@
 
 #include "AVFoundation/FFmpegSupport.hpp"
 
+#include <cstring>
+
 namespace {
 constexpr int kMaxSide = 16384;
 }
@@ -19,6 +21,18 @@ CVPixelBufferRef CVPixelBuffer::create(int width, int height, OSType pixelFormat
         if (!impl->image) return nullptr;
     } else if (pixelFormatType == kCVPixelFormatType_32ARGB) {
         impl->bytes.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    } else if (pixelFormatType == kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange) {
+        impl->frame.reset(av_frame_alloc());
+        if (!impl->frame) return nullptr;
+        impl->frame->format = AV_PIX_FMT_NV12;
+        impl->frame->width = width;
+        impl->frame->height = height;
+        impl->frame->color_range = AVCOL_RANGE_MPEG;
+        if (av_frame_get_buffer(impl->frame.get(), 64) < 0) return nullptr;
+        for (int plane = 0; plane < 2; ++plane) {
+            const int rows = plane == 0 ? height : (height + 1) / 2;
+            std::memset(impl->frame->data[plane], 0, static_cast<std::size_t>(impl->frame->linesize[plane]) * rows);
+        }
     } else {
         return nullptr;
     }
@@ -34,6 +48,7 @@ CVPixelBufferRef CVPixelBuffer::wrap(const CGImageRef& image) {
 }
 
 void CVPixelBuffer::materialize() {
+    if (isPlanar()) return;  // planes are read as they are
     if (impl_->image || !impl_->bytes.empty() || !impl_->frame) return;
     CGImageRef image = avf::imageFromFrame(impl_->frame.get());
     if (!image) return;
@@ -56,12 +71,14 @@ void CVPixelBuffer::materialize() {
 }
 
 std::size_t CVPixelBuffer::bytesPerRow() {
+    if (isPlanar()) return 0;
     materialize();
     if (impl_->image) return static_cast<std::size_t>(impl_->image->stride());
     return static_cast<std::size_t>(width_) * 4;
 }
 
 std::uint8_t* CVPixelBuffer::baseAddress() {
+    if (isPlanar()) return nullptr;
     materialize();
     if (impl_->image) {
         // The caller may write through the pointer.
@@ -70,7 +87,59 @@ std::uint8_t* CVPixelBuffer::baseAddress() {
     return impl_->bytes.empty() ? nullptr : impl_->bytes.data();
 }
 
+std::size_t CVPixelBuffer::widthOfPlane(std::size_t plane) const {
+    if (!isPlanar() || plane > 1) return 0;
+    return static_cast<std::size_t>(plane == 0 ? width_ : (width_ + 1) / 2);
+}
+
+std::size_t CVPixelBuffer::heightOfPlane(std::size_t plane) const {
+    if (!isPlanar() || plane > 1) return 0;
+    return static_cast<std::size_t>(plane == 0 ? height_ : (height_ + 1) / 2);
+}
+
+std::size_t CVPixelBuffer::bytesPerRowOfPlane(std::size_t plane) const {
+    if (!isPlanar() || plane > 1 || !impl_->frame) return 0;
+    return static_cast<std::size_t>(impl_->frame->linesize[plane]);
+}
+
+std::uint8_t* CVPixelBuffer::baseAddressOfPlane(std::size_t plane) {
+    if (!isPlanar() || plane > 1 || !impl_->frame) return nullptr;
+    return impl_->frame->data[plane];
+}
+
+std::string CVPixelBuffer::yCbCrMatrix() const {
+    if (impl_->frame && impl_->frame->colorspace == AVCOL_SPC_BT709) return kCVImageBufferYCbCrMatrix_ITU_R_709_2;
+    return kCVImageBufferYCbCrMatrix_ITU_R_601_4;
+}
+
 CGImageRef CVPixelBuffer::asCGImage() {
+    if (isPlanar()) {
+        if (!impl_->frame) return nullptr;
+        CGImageRef image = CGImage::create(width_, height_);
+        avf::FramePtr bgra(av_frame_alloc());
+        if (!image || !bgra) return nullptr;
+        // swscale writes whole blocks past a row's end: a padded frame, then row copies.
+        bgra->format = AV_PIX_FMT_BGRA;
+        bgra->width = width_;
+        bgra->height = height_;
+        if (av_frame_get_buffer(bgra.get(), 64) < 0) return nullptr;
+        avf::SwsContextPtr sws(sws_getContext(width_, height_, AV_PIX_FMT_NV12, width_, height_, AV_PIX_FMT_BGRA,
+                                              SWS_POINT, nullptr, nullptr, nullptr));
+        if (!sws) return nullptr;
+        const int* matrix = sws_getCoefficients(impl_->frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709
+                                                                                           : SWS_CS_ITU601);
+        sws_setColorspaceDetails(sws.get(), matrix, 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+        sws_scale(sws.get(), impl_->frame->data, impl_->frame->linesize, 0, height_, bgra->data, bgra->linesize);
+        for (int y = 0; y < height_; ++y) {
+            std::uint8_t* d = image->data() + static_cast<std::size_t>(y) * image->stride();
+            std::memcpy(d, bgra->data[0] + static_cast<std::size_t>(y) * bgra->linesize[0],
+                        static_cast<std::size_t>(width_) * 4);
+            for (int x = 0; x < width_; ++x) d[4 * x + 3] = 255;
+        }
+        image->markDirty();
+        return image;
+    }
     materialize();
     if (impl_->image) {
         impl_->image->markDirty();

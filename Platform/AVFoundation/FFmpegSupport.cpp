@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -71,6 +73,36 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format) {
     auto impl = std::make_unique<CVPixelBuffer::Impl>();
     impl->frame = std::move(frame);
     return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, format);
+}
+
+CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame) {
+    if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
+    CVPixelBufferRef buffer =
+        CVPixelBuffer::create(frame->width, frame->height, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange);
+    if (!buffer) return nullptr;
+    AVFrame* out = buffer->impl().frame.get();
+    AVPixelFormat source = static_cast<AVPixelFormat>(frame->format);
+    bool full = frame->color_range == AVCOL_RANGE_JPEG;
+    switch (source) {  // the JPEG formats are their plain twins in full range
+        case AV_PIX_FMT_YUVJ420P: source = AV_PIX_FMT_YUV420P, full = true; break;
+        case AV_PIX_FMT_YUVJ422P: source = AV_PIX_FMT_YUV422P, full = true; break;
+        case AV_PIX_FMT_YUVJ444P: source = AV_PIX_FMT_YUV444P, full = true; break;
+        case AV_PIX_FMT_YUVJ440P: source = AV_PIX_FMT_YUV440P, full = true; break;
+        case AV_PIX_FMT_YUVJ411P: source = AV_PIX_FMT_YUV411P, full = true; break;
+        default: break;
+    }
+    SwsContextPtr sws(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
+                                     AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!sws) return nullptr;
+    // YUV to YUV: the matrix stays, only the range and the layout change.
+    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+    const int* matrix = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws.get(), matrix, full ? 1 : 0, matrix, 0, 0, 1 << 16, 1 << 16);
+    // The planes are padded to 64 bytes a row, room for swscale's whole blocks.
+    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    out->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    out->color_range = AVCOL_RANGE_MPEG;
+    return buffer;
 }
 
 namespace {
@@ -445,6 +477,35 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
     desc->codecType = tag ? fourccText(tag) : avcodec_get_name(par->codec_id);
     desc->codec = codec;
     return desc;
+}
+
+AVRational nominalFrameRate(AVStream* stream) {
+    const int entries = avformat_index_get_entries_count(stream);
+    if (stream->nb_frames > 1 && entries == stream->nb_frames) {
+        // Decode times are in order and every sample is there: count the spacings.
+        std::map<std::int64_t, int> spacings;
+        const AVIndexEntry* previous = avformat_index_get_entry(stream, 0);
+        for (int i = 1; previous && i < entries; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+            if (!entry) break;
+            const std::int64_t step = entry->timestamp - previous->timestamp;
+            if (step > 0) ++spacings[step];
+            previous = entry;
+        }
+        // The commonest spacing; of equally common ones the shortest.
+        std::int64_t best = 0;
+        int count = 0;
+        for (const auto& [step, n] : spacings)
+            if (n > count) best = step, count = n;
+        if (best > 0 && stream->time_base.num > 0 && stream->time_base.den > 0) {
+            AVRational rate{0, 1};
+            av_reduce(&rate.num, &rate.den, stream->time_base.den, best * stream->time_base.num, INT_MAX);
+            if (rate.num > 0 && rate.den > 0) return rate;
+        }
+    }
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
+        if (rate.num > 0 && rate.den > 0) return rate;
+    return AVRational{0, 1};
 }
 
 std::string fourccText(std::uint32_t tag) {

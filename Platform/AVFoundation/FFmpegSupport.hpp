@@ -57,6 +57,9 @@ void displayMatrixFromTransform(const CGAffineTransform& t, std::int32_t matrix[
 
 // A pixel buffer over a decoded frame, which it keeps.
 CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
+// A bi-planar 4:2:0 video-range pixel buffer with the frame's picture: its values in video range, its
+// matrix kept (and declared). nullptr when the frame cannot be converted.
+CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame);
 
 // Writes BGRA pixels (rows `stride` bytes apart) into a 4:2:0 frame of at least width x height with
 // 8-bit planes (BT.601, limited range); chroma is the mean of each 2x2 block, an odd last column or row
@@ -93,6 +96,12 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
                                                        const std::string& mediaType);
 
 std::string fourccText(std::uint32_t tag);
+
+// The rate a video stream is meant to play at. Where the demuxer indexed every sample (QuickTime and
+// MP4), it is the one of the commonest spacing between samples, so that a longer last sample, a gap
+// or a late sample does not move it; elsewhere the rate the stream declares (or averages), then the
+// demuxer's guess. {0, 1} when none is known.
+AVRational nominalFrameRate(AVStream* stream);
 
 // The error of a movie whose picture is beyond the pixel budget (Graphics/PixelBudget.hpp).
 inline constexpr int kAVErrorPixelBudget = AVERROR(ERANGE);

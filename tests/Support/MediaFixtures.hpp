@@ -241,6 +241,86 @@ inline std::string makeClip(const std::string& path, const ClipSettings& clip) {
     return failure;
 }
 
+// Writes an H.264 clip (no B-frames) whose video samples start at the given times (in timeBase units)
+// and last until the next one starts, the last one lastDuration. The stream declares declaredRate as
+// its frame rate (where the container keeps one). Frame i shows patternRGB(..., i). Returns an empty
+// text on success, else what failed.
+inline std::string makeTimedClip(const std::string& path, const std::vector<std::int64_t>& starts,
+                                 std::int64_t lastDuration, AVRational timeBase, AVRational declaredRate,
+                                 int width = 64, int height = 112) {
+    AVFormatContext* oc = nullptr;
+    if (starts.empty() || avformat_alloc_output_context2(&oc, nullptr, nullptr, path.c_str()) < 0 || !oc)
+        return "no muxer";
+    AVCodecContext* enc = nullptr;
+    SwsContext* sws = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    auto cleanup = [&] {
+        av_packet_free(&pkt);
+        sws_freeContext(sws);
+        avcodec_free_context(&enc);
+        if (oc->pb) avio_closep(&oc->pb);
+        avformat_free_context(oc);
+    };
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    enc = avcodec_alloc_context3(codec);
+    enc->width = width;
+    enc->height = height;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = timeBase;
+    enc->framerate = declaredRate;
+    enc->max_b_frames = 0;
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(enc->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(enc->priv_data, "crf", "12", 0);
+    if (avcodec_open2(enc, codec, nullptr) < 0) return cleanup(), "video encoder";
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    avcodec_parameters_from_context(st->codecpar, enc);
+    st->time_base = timeBase;
+    st->avg_frame_rate = declaredRate;
+    if (avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return cleanup(), "open output";
+    if (avformat_write_header(oc, nullptr) < 0) return cleanup(), "header";
+    std::vector<std::int64_t> durations;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        durations.push_back(i + 1 < starts.size() ? starts[i + 1] - starts[i] : lastDuration);
+    std::size_t written = 0;
+    auto drain = [&] {
+        while (avcodec_receive_packet(enc, pkt) == 0) {
+            // No B-frames: packets come out in order.
+            pkt->duration = durations[written++];
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            av_interleaved_write_frame(oc, pkt);
+        }
+    };
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto c = patternRGB(x, y, width, height, static_cast<int>(i));
+                std::copy(c.begin(), c.end(), &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
+            }
+        AVFrame* vf = av_frame_alloc();
+        vf->format = enc->pix_fmt;
+        vf->width = width;
+        vf->height = height;
+        av_frame_get_buffer(vf, 0);
+        sws = sws_getCachedContext(sws, width, height, AV_PIX_FMT_RGB24, width, height, enc->pix_fmt, SWS_POINT,
+                                   nullptr, nullptr, nullptr);
+        const std::uint8_t* src[1] = {rgb.data()};
+        const int lines[1] = {width * 3};
+        sws_scale(sws, src, lines, 0, height, vf->data, vf->linesize);
+        vf->pts = starts[i];
+        avcodec_send_frame(enc, vf);
+        av_frame_free(&vf);
+        drain();
+    }
+    avcodec_send_frame(enc, nullptr);
+    drain();
+    const std::string failure = av_write_trailer(oc) < 0 ? "trailer" : "";
+    cleanup();
+    return failure;
+}
+
 inline std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
@@ -318,6 +398,32 @@ inline std::vector<double> ffprobeVideoFrameTimes(const std::string& path) {
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+// The first video stream's packets as ffprobe reads them: start and duration in seconds, in
+// presentation order.
+struct ProbedPacket {
+    double start;
+    double duration;
+};
+inline std::vector<ProbedPacket> ffprobeVideoPackets(const std::string& path) {
+    const std::string out =
+        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,duration_time -of csv=p=0 " +
+            shellQuote(path) + " 2>/dev/null");
+    std::vector<ProbedPacket> packets;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const auto nl = out.find('\n', at);
+        const std::string line = out.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        const auto comma = line.find(',');
+        if (comma != std::string::npos)
+            packets.push_back({std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    std::sort(packets.begin(), packets.end(),
+              [](const ProbedPacket& a, const ProbedPacket& b) { return a.start < b.start; });
+    return packets;
 }
 
 // ffprobe's stream entries as "key=value" lines for every stream.

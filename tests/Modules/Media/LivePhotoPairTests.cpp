@@ -458,3 +458,59 @@ TEST_F(JPEGStillTests, UnreadableSourcesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class LivePhotoTimingTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    TempDir dir_;
+};
+
+TEST_F(LivePhotoTimingTest, TheMovieKeepsEverySampleDurationAndTheWholeLength) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::int64_t> starts;  // in ticks of timeBase
+        std::int64_t lastDuration;
+        AVRational timeBase, rate;
+    };
+    const Case cases[] = {
+        // A slideshow of three photos: 1.0 s, 0.5 s and 1.0 s.
+        {"slideshow", "slides.mov", {0, 600, 900}, 600, {1, 600}, {2, 1}},
+        // A constant-rate clip: 30 frames a second for one second.
+        {"constant", "clip.mp4", {0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240, 260, 280,
+                                  300, 320, 340, 360, 380, 400, 420, 440, 460, 480, 500, 520, 540, 560, 580},
+         20, {1, 600}, {30, 1}},
+        // A template's movie: seven frames at 8 a second, 0.875 s.
+        {"template", "template.mp4", {0, 1, 2, 3, 4, 5, 6}, 1, {1, 8}, {8, 1}},
+    };
+    for (const auto& c : cases) {
+        const std::string source = path(c.file);
+        ASSERT_EQ(media_fixtures::makeTimedClip(source, c.starts, c.lastDuration, c.timeBase, c.rate), "")
+            << c.name;
+        const std::string movie = path(std::string(c.name) + ".MOV");
+        QuickTimeMov writer(source);
+        ASSERT_EQ(writer.quickTimeWrite(movie, NSUUID::UUIDString()), QuickTimeMovResult::Written) << c.name;
+
+        // Starts as the source's; the track lasts as long as the source's, so the last sample is
+        // shown for as long as it was there.
+        const auto in = media_fixtures::ffprobeVideoPackets(source);
+        const auto out = media_fixtures::ffprobeVideoPackets(movie);
+        ASSERT_EQ(in.size(), c.starts.size()) << c.name;
+        ASSERT_EQ(out.size(), in.size()) << c.name;
+        const double tick = 1.0 / 600;
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i].start, in[i].start, tick) << c.name << i;
+        const double sourceLength = in.back().start + in.back().duration;
+        const auto probe = media_fixtures::ffprobeJSON(movie);
+        const double length = std::stod(probe["streams"][0]["duration"].get<std::string>());
+        EXPECT_NEAR(length, sourceLength, tick) << c.name;
+        EXPECT_NEAR(length - out.back().start, in.back().duration, tick) << c.name << " last sample";
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), sourceLength, tick) << c.name;
+        // Our reader sees the same length.
+        EXPECT_NEAR(CMTimeGetSeconds(AVURLAsset::URLAssetWithURL(movie)->duration()), sourceLength, tick)
+            << c.name;
+    }
+}
+
+}  // namespace

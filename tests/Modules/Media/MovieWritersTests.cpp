@@ -19,6 +19,9 @@
 #include "Media/VideoMergeVideo.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
+#include "UIKit/CALayer.hpp"
+#include "UIKit/UIColor.hpp"
+#include "UIKit/UIImageView.hpp"
 
 namespace {
 
@@ -408,6 +411,43 @@ TEST_F(MovieWriterTest, AlphaMovieOverBlackNeedsItsSound) {
     EXPECT_EQ(std::get<1>(*refused), "");
     EXPECT_EQ(CompositeVideoMgr::fileLengthLimitForDuration(10), 3145728);
     EXPECT_EQ(CompositeVideoMgr::fileLengthLimitForDuration(1), 314572);
+}
+
+TEST_F(MovieWriterTest, AlphaMovieExportTakesALayerAndABackgroundViewThatDoNotReachTheOutput) {
+    ClipSettings withSound;
+    withSound.audio = true;
+    ASSERT_EQ(media_fixtures::makeClip(path("alpha.mp4"), withSound), "");
+    // Both show green over the whole picture; the movie has no green outside its middle band.
+    auto layer = CALayer::layer();
+    layer->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+    layer->setFrame(CGRectMake(0, 0, 64, 112));
+    CGImageRef green = CGImage::create(64, 112);
+    for (int y = 0; y < 112; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<std::uint32_t*>(green->data() + y * green->stride())[x] = 0xFF00FF00;
+    green->markDirty();
+    auto background = std::make_shared<UIImageView>(UIImage::imageWithCGImage(green));
+
+    auto mgr = std::make_shared<CompositeVideoMgr>();
+    std::promise<std::tuple<bool, std::string, float>> done;
+    auto result = done.get_future();
+    mgr->exportVideoWithAlphaVideoPath(path("alpha.mp4"), layer, background, path("out.mov"),
+                                       [&](bool ok, const std::string& p, float progress) {
+                                           done.set_value({ok, p, progress});
+                                       });
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto [ok, out, progress] = result.get();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, path("out.mov"));
+    EXPECT_EQ(progress, 1.0f);
+    EXPECT_EQ(media_fixtures::ffprobeJSON(out)["streams"].size(), 2u);
+    for (double t : {0.0, 0.5}) {
+        CGImageRef frame = frameAt(out, t);
+        ASSERT_TRUE(frame) << t;
+        EXPECT_EQ(colourAt(frame, 40, 10), Red) << t;
+        EXPECT_EQ(colourAt(frame, 40, 56), Green) << t;
+        EXPECT_EQ(colourAt(frame, 40, 100), Blue) << t;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,35 @@ TEST_F(AVAssetTests, FileAssetReportsTracksSizeRateAndDuration) {
     EXPECT_EQ(asset->trackWithTrackID(video[0]->trackID), video[0]);
 }
 
+TEST_F(AVAssetTests, NominalFrameRateIsTheRateOfTheCommonestSpacing) {
+    struct Case {
+        const char* file;
+        std::vector<std::int64_t> starts;  // of 1/600 s
+        std::int64_t lastTicks;
+        AVRational declared;
+        float rate;
+    };
+    std::vector<std::int64_t> sixty;
+    for (int i = 0; i < 60; ++i) sixty.push_back(i * 20);
+    const Case cases[] = {
+        // The last sample lasts 0.3 of a frame longer.
+        {"long-last.mp4", sixty, 26, {30, 1}, 30},
+        // Two samples missing.
+        {"gap.mov", {0, 20, 40, 60, 120, 140}, 20, {30, 1}, 30},
+        // Samples 1/15 s apart in a container that keeps the declared rate.
+        {"declared.mkv", {0, 40, 80, 120, 160}, 40, {30, 1}, 30},
+        // The same samples in one that does not.
+        {"undeclared.mp4", {0, 40, 80, 120, 160}, 40, {30, 1}, 15},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(media_fixtures::makeTimedClip(path(c.file), c.starts, c.lastTicks, {1, 600}, c.declared), "")
+            << c.file;
+        auto video = AVURLAsset::URLAssetWithURL(path(c.file))->tracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), 1u) << c.file;
+        EXPECT_NEAR(video[0]->nominalFrameRate, c.rate, 0.01f) << c.file;
+    }
+}
+
 TEST_F(AVAssetTests, PortraitRecordingKeepsStoredSizeAndCarriesItsRotation) {
     auto asset = AVURLAsset::URLAssetWithURL("file://" + path("portrait.mov"));
     auto video = asset->tracksWithMediaType(AVMediaTypeVideo);

@@ -37,6 +37,7 @@ struct Movie {
     int fps = 10;
     double seconds = 1.5;
     bool sound = true;
+    int monoSoundRate = 0;  // the sound as mono at this rate; 0: the encoder's default
 };
 
 std::string makeColourMovie(const std::filesystem::path& path, const Movie& m) {
@@ -45,7 +46,8 @@ std::string makeColourMovie(const std::filesystem::path& path, const Movie& m) {
                   kColourB, m.width, m.height, m.fps, m.seconds);
     std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i " + std::string(colour);
     if (m.sound)
-        command += " -f lavfi -i sine=frequency=440:d=" + std::to_string(m.seconds) + " -c:a aac -shortest";
+        command += " -f lavfi -i sine=frequency=440:d=" + std::to_string(m.seconds) + " -c:a aac -shortest" +
+                   (m.monoSoundRate ? " -ac 1 -ar " + std::to_string(m.monoSoundRate) : std::string());
     command += " -c:v libx264 -qp 0 -pix_fmt yuv420p " + shellQuote(path.string()) + " 2>&1";
     return run(command);
 }
@@ -327,8 +329,7 @@ TEST_F(TemplateCompositorTest, MoviesBeyondThePixelBudgetAreRefusedAndSizesWithi
 }
 
 TEST_F(TemplateCompositorTest, WriterOrExportFailurePostsAFailure) {
-    // A picture that fits the preset box is written straight to the output (the writer fails); a
-    // larger one goes through the silent movie and the export (the export fails).
+    // Small and large alike go through the silent movie and the export, which fails here.
     const Movie small{72, 112, 10, 0.5, true};
     const Movie large{600, 1000, 10, 0.3, true};
     const auto smallMovies = makeTemplate("small", small, small);
@@ -341,6 +342,35 @@ TEST_F(TemplateCompositorTest, WriterOrExportFailurePostsAFailure) {
     EXPECT_EQ(waitFor(largeOut).success, 0);
     EXPECT_FALSE(std::filesystem::exists(smallOut));
     EXPECT_FALSE(std::filesystem::exists(largeOut));
+    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST_F(TemplateCompositorTest, APictureThatFitsThePresetBoxStillGoesThroughTheExport) {
+    // 72 × 112 with mono sound at 22.05 kHz: the finished movie is the export's, its sound the export's
+    // 44.1 kHz stereo AAC, its picture kept at its size.
+    Movie movie;
+    movie.seconds = 1.0;
+    movie.monoSoundRate = 22050;
+    const auto movies = makeTemplate("small", movie, movie);
+    const std::string out = (dir_ / "small.mp4").string();
+    start(movies, out, CGPoint{0, 0});
+    EXPECT_EQ(waitFor(out).success, 1);
+    const auto probe = media_fixtures::ffprobeJSON(out);
+    ASSERT_TRUE(probe.contains("streams")) << probe.dump();
+    int audioStreams = 0;
+    for (const auto& s : probe["streams"]) {
+        if (s["codec_type"] == "video") {
+            EXPECT_EQ(s["width"], 72);
+            EXPECT_EQ(s["height"], 112);
+        } else if (s["codec_type"] == "audio") {
+            ++audioStreams;
+            EXPECT_EQ(s["codec_name"], "aac");
+            EXPECT_EQ(s["sample_rate"], "44100");
+            EXPECT_EQ(s["channels"], 2);
+        }
+    }
+    EXPECT_EQ(audioStreams, 1);
     for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
         ADD_FAILURE() << "left behind: " << entry.path();
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include "Foundation/SystemLog.hpp"
 #include "Media/QorvAssetAlphaJoinBgImgExportVideo.hpp"
 #include "Media/QorvAssetFrameDecoder.hpp"
 #include "Media/QorvCGFrameBuffer.hpp"
@@ -92,6 +95,80 @@ TEST(QorvCGFrameBufferTest, TransposedImageIsTurnedAboutTheCentreAndFillsTheBuff
     EXPECT_EQ(pixelAt(buffer, 3, 5) & 0xFFFFFF, 0x0000FFu);
     for (std::size_t y = 0; y < 6; ++y)
         for (std::size_t x = 0; x < 4; ++x) EXPECT_NE(pixelAt(buffer, x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+TEST(QorvCGFrameBufferTest, LayoutByDepthAndSixteenBitDrawing) {
+    struct Case {
+        std::size_t bits;
+        CGBitmapInfo info;
+    };
+    const Case cases[] = {{16, kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder16Little},
+                          {24, kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little},
+                          {32, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(c.bits, 2, 2)->getBitmapInfo(), c.info)
+            << c.bits;
+
+    // 16 bits: the top five bits of each component, red highest, the top bit unused.
+    CGImageRef image = CGImage::create(2, 1);
+    auto* p = reinterpret_cast<std::uint32_t*>(image->data());
+    p[0] = 0xFFFF8008;  // red 255, green 128, blue 8
+    p[1] = 0xFF07F0FF;  // red 7, green 240, blue 255
+    image->markDirty();
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(16, 2, 1);
+    ASSERT_TRUE(buffer->renderCGImage(image));
+    const auto* words = reinterpret_cast<const std::uint16_t*>(buffer->pixels());
+    EXPECT_EQ(words[0], (31 << 10) | (16 << 5) | 1);
+    EXPECT_EQ(words[1], (0 << 10) | (30 << 5) | 31);
+    EXPECT_FALSE(buffer->createCGImageRef()) << "no image layout holds 5-bit components";
+}
+
+TEST(QorvCGFrameBufferTest, ImagesOverThePixelsLockTheBufferWhileTheyLive) {
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(24, 4, 4);
+    EXPECT_FALSE(buffer->isLockedByDataProvider());
+    EXPECT_FALSE(buffer->lockedByImageRef());
+    CGImageRef image = buffer->createCGImageRef();
+    EXPECT_TRUE(buffer->isLockedByDataProvider());
+    EXPECT_EQ(buffer->lockedByImageRef(), image);
+    image.reset();
+    EXPECT_FALSE(buffer->isLockedByDataProvider());
+    EXPECT_FALSE(buffer->lockedByImageRef());
+
+    // Borrowed pixels are let go by clear and by drawing.
+    const std::uint8_t borrowed[4] = {};
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        buffer->zeroCopyPixels = borrowed;
+        buffer->zeroCopyMappedData = std::make_shared<const std::vector<std::uint8_t>>(4);
+        if (drawing)
+            buffer->renderCGImage(CGImage::create(4, 4));
+        else
+            buffer->clear();
+        EXPECT_FALSE(buffer->zeroCopyPixels) << drawing;
+        EXPECT_FALSE(buffer->zeroCopyMappedData) << drawing;
+    }
+}
+
+TEST(QorvCGFrameBufferTest, RGBA8ContextHasItsOwnMemoryOrLogsWhyNot) {
+    auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, 4, 4);
+    SystemLog::clearRecorded();
+    auto context = buffer->newBitmapRGBA8ContextFromImage(nullptr, 6, 5);
+    ASSERT_TRUE(context);
+    std::uint8_t* data = CGBitmapContextGetData(context);
+    ASSERT_TRUE(data);
+    EXPECT_NE(data, buffer->pixels());
+    context->setFillColor(CGColor{1, 0, 0, 1});
+    context->fillRect(CGRectMake(0, 0, 6, 5));
+    cairo_surface_flush(cairo_get_target(context->cairo()));
+    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(data)[5 * 6 - 1] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(buffer->bitsPerPixel(), 32u);
+    EXPECT_TRUE(SystemLog::recordedLines().empty());
+
+    for (auto size : {std::pair<std::size_t, std::size_t>{0, 5}, {6, 0}, {1u << 20, 2}}) {
+        SystemLog::clearRecorded();
+        EXPECT_FALSE(buffer->newBitmapRGBA8ContextFromImage(nullptr, size.first, size.second));
+        const auto lines = SystemLog::recordedLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Bitmap context not created"), lines.end());
+    }
 }
 
 TEST(TemplateBlendTest, AlphaTableAndBlendOfOnePixel) {
@@ -235,6 +312,171 @@ TEST_F(FrameDecoderTest, FramesComeInOrderThenRepeatPastTheEnd) {
     ASSERT_TRUE(past->cgFrameBuffer);
     EXPECT_TRUE(past->isDuplicate);
     EXPECT_NEAR(green(pixelAt(past->cgFrameBuffer, 4, 4)), media_fixtures::frameLevel(14), 4);
+}
+
+namespace {
+
+// Sample start times n ticks apart.
+std::vector<std::int64_t> evenStarts(int count, std::int64_t step) {
+    std::vector<std::int64_t> starts;
+    for (int i = 0; i < count; ++i) starts.push_back(i * step);
+    return starts;
+}
+
+// What the decoder hands out for frames 0 ..< count: the clip's sample each frame shows (read from
+// the corner square's grey level), with "d" after a duplicate, e.g. "0 1 1d 2".
+std::string framesShown(QorvAssetFrameDecoder& decoder, long count) {
+    std::string shown;
+    for (long i = 0; i < count; ++i) {
+        auto frame = decoder.advanceToFrame(i);
+        if (!frame->cgFrameBuffer) return shown + " (no buffer)";
+        const int level = green(pixelAt(frame->cgFrameBuffer, 4, 4));
+        const long sample = std::lround((level - media_fixtures::frameLevel(0)) / 6.0);
+        shown += (i ? " " : "") + std::to_string(sample) + (frame->isDuplicate ? "d" : "");
+    }
+    return shown;
+}
+
+bool loggedLongRemainder() {
+    const auto lines = SystemLog::recordedLines();
+    return std::find(lines.begin(), lines.end(), "durationRemainder is larger than durationTenPercent") !=
+           lines.end();
+}
+
+}  // namespace
+
+TEST_F(FrameDecoderTest, FrameCountRoundsTheLengthAndCountsARemainderOfATenthFrame) {
+    // Sixty samples 1/30 s apart; the last one lasts long enough to give the track its length.
+    struct Case {
+        const char* name;
+        std::int64_t lastTicks;  // of 1/600 s
+        std::uint64_t frames;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"2.00 s", 20, 60, false},
+        {"2.01 s: 60 frames and a hundredth of a second", 26, 61, true},
+        {"2.02 s: rounds up to 61", 32, 61, false},
+        {"1.99 s: rounds up to 60", 14, 60, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / (std::to_string(c.lastTicks) + ".mp4")).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, evenStarts(60, 20), c.lastTicks, {1, 600}, {30, 1}), "")
+            << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        SystemLog::clearRecorded();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        EXPECT_EQ(decoder->numFrames(), c.frames) << c.name;
+        EXPECT_EQ(loggedLongRemainder(), c.logged) << c.name;
+        // Every sample is a frame of its own; a count beyond the samples is made up with repeats of the
+        // last one.
+        for (long i = 0; i < static_cast<long>(c.frames); ++i) {
+            auto frame = decoder->advanceToFrame(i);
+            ASSERT_TRUE(frame->cgFrameBuffer) << c.name << " " << i;
+            EXPECT_EQ(frame->isDuplicate, i >= 60) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(FrameDecoderTest, GapsAndSlowSamplesAreFollowedByDuplicates) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::int64_t> starts;  // of 1/600 s
+        std::uint64_t frames;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // The container keeps the declared 30 frames a second; the samples come at 15. The track's
+        // length asks for one frame more after the last sample's duplicate.
+        {"1/15 s apart at a nominal 30", "slow.mkv", evenStarts(10, 40), 20,
+         "0 1 1d 2 2d 3 3d 4 4d 5 5d 6 6d 7 7d 8 8d 9 9d 9d"},
+        // Two samples missing from a 30 frames a second track.
+        {"gap of two frames", "gap.mp4", {0, 20, 40, 60, 120, 140}, 8, "0 1 2 3 4 4d 4d 5"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / c.file).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, c.starts[1] - c.starts[0], {1, 600}, {30, 1}), "")
+            << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        EXPECT_EQ(decoder->numFrames(), c.frames) << c.name;
+        EXPECT_EQ(framesShown(*decoder, static_cast<long>(c.frames)), c.shown) << c.name;
+    }
+}
+
+TEST_F(FrameDecoderTest, ASampleMoreThanNineTenthsOfAFrameEarlyIsDropped) {
+    // 30 frames a second; sample 2 is due at 40 ticks of 1/600 s.
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> starts;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 0.95 of a frame early: dropped, and the next sample takes its place.
+        {"0.95 early", {0, 20, 21, 40, 60, 80}, "0 1 3 4 5"},
+        // 0.85 early: kept. The next sample, a frame and a half later, is repeated once; the one after
+        // it is then a whole frame early and dropped.
+        {"0.85 early", {0, 20, 23, 60, 80, 100}, "0 1 2 3 3d 5"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / (std::string(c.name) + ".mp4")).string();
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, 20, {1, 600}, {30, 1}), "") << c.name;
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(path)) << c.name;
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
+        const long frames = static_cast<long>(decoder->numFrames());
+        EXPECT_EQ(framesShown(*decoder, frames), c.shown) << c.name;
+    }
+}
+
+TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
+    // The same clip read four ways: frame buffer or pixel buffers, BGRA or bi-planar 4:2:0.
+    media_fixtures::ClipSettings clip;
+    clip.seconds = 0.5;
+    clip.fps = 10;
+    const std::string path = (dir_ / "clip.mp4").string();
+    ASSERT_EQ(media_fixtures::makeClip(path, clip), "");
+    struct Case {
+        bool pixelBuffers, yuv;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        const std::string name = std::string(c.pixelBuffers ? "pixel buffers" : "frame buffer") +
+                                 (c.yuv ? ", 4:2:0" : ", BGRA");
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        decoder->produceCoreVideoPixelBuffers = c.pixelBuffers;
+        decoder->produceYUV420Buffers = c.yuv;
+        ASSERT_TRUE(decoder->openForReading(path)) << name;
+        CVPixelBufferRef previous;
+        for (long i = 0; i < 6; ++i) {
+            auto frame = decoder->advanceToFrame(i);
+            EXPECT_EQ(frame->isDuplicate, i == 5) << name << i;
+            CGImageRef picture;
+            if (c.pixelBuffers) {
+                EXPECT_FALSE(frame->cgFrameBuffer) << name;
+                ASSERT_TRUE(frame->cvBufferRef) << name << i;
+                EXPECT_EQ(frame->cvBufferRef->pixelFormatType(),
+                          c.yuv ? kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange : kCVPixelFormatType_32BGRA);
+                EXPECT_EQ(frame->cvBufferRef->planeCount(), c.yuv ? 2u : 0u);
+                // A new frame comes in a new buffer; a duplicate repeats the last one.
+                EXPECT_EQ(frame->cvBufferRef == previous, frame->isDuplicate) << name << i;
+                previous = frame->cvBufferRef;
+                picture = frame->cvBufferRef->asCGImage();
+            } else {
+                ASSERT_TRUE(frame->cgFrameBuffer) << name;
+                picture = frame->cgFrameBuffer->createCGImageRef();
+            }
+            ASSERT_TRUE(picture);
+            std::uint8_t rgba[4];
+            picture->pixelRGBA(4, 4, rgba);
+            EXPECT_NEAR(rgba[1], media_fixtures::frameLevel(static_cast<int>(std::min(i, 4L))), 5) << name << i;
+            picture->pixelRGBA(40, 100, rgba);  // the blue band
+            EXPECT_NEAR(rgba[2], 220, 8) << name << i;
+            EXPECT_NEAR(rgba[0], 30, 8) << name << i;
+        }
+    }
 }
 
 TEST_F(FrameDecoderTest, LumaOnlyGivesTheGreyOfTheColourConversion) {
