@@ -143,12 +143,16 @@ void CouplesGroupViewController::executeDownTwoImg() {
     const auto pair = std::make_pair(firstImgUrl, secondImgUrl);
     savingPairs_.insert(pair);
     auto weak = weakOf(this);
-    // The permission is asked once for the pair; a refusal shows its own alert and saves nothing.
+    // The permission is asked once for the pair. Refused (the system prompt, or the alert about an
+    // earlier refusal cancelled): nothing is saved and the pair fails as one, like any refused download.
     ImgMgr::getAuthorizationStatusAlbumWithAuthorized([weak, pair](bool granted) {
         auto self = weak.lock();
         if (!self) return;
         if (!granted || !self->photoDetailVM) {
             self->savingPairs_.erase(pair);
+            const UIViewPtr host = self->view();
+            host->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
+                host->bounds(), false, 1, PhotoDetailViewModel::kDownloadFailedText));
             return;
         }
         struct Outcome {

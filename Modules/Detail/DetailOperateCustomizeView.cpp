@@ -28,10 +28,9 @@ void applyShadowedText(UILabel& label, const std::string& text, UIColorPtr color
     label.setAttributedText(std::make_shared<NSAttributedString>(text, attributes));
 }
 
-UILabelPtr makeCellLabel(const std::string& text) {
-    auto label = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::whiteColor(), "", 12, text,
-                                                          NSTextAlignment::Center);
-    applyShadowedText(*label, text, UIColor::whiteColor());
+UILabelPtr makeCellLabel(const std::string& text, const UIColorPtr& colour) {
+    auto label = UILabelCustomLabInit::InitLabWithBGColor("", colour, "", 12, text, NSTextAlignment::Center);
+    applyShadowedText(*label, text, colour);
     label->sizeToFit();
     return label;
 }
@@ -78,10 +77,28 @@ DetailOperateCustomizeView::DetailOperateCustomizeView(const CGRect& frame, bool
 }
 
 void DetailOperateCustomizeView::createOperateBtnWithIsLivePaper(bool live) {
-    operateContentV = std::make_shared<UIView>();
+    columnLayout_ = false;
+    buildElements(UIColor::whiteColor(), live);
     operateContentV->setBackgroundColor(rgb(24, 30, 51, 0.6));
     operateContentV->layer()->setCornerRadius(30);
     operateContentV->setClipsToBounds(true);
+    layoutOperateViews();
+}
+
+void DetailOperateCustomizeView::deprectedCreateOperateBtnWithIsLivePaper(bool live) {
+    isLivePaper = live;
+    const auto built = subviews();
+    for (const auto& subview : built) subview->removeFromSuperview();
+    tapPreviewLivePhotoIV.reset();
+    columnLayout_ = true;
+    buildElements(rgb(238, 238, 238), live);
+    operateContentV->setBackgroundColor(UIColor::clearColor());
+    if (!headerImgUrl.empty()) WebImage::setImage(*authorHeadIV, headerImgUrl);
+    layoutOperateViews();
+}
+
+void DetailOperateCustomizeView::buildElements(const UIColorPtr& labelColour, bool live) {
+    operateContentV = std::make_shared<UIView>();
     addSubview(operateContentV);
 
     collectContentBtn = makeCell();
@@ -95,15 +112,15 @@ void DetailOperateCustomizeView::createOperateBtnWithIsLivePaper(bool live) {
     collectBtn->setImage(UIImage::imageNamed("detail_operate_collectDis"), UIControlStateNormal);
     collectBtn->setImage(UIImage::imageNamed("detail_operate_collected"), UIControlStateSelected);
     collectContentBtn->addSubview(collectBtn);
-    collectLab = makeCellLabel("收藏");
+    collectLab = makeCellLabel("收藏", labelColour);
     collectContentBtn->addSubview(collectLab);
 
     previewIV = std::make_shared<UIImageView>(UIImage::imageNamed("detail_operate_preview"));
-    previewLab = makeCellLabel("预览");
+    previewLab = makeCellLabel("预览", labelColour);
     shareIV = std::make_shared<UIImageView>(UIImage::imageNamed("detail_operate_share"));
-    shareLab = makeCellLabel("分享");
+    shareLab = makeCellLabel("分享", labelColour);
     downloadIV = std::make_shared<UIImageView>(UIImage::imageNamed("detail_operate_downimg"));
-    downLab = makeCellLabel("下载");
+    downLab = makeCellLabel("下载", labelColour);
     previewBtn->addSubview(previewIV);
     previewBtn->addSubview(previewLab);
     shareBtn->addSubview(shareIV);
@@ -136,7 +153,6 @@ void DetailOperateCustomizeView::createOperateBtnWithIsLivePaper(bool live) {
         downloadBtn->addTarget(
             this, [this](UIControl&) { tapDownBtnAction(); }, UIControlEventTouchUpInside);
     }
-    layoutOperateViews();
 }
 
 void DetailOperateCustomizeView::paperGetBannerSuccessReLayoutWithBannerMaxHeight(float bannerHeight) {
@@ -160,14 +176,21 @@ void DetailOperateCustomizeView::layoutOperateViews() {
     const CGFloat nameHeight = authorNameLab->sizeThatFits({nameWidth, 1e6}).height;
     authorNameLab->setFrame(CGRectMake(0, CGRectGetMidY(avatar) - nameHeight / 2, nameWidth, nameHeight));
 
-    operateContentV->setFrame(CGRectMake((size.width - kStripWidth) / 2, avatar.origin.y - 11 - kCellHeight,
-                                         kStripWidth, kCellHeight));
-    CGFloat x = 0;
-    for (const auto& cell : {collectContentBtn, previewBtn, shareBtn, downloadBtn}) {
-        cell->setFrame(CGRectMake(x, 0, kCellWidth, kCellHeight));
-        x += kCellWidth;
+    if (columnLayout_) {
+        layoutColumn();
+    } else {
+        operateContentV->setFrame(CGRectMake((size.width - kStripWidth) / 2, avatar.origin.y - 11 - kCellHeight,
+                                             kStripWidth, kCellHeight));
+        CGFloat x = 0;
+        for (const auto& cell : {collectContentBtn, previewBtn, shareBtn, downloadBtn}) {
+            cell->setFrame(CGRectMake(x, 0, kCellWidth, kCellHeight));
+            x += kCellWidth;
+        }
     }
+    layoutCellContents();
+}
 
+void DetailOperateCustomizeView::layoutCellContents() {
     const CGFloat collectHeight = imageSize(collectBtn->currentImage()).height;
     collectBtn->setFrame(CGRectMake(0, 6.5, kCellWidth, collectHeight));
     const CGSize labelSize = collectLab->frame().size;
@@ -178,6 +201,21 @@ void DetailOperateCustomizeView::layoutOperateViews() {
     layoutIconCell(shareBtn, shareIV, shareLab);
     layoutIconCell(downloadBtn, downloadIV, downLab);
     if (tapPreviewLivePhotoIV) tapPreviewLivePhotoIV->setFrame(bounds());
+}
+
+void DetailOperateCustomizeView::layoutColumn() {
+    // The cells keep their size and inner layout; the column holds them from the favourite down to
+    // the download cell, whose bottom sits at a fixed height above the view's bottom.
+    const CGSize size = bounds().size;
+    const UIButtonPtr cells[] = {collectContentBtn, previewBtn, shareBtn, downloadBtn};
+    const CGFloat height = 4 * kCellHeight + 3 * kColumnGap;
+    const CGFloat bottom = isTallScreen() ? kColumnBottomTall : kColumnBottom;
+    operateContentV->setFrame(CGRectMake(size.width - kCellWidth, size.height - bottom - height, kCellWidth, height));
+    CGFloat y = 0;
+    for (const auto& cell : cells) {
+        cell->setFrame(CGRectMake(0, y, kCellWidth, kCellHeight));
+        y += kCellHeight + kColumnGap;
+    }
 }
 
 void DetailOperateCustomizeView::tapCollectBtnAction(UIButton& sender) {

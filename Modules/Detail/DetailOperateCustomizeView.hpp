@@ -22,6 +22,11 @@ public:
     static constexpr CGFloat kCellWidth = 80;
     static constexpr CGFloat kCellHeight = 57;
     static constexpr CGFloat kAvatarSize = 20;
+    // The older column layout: the download cell's bottom above the view's bottom (on a tall screen),
+    // and the gap between two cells of the column.
+    static constexpr CGFloat kColumnBottom = 142;
+    static constexpr CGFloat kColumnBottomTall = 176;
+    static constexpr CGFloat kColumnGap = 32;
 
     // A missing author name shows as "(null)", as the platform formats a nil object.
     static DetailOperateCustomizeViewPtr initWithFrame(const CGRect& frame, bool isLivePaper,
@@ -32,6 +37,13 @@ public:
 
     // Lifts the author row, and the strip with it, above a bottom banner of that height.
     void paperGetBannerSuccessReLayoutWithBannerMaxHeight(float bannerHeight);
+
+    // The older layout: builds the elements anew (what the view showed goes) as a column of cells at
+    // the right edge, favourite at the top and download lowest, with light grey labels and no strip
+    // behind them; the author row stays where the strip layout has it. With isLivePaper the view's own
+    // handlers serve the buttons. The hosts build the strip; nothing in the application calls this.
+    void deprectedCreateOperateBtnWithIsLivePaper(bool isLivePaper);
+    bool isColumnLayout() const { return columnLayout_; }
 
     // The view's own handlers (wired only for a live paper).
     std::function<void(bool selected, NSInteger cellIndex)> tapCollectBtnBlock;
@@ -71,9 +83,16 @@ public:
 
 private:
     void createOperateBtnWithIsLivePaper(bool live);
+    // Makes every element, with the cells' labels in labelColour, and attaches the own handlers for a
+    // live paper.
+    void buildElements(const UIColorPtr& labelColour, bool live);
+    void layoutColumn();
+    // Icons and labels inside their cells, the same in both layouts.
+    void layoutCellContents();
     void viewUIHidden(bool hidden);
     void createPreviewView();
     void layoutOperateViews();
 
     CGFloat bannerHeight_ = 0;
+    bool columnLayout_ = false;
 };

@@ -93,6 +93,7 @@ void PhotoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(UIColorHex::colorWithHexString("161922"));
     isShowSercretOrDrawFeedAdFlag = false;
     isFirstInitFlag = false;
+    firstComing_ = NSUserDefaults::standardUserDefaults().boolForKey(kFirstComingKey);
     setUpView();
     createOperateBtn();
     requestNextPage();

@@ -118,6 +118,12 @@ public:
 
     // The names of the lists that open the screen, filled on first use; nothing reads them.
     const std::vector<std::string>& photoDetailSelectTypeArr();
+    // A page size for callers that page by one: kDefaultPageSize while none is set. Nothing reads it.
+    static constexpr NSInteger kDefaultPageSize = 20;
+    NSInteger pageSize() const { return pageSize_ == 0 ? kDefaultPageSize : pageSize_; }
+    void setPageSize(NSInteger size) { pageSize_ = size; }
+    // What "firstComing" held when the screen loaded; the screen does not act on it.
+    bool firstComing() const { return firstComing_; }
 
     // Lifecycle.
     void viewDidLoad() override;
@@ -215,4 +221,6 @@ private:
     std::vector<std::pair<std::weak_ptr<DodoRadaduSuperModel>, unsigned>> collectRequests_;
     unsigned collectSerial_ = 0;
     std::vector<std::string> photoDetailSelectTypeArr_;
+    NSInteger pageSize_ = 0;
+    bool firstComing_ = false;
 };

@@ -1,5 +1,8 @@
 #include "Detail/PlayVideoView.hpp"
 
+#include <algorithm>
+#include <climits>
+
 #include "Foundation/WeakSelf.hpp"
 #include "Media/AVPlayerManager.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -9,6 +12,7 @@ PlayVideoView::PlayVideoView(const CGRect& frame)
 
 PlayVideoView::~PlayVideoView() {
     stopObservingItem();
+    removeProgressObserver();
 }
 
 std::string PlayVideoView::urlScheme(const std::string& scheme, const std::string& url) {
@@ -24,6 +28,7 @@ void PlayVideoView::setPlayerWithUrl(const std::string& url) {
     cacheFileKey = url;
 
     stopObservingItem();
+    removeProgressObserver();
     if (playerLayer) {
         // A reload must not leave the old, empty layer stacked over the new one.
         playerLayer->setPlayer(nullptr);
@@ -82,12 +87,121 @@ void PlayVideoView::replay() {
 void PlayVideoView::cancelLoading() {
     pause();
     if (playerLayer) playerLayer->setHidden(true);
+    removeProgressObserver();
     stopObservingItem();
     if (playerLayer) playerLayer->setPlayer(nullptr);
     releaseLater(std::move(playerItem), std::move(player));
     playerItem = nullptr;
     player = nullptr;
+    // The loader's requests end off the main thread; the queue holds the loader state weakly, so a
+    // view that goes meanwhile leaves nothing to do.
+    std::weak_ptr<LoaderState> weakLoader = loader_;
+    cancelLoadingQueue->async([weakLoader] {
+        auto state = weakLoader.lock();
+        if (!state) return;
+        std::lock_guard lock(state->mutex);
+        if (state->urlAsset) state->urlAsset->cancelLoading();
+        state->data.reset();
+        for (const auto& pending : state->pendingRequests)
+            if (!pending.request->isFinished()) pending.request->finishLoading();
+        state->pendingRequests.clear();
+    });
     retried = false;
+}
+
+// --- Rate and progress ---
+
+float PlayVideoView::rate() const {
+    return player ? player->rate.get() : 0.0f;
+}
+
+void PlayVideoView::updatePlayerState() {
+    if (rate() == 0)
+        play();
+    else
+        pause();
+}
+
+void PlayVideoView::addProgressObserver() {
+    if (!player) return;
+    removeProgressObserver();
+    auto weak = weakOf(this);
+    timeObserver = player->addPeriodicTimeObserverForInterval(
+        CMTimeMake(1, 1), DispatchQueue::main(), [weak](CMTime time) {
+            if (auto self = weak.lock()) self->progressTick(time);
+        });
+}
+
+void PlayVideoView::removeProgressObserver() {
+    if (!timeObserver) return;
+    if (player) player->removeTimeObserver(timeObserver);
+    timeObserver = nullptr;
+}
+
+void PlayVideoView::progressTick(CMTime time) {
+    if (!playerItem || playerItem->status.get() != AVPlayerItemStatus::ReadyToPlay) return;
+    const float current = static_cast<float>(CMTimeGetSeconds(time));
+    const float total = static_cast<float>(CMTimeGetSeconds(playerItem->duration()));
+    if (current == total) replay();
+    if (auto listener = delegate.lock()) listener->onProgressUpdate(current, total);
+}
+
+// --- Resource loader ---
+
+namespace {
+
+// The buffer's part of the request's range, handed over; true when the range is served whole.
+bool respondFromBuffer(const PlayVideoView::LoaderState& state, AVAssetResourceLoadingDataRequest& request) {
+    const long long current = request.currentOffset();
+    const long long start = current != 0 ? current : request.requestedOffset();
+    const long long size = state.data ? static_cast<long long>(state.data->size()) : 0;
+    if (start < 0 || size < start) return false;
+    const long long length = std::max(0LL, request.requestedLength());
+    const long long end = request.requestedOffset() > LLONG_MAX - length ? LLONG_MAX
+                                                                          : request.requestedOffset() + length;
+    const long long stop = std::min(end, size);
+    if (stop > start)
+        request.respondWithData(std::vector<std::uint8_t>(state.data->begin() + start, state.data->begin() + stop));
+    return size >= end;
+}
+
+}  // namespace
+
+bool PlayVideoView::resourceLoaderShouldWaitForLoadingOfRequestedResource(
+    AVAssetResourceLoader&, const AVAssetResourceLoadingRequestPtr& loadingRequest) {
+    if (!loadingRequest) return false;
+    PendingRequest pending{loadingRequest, urlScheme(sourceScheme, loadingRequest->URL())};
+    std::lock_guard lock(loader_->mutex);
+    loader_->pendingRequests.push_back(std::move(pending));
+    return true;
+}
+
+void PlayVideoView::resourceLoaderDidCancelLoadingRequest(AVAssetResourceLoader&,
+                                                          const AVAssetResourceLoadingRequestPtr& loadingRequest) {
+    std::lock_guard lock(loader_->mutex);
+    std::erase_if(loader_->pendingRequests,
+                  [&](const PendingRequest& pending) { return pending.request == loadingRequest; });
+}
+
+void PlayVideoView::processPendingRequests() {
+    std::lock_guard lock(loader_->mutex);
+    auto& state = *loader_;
+    std::erase_if(state.pendingRequests, [&](const PendingRequest& pending) {
+        auto& request = *pending.request;
+        if (const auto& info = request.contentInformationRequest()) {
+            info->contentType = AVUniformTypeForMIMEType(state.mimeType);
+            info->byteRangeAccessSupported = true;
+            info->contentLength = state.expectedContentLength;
+        }
+        if (!respondFromBuffer(state, request.dataRequest())) return false;
+        request.finishLoading();
+        return true;
+    });
+}
+
+bool PlayVideoView::respondWithDataForRequest(AVAssetResourceLoadingDataRequest& dataRequest) {
+    std::lock_guard lock(loader_->mutex);
+    return respondFromBuffer(*loader_, dataRequest);
 }
 
 void PlayVideoView::stopObservingItem() {

@@ -3,10 +3,21 @@
 // and restarted only through the player registry, so one page plays at a time and nothing plays while
 // the detail is covered. A failed item is reloaded once; the status of the current item goes to the
 // delegate.
+//
+// The view also answers an asset's resource loader from a byte buffer of its own (the loader state:
+// buffer, content type and length, the requests waiting for bytes). No asset of the application has
+// the view as its loader's delegate, so that part, the progress observer and the rate toggle are
+// there for callers that want them.
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "AVFoundation/AVAsset.hpp"
+#include "AVFoundation/AVAssetResourceLoader.hpp"
 #include "AVFoundation/AVPlayer.hpp"
 #include "AVFoundation/AVPlayerItem.hpp"
 #include "AVFoundation/AVPlayerLayer.hpp"
@@ -26,9 +37,27 @@ public:
 class PlayVideoView;
 using PlayVideoViewPtr = std::shared_ptr<PlayVideoView>;
 
-class PlayVideoView : public UIView {
+class PlayVideoView : public UIView, public AVAssetResourceLoaderDelegate {
 public:
     static constexpr const char* kCancelLoadingQueueLabel = "com.start.cancelloadingqueue";
+    // The progress observer's period, in seconds.
+    static constexpr double kProgressInterval = 1;
+
+    // A request waiting for bytes, with the address it stands for (its URL with the source's scheme).
+    struct PendingRequest {
+        AVAssetResourceLoadingRequestPtr request;
+        std::string sourceURL;
+    };
+    // What the resource loader answers from. Guarded by its mutex: the tear-down empties it on the
+    // cancel-loading queue.
+    struct LoaderState {
+        std::mutex mutex;
+        AVURLAssetPtr urlAsset;
+        std::optional<std::vector<std::uint8_t>> data;  // none: no buffer
+        std::string mimeType;
+        std::int64_t expectedContentLength = 0;
+        std::vector<PendingRequest> pendingRequests;
+    };
 
     explicit PlayVideoView(const CGRect& frame = CGRectZero);
     ~PlayVideoView() override;
@@ -38,6 +67,7 @@ public:
     AVPlayerItemPtr playerItem;
     AVPlayerPtr player;
     AVPlayerLayerPtr playerLayer;
+    AVPlayer::TimeObserverToken timeObserver;
     std::string cacheFileKey;
     DispatchQueuePtr cancelLoadingQueue;
     bool retried = false;
@@ -59,15 +89,43 @@ public:
     // Does nothing: the page's movie is not fetched ahead of the player.
     void startDownloadTask(const std::string& url, bool isBackground) {}
 
+    // The player's rate (0 without a player).
+    float rate() const;
+    // Plays (through the registry) when the rate is 0, pauses otherwise.
+    void updatePlayerState();
+    // Every second of play, and when playback starts or stops: while the item is ready, replays when
+    // the played seconds reach the duration, and reports both to the delegate. One observer at a time;
+    // it goes with the player (a new load, the tear-down, the view's end).
+    void addProgressObserver();
+
+    // The resource loader's answers: a request is kept (with its address under the source's scheme)
+    // until the buffer can serve it whole; a cancelled one is dropped.
+    bool resourceLoaderShouldWaitForLoadingOfRequestedResource(
+        AVAssetResourceLoader& loader, const AVAssetResourceLoadingRequestPtr& loadingRequest) override;
+    void resourceLoaderDidCancelLoadingRequest(AVAssetResourceLoader& loader,
+                                               const AVAssetResourceLoadingRequestPtr& loadingRequest) override;
+    // Answers every waiting request as far as the buffer goes: the content information (type from the
+    // MIME type, byte ranges, the expected length) and the bytes; a request served whole is finished
+    // and leaves the queue.
+    void processPendingRequests();
+    // Hands the request the buffer's bytes from its current offset (its requested offset while the
+    // current one is 0) to the end of its range or of the buffer; true when its range is served whole.
+    // Nothing is handed over when the buffer ends before that offset.
+    bool respondWithDataForRequest(AVAssetResourceLoadingDataRequest& dataRequest);
+    const std::shared_ptr<LoaderState>& loaderState() const { return loader_; }
+
     void layoutSubviews() override;
 
 private:
     void itemStatusChanged();
     void stopObservingItem();
+    void removeProgressObserver();
+    void progressTick(CMTime time);
     // Keeps objects alive until the current main-queue turn is over: a status observer may be running
     // inside the very item it releases.
     static void releaseLater(AVPlayerItemPtr item, AVPlayerPtr player);
 
+    std::shared_ptr<LoaderState> loader_ = std::make_shared<LoaderState>();
     ObservationToken statusObservation_;
     NSNotificationCenter::Token endObservation_;
 };

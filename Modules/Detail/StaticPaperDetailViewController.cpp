@@ -72,7 +72,8 @@ void StaticPaperDetailViewController::QVBuadBannerDelegateRenderSuccessOrFail(bo
     if (!success || isRequestBannerSuccess || !detailView || !detailView->bannerContentV) return;
     isRequestBannerSuccess = true;
     const CGRect area = view()->bounds();
-    const CGFloat bottom = area.size.height - (isTallScreen() ? 34 : 0);
+    const CGFloat bottom =
+        area.size.height - (isTallScreen() ? StaticPaperSubCollectionView::kTallBannerBottom : 0);
     detailView->bannerContentV->setFrame(CGRectMake(0, bottom - bannerHeight, area.size.width, bannerHeight));
     buadBanner->qvShowBuadBannerView(detailView->bannerContentV);
     detailView->paperGetBannerWithBannerMaxHeight(bannerHeight);

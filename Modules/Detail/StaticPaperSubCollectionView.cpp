@@ -32,8 +32,6 @@ namespace {
 
 constexpr const char* kCollectFailedText = "收藏失败，请稍后重试";
 constexpr const char* kUncollectFailedText = "取消收藏失败，请稍后重试";
-constexpr const char* kPageFailedText = "加载失败，请稍后重试";
-constexpr const char* kDownloadBusyText = "正在下载，请稍候";
 
 // A page count from an answer: a number, or a text of digits; nullopt for anything else.
 std::optional<int> pageCountOf(const nlohmann::json& value) {
@@ -193,16 +191,16 @@ UICollectionViewCellPtr StaticPaperSubCollectionView::configureCell(UICollection
     auto weak = weakOf(this);
     const CGRect area = content->bounds();
     if (staticpaperSubType == kSubTypeAvatarPager) {
-        imageView->setFrame(CGRectMake((area.size.width - kAvatarImageSide) / 2,
-                                       (area.size.height - kAvatarImageSide) / 2, kAvatarImageSide,
-                                       kAvatarImageSide));
-        imageView->layer()->setCornerRadius(10);
         auto downBtn = UIButton::buttonWithType(UIButtonType::Custom);
         const auto downImage = UIImage::imageNamed("avatar_down_img");
         downBtn->setBackgroundImage(downImage, UIControlStateNormal);
         const CGSize size = downImage ? downImage->size() : CGSizeZero;
+        imageView->setFrame(CGRectMake((area.size.width - kAvatarImageSide) / 2,
+                                       avatarPictureTop(area.size.height, size.height), kAvatarImageSide,
+                                       kAvatarImageSide));
+        imageView->layer()->setCornerRadius(10);
         downBtn->setFrame(CGRectMake(CGRectGetMidX(imageView->frame()) - size.width / 2,
-                                     CGRectGetMaxY(imageView->frame()) + 65.5, size.width, size.height));
+                                     CGRectGetMaxY(imageView->frame()) + kAvatarButtonGap, size.width, size.height));
         downBtn->addTarget(
             [weak](UIControl&) {
                 if (auto self = weak.lock()) self->tapDownloadBtnActionInDetail();
@@ -242,6 +240,18 @@ UICollectionViewCellPtr StaticPaperSubCollectionView::configureCell(UICollection
         UIControlEventTouchUpInside);
     content->addSubview(bar);
     return cell;
+}
+
+CGFloat StaticPaperSubCollectionView::avatarPictureTop(CGFloat pageHeight, CGFloat buttonHeight) const {
+    // The picture is centred and its button sits a fixed distance below it. Where the button would
+    // reach under the bottom banner (a short screen), the two move up together just enough to clear
+    // it, never above the page's top; otherwise nothing moves.
+    const CGFloat centred = (pageHeight - kAvatarImageSide) / 2;
+    const CGFloat buttonBottom = centred + kAvatarImageSide + kAvatarButtonGap + buttonHeight;
+    const CGFloat room =
+        bannerHeight > 0 ? pageHeight - bannerHeight - (isTallScreen() ? kTallBannerBottom : 0) : pageHeight;
+    const CGFloat lift = std::max<CGFloat>(0, buttonBottom - room);
+    return std::max<CGFloat>(0, centred - lift);
 }
 
 void StaticPaperSubCollectionView::scrollEnded(UIScrollView& scrollView) {
@@ -368,8 +378,7 @@ void StaticPaperSubCollectionView::handleResponseObject(const nlohmann::json* re
                                                         bool isRequestSuccess) {
     requestingPage_ = false;
     const bool answered = isRequestSuccess && responseObject && responseObject->is_object() &&
-                          responseObject->contains("code") && (*responseObject)["code"].is_number() &&
-                          (*responseObject)["code"].get<double>() == 0;
+                          NetworkManager::isZeroCodeAnswer(responseObject);
     if (!answered) {
         pageRequestEnded(false, false);
         return;
@@ -402,14 +411,13 @@ void StaticPaperSubCollectionView::pageRequestEnded(bool success, bool gotItems)
         createUIInStaticPaperSubViewWithRefresh();
         return;
     }
+    // With items on screen a failed page changes nothing there; it is asked again on the next rest.
     if (itemCount() == 0) {
         if (success)
             showResultNil();
         else
             createNullViewWithIsShow(true);
-        return;
     }
-    if (!success) SVProgressHUD::showErrorWithStatus(kPageFailedText);
 }
 
 void StaticPaperSubCollectionView::showResultNil() {
@@ -448,33 +456,34 @@ void StaticPaperSubCollectionView::createNullViewWithIsShow(bool show) {
 void StaticPaperSubCollectionView::tapCollectBtnAction(UIButton& sender) {
     QVAnalysisMgr::qvUmengClickEvent(kDetailEvent, "点击收藏次数");
     auto item = itemAt(scrollCurrentIndex);
-    if (!item || collectPending_.count(item)) return;
+    if (!item) return;
+    // Every tap turns the state and reports it at once; the answer to the item's latest report decides.
     const bool wasCollected = item->collect;
     const bool nowCollected = !sender.isSelected();
-    // Shown at once; taken back if the backend does not confirm.
     sender.setSelected(nowCollected);
     item->collect = nowCollected;
     item->collectNumInt += nowCollected ? 1 : -1;
-    collectPending_.insert(item);
+    const unsigned serial = ++collectSerial_;
+    (*latestCollect_)[item] = serial;
 
     auto weak = weakOf(this);
     std::weak_ptr<UIView> weakButton = sender.weak_from_this();
     NetworkManager::requestStaticPaperUseActionWithActionType(
         "1", item->typeId, item->imgId, wasCollected, item->relationId, item->inTime, item->type,
-        [weak, weakButton, model = item, wasCollected, nowCollected](const nlohmann::json* answer,
-                                                                     bool success) {
+        [weak, weakButton, latest = latestCollect_, model = item, serial, wasCollected, nowCollected](
+            const nlohmann::json* answer, bool success) {
+            const auto found = latest->find(model);
+            // A later tap on the item is under way or answered: its own answer decides.
+            if (found == latest->end() || found->second != serial) return;
+            latest->erase(found);
             auto self = weak.lock();
-            if (self) self->collectPending_.erase(model);
-            const bool confirmed = success && answer && answer->is_object() && answer->contains("code") &&
-                                   (*answer)["code"].is_number() && (*answer)["code"].get<double>() == 0;
+            const bool confirmed = success && answer && answer->is_object() && NetworkManager::isZeroCodeAnswer(answer);
             if (confirmed) {
                 if (nowCollected && self) ToolMgr::SVPRectBoundShowWithMsg("收藏成功", self);
                 return;
             }
-            if (model->collect == nowCollected) {
-                model->collect = wasCollected;
-                model->collectNumInt += nowCollected ? -1 : 1;
-            }
+            model->collect = wasCollected;
+            model->collectNumInt += nowCollected ? -1 : 1;
             if (auto button = std::static_pointer_cast<UIButton>(weakButton.lock()))
                 button->setSelected(wasCollected);
             SVProgressHUD::showErrorWithStatus(nowCollected ? kCollectFailedText : kUncollectFailedText);
@@ -588,12 +597,11 @@ void StaticPaperSubCollectionView::showFeedAdWithIsCollect(bool isCollect) {
 
 void StaticPaperSubCollectionView::tapDownloadBtnActionInDetail() {
     auto item = itemAt(scrollCurrentIndex);
-    // One download of a page at a time: a tap while it runs (or while its video is up) counts nothing.
+    // One download of a page at a time: a tap while it runs (or while its video is up) counts nothing
+    // and says nothing; the loader already shows the download under way.
     if (photoDetailVM && (photoDetailVM->isDownloadRunning() ||
-                          (item && photoDetailVM->isStaticSaveRunning(item->sourceUrl)))) {
-        ToolMgr::SVPRectBoundShowWithMsg(kDownloadBusyText, shared_from_this());
+                          (item && photoDetailVM->isStaticSaveRunning(item->sourceUrl))))
         return;
-    }
     logDownloadEvents();
     if (!item) return;
     ensureDownloadModel();
@@ -657,10 +665,8 @@ void StaticPaperSubCollectionView::tapSettingBtnAction() {
     auto item = itemAt(scrollCurrentIndex);
     if (!item) return;
     if (photoDetailVM &&
-        (photoDetailVM->isDownloadRunning() || photoDetailVM->isStaticSaveRunning(item->sourceUrl))) {
-        ToolMgr::SVPRectBoundShowWithMsg(kDownloadBusyText, shared_from_this());
+        (photoDetailVM->isDownloadRunning() || photoDetailVM->isStaticSaveRunning(item->sourceUrl)))
         return;
-    }
     ensureDownloadModel();
     lottieLoadingView = std::make_shared<UIView>(bounds());
     unlockDownload(item, /*isSetting=*/true);

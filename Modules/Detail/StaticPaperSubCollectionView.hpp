@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,10 @@ public:
     static constexpr const char* kAvatarDownUserDefault = "AvatarDownUserDefault";
     static constexpr const char* kDetailEvent = "TotalStaticpaperDetailEvent";
     static constexpr CGFloat kAvatarImageSide = 300;
+    // The avatar page's download button below its picture.
+    static constexpr CGFloat kAvatarButtonGap = 65.5;
+    // Where the detail places a bottom banner on a tall screen: this far above the screen's foot.
+    static constexpr CGFloat kTallBannerBottom = 34;
     static constexpr CGFloat kGridTopOffset = 13;
     // Width of the favourite or download success card.
     static constexpr float kSuccessCardWidth = 295;
@@ -136,6 +140,8 @@ public:
 
 private:
     void buildCollectionView();
+    // The top of an avatar page's picture on a page of that height, with its button of that height.
+    CGFloat avatarPictureTop(CGFloat pageHeight, CGFloat buttonHeight) const;
     UICollectionViewCellPtr configureCell(UICollectionView& cv, const NSIndexPath& indexPath);
     void scrollEnded(UIScrollView& scrollView);
     void requestListData();
@@ -158,8 +164,11 @@ private:
 
     std::shared_ptr<NullCustomizeView> nullView_;
     std::shared_ptr<RefreshFooter> footer_;
-    // Items whose favourite report is under way: a further tap on them waits for its answer.
-    std::set<StaticPapersSuperModelPtr> collectPending_;
+    // The latest favourite report per item whose answer is awaited. Shared with the reports' answers,
+    // which may come after the pager has gone.
+    std::shared_ptr<std::map<StaticPapersSuperModelPtr, unsigned>> latestCollect_ =
+        std::make_shared<std::map<StaticPapersSuperModelPtr, unsigned>>();
+    unsigned collectSerial_ = 0;
     bool requestingPage_ = false;
     unsigned pageRequestToken_ = 0;
     // The item whose secret video is under way, and the one notification awaited for it.

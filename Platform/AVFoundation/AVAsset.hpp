@@ -3,6 +3,7 @@
 // AVComposition.hpp), with their tracks: media type, natural size, preferred transform (from the
 // display matrix), nominal frame rate, time range and format. A file asset is read once when made.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,12 +87,18 @@ public:
     // its sample's time and duration, in file order (read on each call).
     std::vector<AVMetadataItem> timedMetadataItems() const;
 
+    // Gives up loading the asset's values. Ours are read when the asset is made, so this only marks
+    // the asset (safe from any thread).
+    void cancelLoading() { loadingCancelled_ = true; }
+    bool isLoadingCancelled() const { return loadingCancelled_; }
+
     explicit AVURLAsset(std::string path);
 
 private:
     void load();
     std::string path_;
     std::string format_;
+    std::atomic<bool> loadingCancelled_{false};
 };
 
 // A file path from a "file://" URL (percent-decoded); other texts are returned as they are.

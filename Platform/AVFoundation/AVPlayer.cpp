@@ -13,7 +13,17 @@ namespace {
 // frame is due sooner.
 constexpr double kPollInterval = 0.1;
 constexpr double kWaitInterval = 1.0 / 60;
+constexpr double kShortestObserverInterval = 0.001;
 }  // namespace
+
+struct AVPlayer::TimeObserver {
+    double interval = 1;
+    DispatchQueuePtr queue;
+    std::function<void(CMTime)> block;
+    RunLoop::TimerId timer = 0;
+    double nextAt = 0;  // item time of the next periodic call
+    std::atomic<bool> removed{false};
+};
 
 AVPlayerPtr AVPlayer::playerWithPlayerItem(const AVPlayerItemPtr& item) {
     auto player = std::make_shared<AVPlayer>();
@@ -31,6 +41,10 @@ AVPlayer::AVPlayer() : audio_(std::make_shared<AudioSource>()) {
 
 AVPlayer::~AVPlayer() {
     if (tick_) RunLoop::main().cancel(tick_);
+    for (const auto& observer : timeObservers_) {
+        observer->removed = true;
+        if (observer->timer) RunLoop::main().cancel(observer->timer);
+    }
     decoder_.reset();
     if (item_) item_->setPlayback(item_->currentSeconds(), RunLoop::main().now(), 0);
     AudioOutput::shared().removeSource(audio_.get());
@@ -78,8 +92,73 @@ void AVPlayer::pause() {
 void AVPlayer::setRate(float newRate) {
     newRate = std::max(newRate, 0.0f);  // no reverse play
     if (item_) item_->setPlayback(item_->currentSeconds(), RunLoop::main().now(), 0);
-    if (newRate != rate.get()) rate.set(newRate);
+    const bool changed = newRate != rate.get();
+    if (changed) rate.set(newRate);
     applyState();
+    if (changed) rateChangedForTimeObservers();
+}
+
+AVPlayer::TimeObserverToken AVPlayer::addPeriodicTimeObserverForInterval(CMTime interval, DispatchQueuePtr queue,
+                                                                          std::function<void(CMTime)> block) {
+    const double seconds = CMTimeGetSeconds(interval);
+    if (!block || !queue || !(seconds > 0)) return nullptr;
+    auto observer = std::make_shared<TimeObserver>();
+    observer->interval = std::max(seconds, kShortestObserverInterval);
+    observer->queue = std::move(queue);
+    observer->block = std::move(block);
+    timeObservers_.push_back(observer);
+    if (rate.get() > 0) armTimeObserver(observer);
+    return observer;
+}
+
+void AVPlayer::removeTimeObserver(const TimeObserverToken& observer) {
+    const auto found = std::find(timeObservers_.begin(), timeObservers_.end(), observer);
+    if (found == timeObservers_.end()) return;
+    observer->removed = true;
+    if (observer->timer) RunLoop::main().cancel(observer->timer);
+    observer->timer = 0;
+    timeObservers_.erase(found);
+}
+
+void AVPlayer::rateChangedForTimeObservers() {
+    const auto observers = timeObservers_;
+    for (const auto& observer : observers) {
+        if (observer->timer) RunLoop::main().cancel(observer->timer);
+        observer->timer = 0;
+        observer->nextAt = 0;
+        deliverTime(observer);
+        if (rate.get() > 0) armTimeObserver(observer);
+    }
+}
+
+void AVPlayer::armTimeObserver(const TimeObserverToken& observer) {
+    // Due at the next multiple of the interval on the item's timeline; while the item does not move
+    // (waiting for its media) the timer only looks again.
+    const double now = item_ ? item_->currentSeconds() : 0;
+    if (!(observer->nextAt > now))
+        observer->nextAt = (std::floor(now / observer->interval + 1e-9) + 1) * observer->interval;
+    const double delay = std::max((observer->nextAt - now) / std::max(rate.get(), 1e-3f), kShortestObserverInterval);
+    std::weak_ptr<TimeObserver> weakObserver = observer;
+    observer->timer = RunLoop::main().scheduleAfter(delay, [weak = weak_from_this(), weakObserver] {
+        auto self = weak.lock();
+        auto observer = weakObserver.lock();
+        if (!self || !observer || observer->removed) return;
+        observer->timer = 0;
+        const double t = self->item_ ? self->item_->currentSeconds() : 0;
+        if (t + 1e-6 >= observer->nextAt) {
+            observer->nextAt = 0;
+            self->deliverTime(observer);
+        }
+        if (self->rate.get() > 0 && !observer->removed && !observer->timer) self->armTimeObserver(observer);
+    });
+}
+
+void AVPlayer::deliverTime(const TimeObserverToken& observer) {
+    std::weak_ptr<TimeObserver> weakObserver = observer;
+    observer->queue->async([weakObserver, time = currentTime()] {
+        auto observer = weakObserver.lock();
+        if (observer && !observer->removed) observer->block(time);
+    });
 }
 
 void AVPlayer::setVolume(float volume) {

@@ -19,6 +19,7 @@
 
 #include "AVFoundation/AVPlayerItem.hpp"
 #include "AVFoundation/AudioOutput.hpp"
+#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/Observable.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Graphics/CGImage.hpp"
@@ -55,6 +56,18 @@ public:
 
     CMTime currentTime() const;
     void seekToTime(CMTime time, std::function<void(bool finished)> completion = {});
+
+    // A periodic time observer: block runs on queue with the current time each time the item's
+    // position reaches a multiple of interval while the rate is not 0, and once whenever the rate changes (playback starts, is paused or
+    // stops at the item's end). An interval that is not a positive time installs nothing (null);
+    // intervals below a millisecond count as one. The observer stays until removeTimeObserver (or the
+    // player's end); a block already queued when it is removed does not run.
+    struct TimeObserver;
+    using TimeObserverToken = std::shared_ptr<TimeObserver>;
+    TimeObserverToken addPeriodicTimeObserverForInterval(CMTime interval, DispatchQueuePtr queue,
+                                                         std::function<void(CMTime time)> block);
+    void removeTimeObserver(const TimeObserverToken& observer);
+    std::size_t timeObserverCount() const { return timeObservers_.size(); }
 
     AVPlayerActionAtItemEnd actionAtItemEnd = AVPlayerActionAtItemEnd::Pause;
     float volume() const { return volume_; }
@@ -98,6 +111,9 @@ private:
     bool anyLayerVisible() const;
     void stopDecoder();
     void observeItem();
+    void rateChangedForTimeObservers();
+    void armTimeObserver(const TimeObserverToken& observer);
+    void deliverTime(const TimeObserverToken& observer);
 
     AVPlayerItemPtr item_;
     ObservationToken itemStatusToken_;
@@ -111,4 +127,5 @@ private:
     RunLoop::TimerId tick_ = 0;
     double tickAt_ = 0;
     std::uint64_t decodedBefore_ = 0;
+    std::vector<TimeObserverToken> timeObservers_;
 };

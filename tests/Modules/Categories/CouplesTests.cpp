@@ -11,6 +11,8 @@
 #include "Categories/CouplesGroupViewController.hpp"
 #include "Detail/DownVideoView.hpp"
 #include "Detail/StaticPaperDetailViewController.hpp"
+#include "Media/ImgMgr.hpp"
+#include "Photos/PHPhotoLibrary.hpp"
 #include "Modules/Detail/Download/DownloadTestSupport.hpp"
 #include "SDKs/UmengAnalytics.hpp"
 
@@ -303,19 +305,40 @@ TEST_F(CouplesTest, APairEndsInOneResult) {
     }
 }
 
-TEST_F(CouplesTest, RefusedPhotoAccessShowsOneAlertAndSavesNothing) {
-    int alerts = 0;
-    Scenario::set({{"photos", {{"access", "denied"}, {"asked", true}}}});
-    ImgMgr::setAlbumPermissionAlertPresenter([&](const ImgMgr::AlbumPermissionAlert& alert) {
-        ++alerts;
-        alert.cancel();
-    });
-    open();
-    download(0);
-    settle();
-    EXPECT_EQ(alerts, 1);
-    EXPECT_TRUE(assets().empty());
-    EXPECT_TRUE(statusViews().empty());
+TEST_F(CouplesTest, RefusedPhotoAccessSavesNothingAndTheFailureShowsOnce) {
+    struct Case {
+        const char* name;
+        bool askedBefore;  // the alert about the earlier refusal, cancelled; else the system prompt refused
+        int alerts;
+    };
+    // The refused prompt is remembered, so the alert comes after it.
+    for (const Case& c : {Case{"prompt refused", false, 0}, Case{"alert cancelled", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        int alerts = 0;
+        Scenario::set({{"photos", {{"access", "denied"}, {"asked", c.askedBefore}}}});
+        PHPhotoLibrary::resetSharedPhotoLibrary();
+        ImgMgr::setAlbumPermissionAlertPresenter([&](const ImgMgr::AlbumPermissionAlert& alert) {
+            ++alerts;
+            EXPECT_EQ(alert.message, "未获得相册权限");
+            alert.cancel();
+        });
+        open();
+        download(0);
+        settle();
+        waitUntil([&] { return !statusViews().empty(); });
+        advance(0.1);
+        EXPECT_EQ(alerts, c.alerts);
+        EXPECT_TRUE(assets().empty());
+        const auto shown = statusViews();
+        ASSERT_EQ(shown.size(), 1u) << "one result for the pair";
+        ASSERT_TRUE(shown[0]->statusLab);
+        EXPECT_EQ(shown[0]->statusLab->text(), "下载失败");
+        EXPECT_FALSE(couples->isSavingPair((*couples->couplesGroupView->dataMuArr)[0]->sourceUrl,
+                                           (*couples->couplesGroupView->dataMuArr)[1]->sourceUrl));
+        couples.reset();
+        advance(2);
+    }
+    PHPhotoLibrary::resetSharedPhotoLibrary();
 }
 
 TEST_F(CouplesTest, APairStillSavingTakesNoFurtherTap) {

@@ -1,15 +1,17 @@
 // The pop-ups, cards and the photo-permission alert on every device profile: each lies inside the
 // screen, everything it shows lies inside it and no text is cut; where a screen is too small for one,
-// it is scaled down as a whole.
+// it is scaled down as a whole. The static and avatar details keep their controls above the banner.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Backend/PublicUserInfo.hpp"
 #include "Common/UIViewScreenFit.hpp"
 #include "Detail/CollectSuccessView.hpp"
 #include "Detail/DownStatusView.hpp"
 #include "Detail/DownVideoView.hpp"
+#include "Detail/StaticPaperDetailViewController.hpp"
 #include "Media/ImgMgr.hpp"
 #include "MineShare/ShareViewController.hpp"
 #include "Photos/PHPhotoLibrary.hpp"
@@ -148,6 +150,65 @@ TEST_P(CardContainmentTest, PhotoPermissionAlert) {
     for (const auto& button : buttons) EXPECT_EQ(button->bounds().size.width, card.bounds().size.width);
     EXPECT_GE(buttons[1]->frame().origin.y, CGRectGetMaxY(buttons[0]->frame()));
     PHPhotoLibrary::resetSharedPhotoLibrary();
+}
+
+// The full-screen static and avatar details with their bottom banner: every control of the page on
+// screen lies on the screen and above the banner; from 375 points up the fixed layout stands as it is.
+TEST_P(CardContainmentTest, DetailControlsClearTheBottomBanner) {
+    PublicUserInfo::getInfo().staticpaperdetailbottombannerpear = true;
+    for (const bool avatar : {true, false}) {
+        SCOPED_TRACE(avatar ? "avatar detail" : "static detail");
+        auto list = std::make_shared<StaticPaperList>();
+        list->push_back(StaticPapersSuperModel::initStaticPaperSuperModel(
+            {{"id", "S-1"}, {"sourceUrl", kPictureURL}, {"source", "作者"}}));
+        auto detail = StaticPaperDetailViewController::init();
+        detail->listDataMuArr = list;
+        detail->tapCurrentIndex = 0;
+        detail->page = 1;
+        detail->totalPageCount = 1;
+        detail->isAvatar = avatar;
+        // Full screen, as the lists open it.
+        show(detail);
+        advance(1);
+        // The banner as the ad network renders it: the screen's width at 600:90.
+        const CGFloat bannerHeight = screen().size.width / 600 * 90;
+        detail->QVBuadBannerDelegateRenderSuccessOrFail(true, float(bannerHeight));
+        advance(0.1);
+        window->layoutIfNeeded();
+        auto& pager = *detail->detailView;
+        ASSERT_TRUE(pager.bannerContentV);
+        const CGRect banner = onScreen(*pager.bannerContentV);
+        ASSERT_NEAR(banner.size.height, bannerHeight, kTolerance);
+
+        int controls = 0;
+        forEachVisibleSubview(*detail->view(), [&](const UIView& view) {
+            if (!dynamic_cast<const UIControl*>(&view) || view.isDescendantOfView(pager.bannerContentV.get()))
+                return;
+            const CGRect rect = onScreen(view);
+            // Pages off screen have controls of their own; only the one on screen counts.
+            if (!CGRectIntersectsRect(rect, screen())) return;
+            ++controls;
+            EXPECT_PRED2(contains, screen(), rect) << nameOf(view) << " off the screen";
+            EXPECT_LE(CGRectGetMaxY(rect), CGRectGetMinY(banner) + kTolerance) << nameOf(view) << " under the banner";
+        });
+        EXPECT_GE(controls, avatar ? 2 : 6) << "the back button and the page's buttons";
+
+        if (avatar) {
+            auto cell = pager.mainCollectV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
+            ASSERT_TRUE(cell);
+            const auto& parts = cell->contentView()->subviews();
+            ASSERT_EQ(parts.size(), 2u);
+            const CGRect picture = onScreen(*parts[0]);
+            const CGRect button = onScreen(*parts[1]);
+            EXPECT_EQ(picture.size, CGSizeMake(300, 300));
+            EXPECT_DOUBLE_EQ(button.origin.y - CGRectGetMaxY(picture), 65.5) << "the two move together";
+            if (!narrow())
+                EXPECT_DOUBLE_EQ(CGRectGetMidY(picture), CGRectGetMidY(screen())) << "centred as laid out";
+            else
+                EXPECT_NEAR(CGRectGetMaxY(button), CGRectGetMinY(banner), kTolerance) << "moved up just enough";
+        }
+    }
+    show(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CardContainmentTest, testing::ValuesIn(kContainmentProfiles),

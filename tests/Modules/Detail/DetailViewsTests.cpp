@@ -149,6 +149,84 @@ TEST_F(DetailViewsTest, HostsWireTheButtonsOfABarBuiltForThemAndTheOwnHandlersSe
                                                "preview 1"}));
 }
 
+TEST_F(DetailViewsTest, TheOlderLayoutStacksTheCellsInAColumnAtTheRightEdge) {
+    struct Case {
+        const char* profile;
+        CGFloat downloadBottomGap;
+    };
+    for (const Case& c : {Case{"se", 142}, Case{"8", 142}, Case{"x", 176}, Case{"xr", 176}}) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        auto bar = DetailOperateCustomizeView::initWithFrame(screen(), false, 2, "", std::string("小鹿"));
+        window->addSubview(bar);
+        bar->collectBtn->setSelected(true);
+        const UIButtonPtr oldDownload = bar->downloadBtn;
+        bar->deprectedCreateOperateBtnWithIsLivePaper(false);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(bar->isColumnLayout());
+        EXPECT_NE(bar->downloadBtn, oldDownload) << "built anew";
+        EXPECT_FALSE(oldDownload->superviewPtr());
+        EXPECT_FALSE(bar->collectBtn->isSelected());
+        const CGSize size = screen().size;
+
+        // Favourite at the top, download lowest, each cell 32 below the one above, at the right edge.
+        const UIButtonPtr cells[] = {bar->collectContentBtn, bar->previewBtn, bar->shareBtn, bar->downloadBtn};
+        const CGRect download = onScreen(*bar->downloadBtn);
+        EXPECT_EQ(download, CGRectMake(size.width - 80, size.height - c.downloadBottomGap - 57, 80, 57));
+        for (int i = 0; i < 3; ++i) {
+            const CGRect upper = onScreen(*cells[i]);
+            const CGRect lower = onScreen(*cells[i + 1]);
+            EXPECT_DOUBLE_EQ(lower.origin.y - CGRectGetMaxY(upper), 32) << i;
+            EXPECT_DOUBLE_EQ(CGRectGetMaxX(upper), size.width) << i;
+            EXPECT_EQ(upper.size, CGSizeMake(80, 57)) << i;
+        }
+        EXPECT_GE(onScreen(*bar->collectContentBtn).origin.y, 0);
+        EXPECT_LE(CGRectGetMaxY(download), CGRectGetMinY(onScreen(*bar->authorHeadIV)));
+        // Inside a cell nothing moves: the icon 6.5 below its top, the label 3 below the icon.
+        EXPECT_DOUBLE_EQ(bar->downloadIV->frame().origin.y, 6.5);
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(bar->downloadIV->frame()), 40);
+        EXPECT_DOUBLE_EQ(bar->downLab->frame().origin.y, CGRectGetMaxY(bar->downloadIV->frame()) + 3);
+
+        // Light grey labels, the same texts; the author row where the strip layout has it.
+        const auto grey = UIColor::colorWithRed(238 / 255.0, 238 / 255.0, 238 / 255.0, 1);
+        for (const auto& label : {bar->collectLab, bar->previewLab, bar->shareLab, bar->downLab}) {
+            ASSERT_TRUE(label->attributedText());
+            EXPECT_TRUE(label->attributedText()->attributesAtIndex(0).foregroundColor->isEqual(*grey))
+                << label->text();
+        }
+        EXPECT_EQ(bar->downLab->text(), "下载");
+        EXPECT_EQ(bar->authorNameLab->text(), "By: 小鹿");
+        const CGFloat avatarGap = size.height >= 812 ? 44 : 10;
+        EXPECT_EQ(bar->authorHeadIV->frame(), CGRectMake(size.width - 33, size.height - avatarGap - 20, 20, 20));
+        bar->removeFromSuperview();
+    }
+}
+
+TEST_F(DetailViewsTest, TheOlderLayoutAttachesTheOwnHandlersOnlyForALivePaper) {
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "not live");
+        auto bar = DetailOperateCustomizeView::initWithFrame(screen(), !live, 6, "", std::string("a"));
+        window->addSubview(bar);
+        bar->deprectedCreateOperateBtnWithIsLivePaper(live);
+        EXPECT_EQ(bar->isLivePaper, live);
+        std::vector<std::string> calls;
+        bar->tapDownBtnBlock = [&](NSInteger index) { calls.push_back("down " + std::to_string(index)); };
+        bar->tapShareBtnBlock = [&](NSInteger index) { calls.push_back("share " + std::to_string(index)); };
+        bar->downloadBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        bar->shareBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        bar->previewBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        const std::vector<std::string> expected =
+            live ? std::vector<std::string>{"down 6", "share 6"} : std::vector<std::string>{};
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(bool(bar->tapPreviewLivePhotoIV), live);
+        if (live) {
+            EXPECT_TRUE(bar->downloadBtn->isHidden()) << "the preview hides the column's cells";
+        }
+        EXPECT_EQ(bar->collectContentBtn->allControlEvents(), 0u);
+        bar->removeFromSuperview();
+    }
+}
+
 // --- Unlock prompt --------------------------------------------------------------------------------------
 
 TEST_F(DetailViewsTest, UnlockPromptClosesBeforeTellingItsOwnerAndRecordsEachStep) {

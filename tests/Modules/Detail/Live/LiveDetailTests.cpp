@@ -597,6 +597,77 @@ TEST_F(LiveDetailTest, EveryUnlockRoadEndsInTheTappedItemUnlocked) {
     }
 }
 
+TEST_F(LiveDetailTest, EachRewardedVideoAnswerUnlocksOrTriesAdmobAsItsNetworkSays) {
+    // The networks' own answers are driven here; the scripted ones would come much later.
+    Scenario::set({{"ads", {{"default", {{"outcome", "loadError"}, {"delay", 1000}}}, {"gromoreConfigDelay", 0}}}});
+    ABUAdSDKManager::setupSDKWithAppId("5000000");
+    auto& info = PublicUserInfo::getInfo();
+    info.buad_secret_videoId = "945000010";
+    info.abualdpaperdownvideoid = "102000010";
+    info.aldmobpaperdownvideoid = "ca-app-pub-3940256099942544/1712485313";
+    info.aldmobVideoId = "ca-app-pub-3940256099942544/5224354917";
+    struct Row {
+        const char* name;
+        long network;
+        std::function<void(PhotoDetailViewController&)> answer;
+        bool unlocked;  // else the AdMob video is asked for instead
+    };
+    const Row rows[] = {
+        {"Pangle closed", 3, [](PhotoDetailViewController& d) { d.buadVideoDelegateFailOrClose(true); }, true},
+        {"Pangle failed", 3, [](PhotoDetailViewController& d) { d.buadVideoDelegateFailOrClose(false); }, false},
+        {"mediation closed without reward", 0,
+         [](PhotoDetailViewController& d) { d.ABUVideoMgrDelegateRewardVideoIsFail(false, false); }, false},
+        {"mediation failed", 0,
+         [](PhotoDetailViewController& d) { d.ABUVideoMgrDelegateRewardVideoIsFail(true, false); }, false},
+        {"mediation reward", 0,
+         [](PhotoDetailViewController& d) { d.ABUVideoMgrDelegateRewardVideoIsFail(false, true); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        info.secretpaperaldtype = row.network;
+        auto list = items(2, /*secret=*/true);
+        open(list, 0);
+        detail->tapSecretViewBtnAction();
+        ASSERT_TRUE(detail->isShowAd);
+        row.answer(*detail);
+        EXPECT_EQ(!list[0]->slideAdType, row.unlocked);
+        EXPECT_EQ(detail->isShowAd, !row.unlocked) << "an AdMob video is still to come";
+        if (row.unlocked) {
+            EXPECT_FALSE(detail->admobVideo) << "no AdMob video after an unlock";
+        } else {
+            ASSERT_TRUE(detail->admobVideo);
+            EXPECT_EQ(detail->admobVideo->rewardVideoId, info.aldmobVideoId);
+            // Whatever the AdMob video answers, the item opens.
+            detail->admobVideoDelegateRewardVideoIsFail(true, false);
+            EXPECT_FALSE(list[0]->slideAdType);
+            EXPECT_FALSE(detail->isShowAd);
+        }
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
+TEST_F(LiveDetailTest, UnusedMembersKeepTheirValues) {
+    NSUserDefaults::standardUserDefaults().setBool(true, PhotoDetailViewController::kFirstComingKey);
+    open(items(2), 0);
+    EXPECT_TRUE(detail->firstComing()) << "read when the screen loads";
+    EXPECT_FALSE(detail->CoverView) << "and nothing shown for it";
+    EXPECT_EQ(detail->pageSize(), 20) << "20 while none is set";
+    detail->setPageSize(12);
+    EXPECT_EQ(detail->pageSize(), 12);
+    detail->setPageSize(0);
+    EXPECT_EQ(detail->pageSize(), 20);
+    EXPECT_EQ(detail->photoDetailSelectTypeArr(),
+              (std::vector<std::string>{"首页最新", "首页最热", "发现直接点击", "搜索点击进入",
+                                        "发现 ==> 分组==>分组详情", "分类二级", "收藏"}));
+    root->dismissViewControllerAnimated(false);
+    advance(1);
+
+    NSUserDefaults::standardUserDefaults().setBool(false, PhotoDetailViewController::kFirstComingKey);
+    open(items(2), 0);
+    EXPECT_FALSE(detail->firstComing());
+}
+
 TEST_F(LiveDetailTest, BackZoomsToTheListCellAndLeavingReleasesTheScreen) {
     // A download through a rewarded video first: neither the download object nor the ad managers it
     // made keep the screen alive afterwards.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,7 +273,7 @@ TEST_F(StaticDetailTest, AFailedOrEmptyPageIsAskedAgainAndOnlyOneRequestRunsAtAT
     auto stale = pending;
     pending(false, 5);
     EXPECT_EQ(pager.page, 1);
-    EXPECT_TRUE(errorToastShows("加载失败，请稍后重试"));
+    EXPECT_FALSE(SVProgressHUD::isVisible()) << "a failed page says nothing while items show";
     stale(true, 9);
     EXPECT_EQ(pager.totalPageCount, 5) << "an answer already heard changes nothing";
 
@@ -287,7 +292,7 @@ TEST_F(StaticDetailTest, AFailedOrEmptyPageIsAskedAgainAndOnlyOneRequestRunsAtAT
     EXPECT_EQ(asks, (std::vector<int>{2, 2, 2, 3}));
 }
 
-TEST_F(StaticDetailTest, AFailedPageRequestOverHTTPStepsBackAndShowsAFailureToast) {
+TEST_F(StaticDetailTest, AFailedPageRequestOverHTTPStepsBackAndChangesNothingOnScreen) {
     backend.answer(kListPath, {{"code", 1}, {"msg", "no"}});
     auto list = listOf(2);
     auto detail = shownDetail(list, 0, 1, 2, false,
@@ -297,8 +302,11 @@ TEST_F(StaticDetailTest, AFailedPageRequestOverHTTPStepsBackAndShowsAFailureToas
     waitUntil([&] { return !pager.isRequestingNextPage(); });
     EXPECT_EQ(pager.page, 1);
     EXPECT_EQ(list->size(), 2u);
-    EXPECT_TRUE(errorToastShows("加载失败，请稍后重试"));
+    advance(0.1);
+    EXPECT_FALSE(SVProgressHUD::isVisible()) << "no toast";
+    EXPECT_FALSE(onScreen("加载失败，请稍后重试"));
     EXPECT_FALSE(pager.nullView()) << "the items stay on screen";
+    EXPECT_FALSE(pager.mainCollectV->isHidden());
 }
 
 // --- Favourite ---
@@ -311,6 +319,7 @@ TEST_F(StaticDetailTest, FavouriteStaysOnlyWhenTheBackendConfirmsIt) {
         bool confirmed;
     };
     for (const Case& c : {Case{"confirmed", 200, {{"code", 0}}, true},
+                          Case{"confirmed with a text code", 200, {{"code", "0"}}, true},
                           Case{"refused", 200, {{"code", 3}, {"msg", "no"}}, false},
                           Case{"server error", 502, {{"code", 0}}, false}}) {
         SCOPED_TRACE(c.name);
@@ -344,7 +353,7 @@ TEST_F(StaticDetailTest, FavouriteStaysOnlyWhenTheBackendConfirmsIt) {
     }
 }
 
-TEST_F(StaticDetailTest, UnfavouritingReturnsTheCountAndAskedTwiceWaitsForTheFirstAnswer) {
+TEST_F(StaticDetailTest, UnfavouritingReturnsTheCountWithoutAToast) {
     backend.answer(kActionPath, {{"code", 0}});
     auto list = listOf(1);
     auto detail = shownDetail(list, 0, 1, 1);
@@ -353,8 +362,6 @@ TEST_F(StaticDetailTest, UnfavouritingReturnsTheCountAndAskedTwiceWaitsForTheFir
     const auto& item = *(*list)[0];
     const int count = item.collectNumInt;
     bar->collectBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    bar->collectBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_TRUE(item.collect) << "the second tap waits for the first answer";
     waitUntil([&] { return backend.sentTo(kActionPath).size() == 1 && SVProgressHUD::isVisible(); });
     SVProgressHUD::reset();
     bar->collectBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
@@ -364,6 +371,102 @@ TEST_F(StaticDetailTest, UnfavouritingReturnsTheCountAndAskedTwiceWaitsForTheFir
     EXPECT_FALSE(item.collect);
     EXPECT_EQ(item.collectNumInt, count);
     EXPECT_FALSE(SVProgressHUD::isVisible()) << "no toast when removing";
+}
+
+// Answers of the favourite reports, held until the test lets each one go.
+struct HeldAnswers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, json> released;  // by tap number (from 1)
+    int answered = 0;
+
+    // A report the test never lets go fails after a while, so the server can always stop.
+    Answer wait(int number) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(15), [&] { return released.count(number) > 0; }))
+            return {500, "{}"};
+        ++answered;
+        return {200, released[number].dump()};
+    }
+    int answeredCount() {
+        std::lock_guard lock(mutex);
+        return answered;
+    }
+    void release(int number, json body) {
+        {
+            std::lock_guard lock(mutex);
+            released[number] = std::move(body);
+        }
+        changed.notify_all();
+    }
+};
+
+// Real time for an answer on its way from the loopback server, then its completion on the main queue.
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        RunLoop::main().waitFor([] { return false; }, 0.03);
+        RunLoop::main().drain();
+    }
+}
+
+TEST_F(StaticDetailTest, EveryFavouriteTapTurnsAndReportsAndTheLatestAnswerDecides) {
+    const json ok = {{"code", 0}};
+    const json refused = {{"code", 3}, {"msg", "no"}};
+    struct Case {
+        const char* name;
+        json first, second;  // answers to the first tap (add) and the second (remove)
+        bool secondAnswersFirst;
+        bool collected;   // the state at the end
+        const char* toast;  // the error toast, or none
+    };
+    const Case cases[] = {
+        {"both taken, in order", ok, ok, false, false, nullptr},
+        {"both taken, the later first", ok, ok, true, false, nullptr},
+        {"the earlier refused after the later was taken", refused, ok, true, false, nullptr},
+        {"the later refused", ok, refused, false, true, "取消收藏失败，请稍后重试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SVProgressHUD::reset();
+        auto held = std::make_shared<HeldAnswers>();
+        // The first tap adds (not a cancel), the second removes.
+        backend.on(kActionPath, [held](const SentRequest& sent) {
+            return held->wait(sent.field("isCancel") == "false" ? 1 : 2);
+        });
+        auto list = listOf(1);
+        auto detail = shownDetail(list, 0, 1, 1);
+        auto bar = barOf(cellAt(*detail->detailView, 0));
+        ASSERT_TRUE(bar);
+        const auto& item = *(*list)[0];
+        const int count = item.collectNumInt;
+        const std::size_t before = backend.sentTo(kActionPath).size();
+
+        // The second tap does not wait for the first answer.
+        bar->collectBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        bar->collectBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_FALSE(bar->collectBtn->isSelected());
+        EXPECT_FALSE(item.collect);
+        EXPECT_EQ(item.collectNumInt, count);
+        waitUntil([&] { return backend.sentTo(kActionPath).size() == before + 2; });
+        const auto sent = backend.sentTo(kActionPath);
+        ASSERT_EQ(sent.size(), before + 2);
+        std::multiset<std::string> cancelFlags{sent[before].field("isCancel"), sent[before + 1].field("isCancel")};
+        EXPECT_EQ(cancelFlags, (std::multiset<std::string>{"false", "true"})) << "one add, one removal";
+
+        held->release(c.secondAnswersFirst ? 2 : 1, c.secondAnswersFirst ? c.second : c.first);
+        waitUntil([&] { return held->answeredCount() == 1; });
+        settle();
+        held->release(c.secondAnswersFirst ? 1 : 2, c.secondAnswersFirst ? c.first : c.second);
+        waitUntil([&] { return held->answeredCount() == 2; });
+        settle();
+        EXPECT_EQ(item.collect, c.collected);
+        EXPECT_EQ(bar->collectBtn->isSelected(), c.collected);
+        EXPECT_EQ(item.collectNumInt, c.collected ? count + 1 : count);
+        if (c.toast)
+            EXPECT_TRUE(errorToastShows(c.toast));
+        else
+            EXPECT_FALSE(SVProgressHUD::isVisible()) << "no message after a removal that stood";
+    }
 }
 
 // --- Preview ---
@@ -453,8 +556,49 @@ TEST_F(StaticDetailTest, DownloadLogsItsEventsByOriginAndASecondTapWhileItRunsIs
     EXPECT_FALSE(pager.photoDetailVM->isAvatar);
 
     ASSERT_TRUE(pager.photoDetailVM->isStaticSaveRunning((*pager.listDataMuArr)[0]->sourceUrl));
-    pager.tapDownloadBtnActionInDetail();
-    EXPECT_EQ(pager.freeNum, 1) << "the tap while the save runs counts nothing";
+    // A download or set-wallpaper tap while the save runs is refused without a word, as on the live
+    // detail: no toast, no event, nothing counted.
+    const UIViewPtr loader = pager.lottieLoadingView;
+    for (const bool setting : {false, true}) {
+        SCOPED_TRACE(setting ? "set as wallpaper" : "download");
+        UmengAnalytics::clearRecordedEvents();
+        if (setting)
+            pager.tapSettingBtnAction();
+        else
+            pager.tapDownloadBtnActionInDetail();
+        advance(0.1);
+        EXPECT_FALSE(onScreen("正在下载，请稍候"));
+        EXPECT_FALSE(SVProgressHUD::isVisible());
+        EXPECT_TRUE(UmengAnalytics::recordedEvents().empty());
+        EXPECT_EQ(pager.freeNum, 1) << "the tap while the save runs counts nothing";
+        EXPECT_EQ(pager.lottieLoadingView, loader);
+        EXPECT_FALSE(pager.photoDetailVM->isSetting);
+    }
+}
+
+TEST_F(StaticDetailTest, APageAnswerCountsWhenItsCodeReadsAsZero) {
+    struct Case {
+        const char* name;
+        json code;
+        bool appended;
+    };
+    for (const Case& c : {Case{"number", 0, true}, Case{"text", "0", true}, Case{"text one", "1", false},
+                          Case{"number one", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        backend.on(kListPath, [code = c.code, base = backend.base()](const SentRequest&) {
+            json page = pageJSON({"N-1"}, 3, base);
+            page["code"] = code;
+            return Answer{200, page.dump()};
+        });
+        auto list = listOf(2);
+        auto detail = shownDetail(list, 0, 1, 3, false,
+                                  [](StaticPaperDetailViewController& d) { d.listCategoryId = "C-1"; });
+        auto& pager = *detail->detailView;
+        restOn(pager, 1);
+        waitUntil([&] { return !pager.isRequestingNextPage(); });
+        EXPECT_EQ(list->size(), c.appended ? 3u : 2u);
+        EXPECT_EQ(pager.page, c.appended ? 2 : 1);
+    }
 }
 
 TEST_F(StaticDetailTest, AvatarGateUnlocksOnlyTheSecondDownloadOfTheFirstAvatarPagerInALaunch) {

@@ -16,6 +16,7 @@
 #include "AVFoundation/AudioOutput.hpp"
 #include "AVFoundation/PlayerDecoder.hpp"
 #include "AVFoundation/PlayerMedia.hpp"
+#include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
@@ -323,6 +324,57 @@ TEST_F(PlayerTest, FramesFollowTheClockAndTheEndIsAnnouncedOnce) {
     EXPECT_NEAR(cornerLevel(player->currentFrame()), media_fixtures::frameLevel(6), 3);
     playFor(player, 0.9);
     EXPECT_EQ(ends, 2);
+}
+
+TEST_F(PlayerTest, APeriodicObserverHearsEachIntervalOfPlayAndEveryStartAndStop) {
+    auto item = AVPlayerItem::playerItemWithURL(clip("periodic.mp4", {.seconds = 2.5}));
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    auto layer = showIn(player);
+    ASSERT_TRUE(waitForStatus(item));
+    const double end = CMTimeGetSeconds(item->duration());
+    std::vector<double> heard;
+    auto observer = player->addPeriodicTimeObserverForInterval(
+        CMTimeMake(1, 1), DispatchQueue::main(), [&](CMTime time) {
+            EXPECT_TRUE(RunLoop::isMainThread());
+            heard.push_back(CMTimeGetSeconds(time));
+        });
+    ASSERT_TRUE(observer);
+    EXPECT_EQ(player->timeObserverCount(), 1u);
+    advance(3);
+    EXPECT_TRUE(heard.empty()) << "a paused player is not observed";
+
+    // The start, each second of play, and the stop at the end.
+    player->play();
+    playFor(player, end + 0.2);
+    RunLoop::main().drain();
+    const std::vector<double> expected{0, 1, 2, end};
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i], expected[i], 1e-3) << i;
+
+    // A pause is heard where it happens.
+    heard.clear();
+    player->seekToTime(kCMTimeZero);
+    RunLoop::main().drain();
+    player->play();
+    playFor(player, 0.5);
+    player->pause();
+    RunLoop::main().drain();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NEAR(heard[0], 0, 1e-3);
+    EXPECT_NEAR(heard[1], 0.5, 1e-3);
+
+    // Removed: nothing more, also for a call already queued.
+    heard.clear();
+    player->play();
+    player->removeTimeObserver(observer);
+    EXPECT_EQ(player->timeObserverCount(), 0u);
+    playFor(player, 1.2);
+    RunLoop::main().drain();
+    EXPECT_TRUE(heard.empty());
+
+    for (const CMTime interval : {kCMTimeZero, CMTimeMake(-1, 1), kCMTimeInvalid})
+        EXPECT_FALSE(player->addPeriodicTimeObserverForInterval(interval, DispatchQueue::main(), [](CMTime) {}));
+    EXPECT_EQ(player->timeObserverCount(), 0u);
 }
 
 TEST_F(PlayerTest, ALaterSeekCancelsTheEarlierCompletion) {
