@@ -12,10 +12,12 @@ Host::Host() {
     const UIScreen& screen = UIScreen::mainScreen();
     renderer_ = std::make_unique<ScreenRenderer>(screen.bounds().size, screen.scale());
     hook_ = RunLoop::main().addIterationHook([this] { renderFrame(); });
+    input_ = RunLoop::main().addInputSource([this] { pumpInput(); }, kInputInterval);
     UIApplication::sharedApplication().terminationHandler = [this] { stop(); };
 }
 
 Host::~Host() {
+    RunLoop::main().removeInputSource(input_);
     RunLoop::main().removeIterationHook(hook_);
     UIApplication::sharedApplication().terminationHandler = nullptr;
 }
@@ -26,6 +28,13 @@ void Host::renderFrame() {
     if (damage.empty()) return;
     present(damage);
     if (stopsAfterFirstFrame) stop();
+}
+
+void Host::pumpInput() {
+    if (inputSource_) {
+        auto source = inputSource_;  // the source may replace itself
+        source();
+    }
 }
 
 void Host::runFor(double seconds) {
