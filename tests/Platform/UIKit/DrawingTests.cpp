@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -214,6 +216,47 @@ TEST_F(DrawingTest, GradientLayerInsertedAtIndexZeroDrawsUnderTheContent) {
     gradient->setStartPoint({0, 0});
     gradient->setEndPoint({0, 1});
     EXPECT_GT(pixel(snapshot(view), 5, 40).b, 245) << "past the last location the end colour pads";
+}
+
+TEST_F(DrawingTest, ALayersOwnBackgroundFollowsItsCornerRadiusWithoutClipping) {
+    // 40 x 40 cards with corner radius 10 that do not clip their sublayers.
+    auto gradientOf = [](CGRect frame, CGFloat radius) {
+        auto gradient = CAGradientLayer::layer();
+        gradient->setFrame(frame);
+        gradient->setColors({UIColor::redColor(), UIColor::blueColor()});
+        gradient->setCornerRadius(radius);
+        return gradient;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(UIView&)> dress;
+    } cases[] = {
+        {"background colour", [](UIView& v) { v.setBackgroundColor(UIColor::redColor()); }},
+        {"gradient layer with the radius",
+         [&](UIView& v) { v.layer()->insertSublayerAtIndex(gradientOf(v.bounds(), 10), 0); }},
+        {"background under a gradient, both rounded",
+         [&](UIView& v) {
+             v.setBackgroundColor(UIColor::whiteColor());
+             v.layer()->insertSublayerAtIndex(gradientOf(v.bounds(), 10), 0);
+         }},
+        {"border",
+         [](UIView& v) {
+             v.layer()->setBorderWidth(3);
+             v.layer()->setBorderColor(UIColor::blackColor());
+         }},
+    };
+    for (const auto& c : cases) {
+        auto card = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
+        card->layer()->setCornerRadius(10);
+        c.dress(*card);
+        ASSERT_FALSE(card->clipsToBounds());
+        const auto image = snapshot(card);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 0}, std::pair{0, 39}, std::pair{39, 39},
+                                   std::pair{1, 1}})
+            EXPECT_EQ(pixel(image, x, y).a, 0) << c.what << ": corner pixel " << x << "," << y;
+        EXPECT_EQ(pixel(image, 1, 20).a, 255) << c.what << ": the straight edge";
+        EXPECT_EQ(pixel(image, 20, 1).a, 255) << c.what << ": the straight edge";
+    }
 }
 
 TEST_F(DrawingTest, SnapshotsAHiddenViewAndLabels) {
