@@ -27,6 +27,7 @@ void Host::renderFrame() {
     auto damage = renderer_->update();
     if (damage.empty()) return;
     present(damage);
+    if (!firstFrame_) firstFrame_ = std::chrono::steady_clock::now();
     if (stopsAfterFirstFrame) stop();
 }
 

@@ -3,8 +3,10 @@
 // scale, redrawn from the run loop whenever something changed, and the process's life. The SDL2
 // window and the headless host derive from it.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
     bool stopped() const { return stopped_; }
     // Stop as soon as a first frame has been drawn (launch-time measurements).
     bool stopsAfterFirstFrame = false;
+    // When the first frame was shown, on the steady clock (empty before).
+    std::optional<std::chrono::steady_clock::time_point> firstFrameTime() const { return firstFrame_; }
 
     // Brings the screen up to date and gives it as an image.
     UIImagePtr screenshot();
@@ -52,6 +56,7 @@ protected:
     RunLoop::HookId hook_ = 0;
     RunLoop::HookId input_ = 0;
     std::function<void()> inputSource_;
+    std::optional<std::chrono::steady_clock::time_point> firstFrame_;
     bool stopped_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -250,6 +251,19 @@ TEST_F(HostTest, ScriptKeysEditAndSubmitTheFocusedField) {
     // Without a focused field a key does nothing, and the script goes on.
     EXPECT_EQ(runner.run("key Return\nexpect-text \"设置\"\n", &error), 0) << error;
     EXPECT_EQ(delegate->submitted.size(), 1u);
+}
+
+TEST_F(HostTest, TheHostNotesWhenItShowsItsFirstFrame) {
+    const auto before = std::chrono::steady_clock::now();
+    HeadlessHost host;
+    EXPECT_FALSE(host.firstFrameTime()) << "nothing shown yet";
+    host.runFor(0);
+    ASSERT_TRUE(host.firstFrameTime());
+    EXPECT_GE(*host.firstFrameTime(), before);
+    const auto first = *host.firstFrameTime();
+    row->setBackgroundColor(UIColor::redColor());
+    host.runFor(0.1);
+    EXPECT_EQ(*host.firstFrameTime(), first) << "later frames leave it";
 }
 
 TEST_F(HostTest, ScriptLifecycleStepsDriveTheApplication) {
