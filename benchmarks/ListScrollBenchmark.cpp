@@ -7,14 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
-#include "Network/WebImageManager.hpp"
 #include "Graphics/UIGraphics.hpp"
+#include "Network/WebImageManager.hpp"
 #include "UIKit/ScreenRenderer.hpp"
 #include "UIKit/UICollectionView.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
@@ -136,6 +138,13 @@ BENCHMARK(BM_ScrollImageGrid)->Arg(0)->Arg(1)->ArgName("tall_screen")->Unit(benc
 
 constexpr int kNewPictures = 300;
 
+// CPU seconds the calling thread has used.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Each pass gets 300 pictures of 320 x 560 pixels that were never drawn (so none has a scaled copy
 // yet) and scrolls over them, 16 points a frame; the main queue is served after each frame, as the
 // run loop does, so the copies made meanwhile replace the pictures. Arg as above.
@@ -161,7 +170,7 @@ void BM_ScrollNewPictures(benchmark::State& state) {
 
     // The rows that hold the 300 pictures, scrolled until the last of them has left the top.
     const CGFloat passEnd = (kNewPictures / 3) * (grid->item.height + 6);
-    double slowest = 0, total = 0, frames = 0;
+    double slowest = 0, total = 0, slowestCPU = 0, totalCPU = 0, frames = 0;
     int seed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,17 +181,24 @@ void BM_ScrollNewPictures(benchmark::State& state) {
         state.ResumeTiming();
         for (CGFloat y = 0; y <= passEnd; y += 16) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadSeconds();
             view->setContentOffset({0, y});
             loop.drain();  // what the run loop does each turn: main-queue tasks, then the redraw
             renderer.update();
             const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpu = threadSeconds() - cpuStart;
             slowest = std::max(slowest, frame);
+            slowestCPU = std::max(slowestCPU, cpu);
             total += frame;
+            totalCPU += cpu;
             frames += 1;
         }
     }
     state.counters["frame_time"] = total / frames;
     state.counters["frame_time_max"] = slowest;
+    // The main thread's own work per frame: what a loaded machine's waits for a core leave out.
+    state.counters["frame_cpu"] = totalCPU / frames;
+    state.counters["frame_cpu_max"] = slowestCPU;
     state.counters["frames_per_pass"] = frames / double(state.iterations());
     window->setHidden(true);
     grid->pictures.clear();
