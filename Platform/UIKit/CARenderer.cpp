@@ -34,12 +34,11 @@ CGRect contentsRect(const CALayer& layer, const CALayerState& st) {
 // The picture to draw for rect under ctm: a copy at the pixel size it covers when it would be shrunk
 // (or, rendered from an SVG, shown at another size), from the shared cache, so each frame draws about
 // 1:1 with a fast filter instead of shrinking with a slow one. Copies are made on the global queue,
-// never inside a frame: until a picture's copy is ready the picture itself is drawn (pending is set),
-// and the layer is redrawn when it comes. Turned or skewed layers, and pictures drawn at their size or
-// larger, draw the picture itself.
+// never inside a frame: until a picture's copy is ready the picture itself is drawn, and the layer is
+// redrawn when it comes. Turned or skewed layers, and pictures drawn at their size or larger, draw the
+// picture itself.
 CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& rect,
-                        const CGAffineTransform& ctm, bool* pending) {
-    *pending = false;
+                        const CGAffineTransform& ctm) {
     if (ctm.b != 0 || ctm.c != 0) return image;
     const double w = rect.size.width * std::abs(ctm.a), h = rect.size.height * std::abs(ctm.d);
     const long pw = std::lround(w), ph = std::lround(h);
@@ -52,7 +51,6 @@ CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& r
     cache.makeScaledCopyInBackground(image, int(pw), int(ph), [weak = layer.weak_from_this()] {
         if (auto layer = weak.lock()) layer->setNeedsDisplay();
     });
-    *pending = true;
     return image;
 }
 
@@ -184,12 +182,7 @@ void drawLayerBody(CALayer& layer, const CALayerState& st, CGContext& ctx, CGFlo
         ctx.saveGState();
         ctx.setAlpha(alpha);
         const CGRect rect = contentsRect(layer, st);
-        bool pending = false;
-        const CGImageRef shown = displayImage(layer, image, rect, ctx.getCTM(), &pending);
-        // Until its copy comes, a picture is shrunk with the fast filter: the frame must not pay what
-        // the copy is being made to save.
-        if (pending) ctx.setInterpolationQuality(CGInterpolationQuality::Low);
-        ctx.drawImage(rect, shown);
+        ctx.drawImage(rect, displayImage(layer, image, rect, ctx.getCTM()));
         ctx.restoreGState();
     }
     if (layer.hasCustomDrawing()) {
