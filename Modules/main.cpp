@@ -160,10 +160,14 @@ int main(int argc, char** argv) {
     } else if (cli.has("first-frame")) {
         host->stopsAfterFirstFrame = true;
         host->run();
-        std::cout
-            << "wallpaper: first frame after "
-            << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()
-            << " ms" << std::endl;
+        // The moment on the steady (monotonic) clock as well, so that a launcher can measure from the
+        // process's start.
+        const auto shown = host->firstFrameTime().value_or(std::chrono::steady_clock::now());
+        std::cout << "wallpaper: first frame after "
+                  << std::chrono::duration<double, std::milli>(shown - started).count() << " ms, at "
+                  << std::fixed
+                  << std::chrono::duration<double, std::milli>(shown.time_since_epoch()).count()
+                  << " ms of the monotonic clock" << std::endl;
     } else {
         host->run();
     }

@@ -1,15 +1,22 @@
 // Scrolling a three-column grid of 1,000 image cells at scale 2, 16 points a frame, each frame laid
 // out and drawn by the screen renderer: the time per frame, and how many cells exist meanwhile
-// (the collection view keeps only the visible ones plus a small reuse pool).
+// (the collection view keeps only the visible ones plus a small reuse pool). A second case scrolls
+// over 300 pictures that no frame has drawn yet, each larger than its cell (as downloaded wallpapers
+// are), and reports the slowest frame: the frames that first show a picture must not pay for its
+// scaled copy.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
 #include "Graphics/UIGraphics.hpp"
+#include "Network/WebImageManager.hpp"
 #include "UIKit/ScreenRenderer.hpp"
 #include "UIKit/UICollectionView.hpp"
 #include "UIKit/UICollectionViewFlowLayout.hpp"
@@ -21,12 +28,12 @@ namespace {
 
 int cellsAlive = 0;
 
-UIImagePtr makePicture(int seed) {
-    UIGraphicsBeginImageContextWithOptions({56, 92}, true, 2);
+UIImagePtr makePicture(int seed, CGSize size = {56, 92}) {
+    UIGraphicsBeginImageContextWithOptions(size, true, 2);
     CGContext* ctx = UIGraphicsGetCurrentContext();
     auto gradient =
         CGGradient::create({{0.15 * (seed % 6), 0.3, 0.7, 1}, {1, 0.5 + 0.05 * (seed % 8), 0.3, 1}});
-    ctx->drawLinearGradient(gradient, {0, 0}, {56, 92}, 3);
+    ctx->drawLinearGradient(gradient, {0, 0}, {size.width, size.height}, 3);
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image;
@@ -128,6 +135,83 @@ void BM_ScrollImageGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollImageGrid)->Arg(0)->Arg(1)->ArgName("tall_screen")->Unit(benchmark::kMillisecond);
+
+constexpr int kNewPictures = 300;
+
+// CPU seconds the calling thread has used.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Each pass gets 300 pictures of 320 x 560 pixels that were never drawn (so none has a scaled copy
+// yet) and scrolls over them, 16 points a frame; the main queue is served after each frame, as the
+// run loop does, so the copies made meanwhile replace the pictures. Arg as above.
+void BM_ScrollNewPictures(benchmark::State& state) {
+    auto& loop = RunLoop::main();
+    loop.useManualClock();
+    UIScreen::mainScreen().setProfile(*UIScreen::profileNamed(state.range(0) == 0 ? "8" : "xr"));
+    const CGSize screen = UIScreen::mainScreen().bounds().size;
+    const CGRect bounds{{0, 0}, screen};
+    auto window = std::make_shared<UIWindow>(bounds);
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto grid = std::make_shared<Grid>();
+    const CGFloat w = (screen.width - 36) / 3;
+    grid->item = {w, w * 185 / 113};
+    auto view = std::make_shared<UICollectionView>(bounds, std::make_shared<UICollectionViewFlowLayout>());
+    view->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
+    view->registerClass<ImageCell>("image");
+    view->setDataSource(grid);
+    view->setDelegate(grid);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    ScreenRenderer renderer(screen, 2);
+
+    // The rows that hold the 300 pictures, scrolled until the last of them has left the top.
+    const CGFloat passEnd = (kNewPictures / 3) * (grid->item.height + 6);
+    double slowest = 0, total = 0, slowestCPU = 0, totalCPU = 0, frames = 0;
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->pictures.clear();
+        for (int i = 0; i < kNewPictures; ++i) grid->pictures.push_back(makePicture(seed++, {160, 280}));
+        view->setContentOffset({0, 0});
+        view->reloadData();
+        state.ResumeTiming();
+        for (CGFloat y = 0; y <= passEnd; y += 16) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadSeconds();
+            view->setContentOffset({0, y});
+            loop.drain();  // what the run loop does each turn: main-queue tasks, then the redraw
+            renderer.update();
+            const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpu = threadSeconds() - cpuStart;
+            slowest = std::max(slowest, frame);
+            slowestCPU = std::max(slowestCPU, cpu);
+            total += frame;
+            totalCPU += cpu;
+            frames += 1;
+        }
+    }
+    state.counters["frame_time"] = total / frames;
+    state.counters["frame_time_max"] = slowest;
+    // The main thread's own work per frame: what a loaded machine's waits for a core leave out.
+    state.counters["frame_cpu"] = totalCPU / frames;
+    state.counters["frame_cpu_max"] = slowestCPU;
+    state.counters["frames_per_pass"] = frames / double(state.iterations());
+    window->setHidden(true);
+    grid->pictures.clear();
+    loop.drain();
+    WebImageManager::shared().imageCache().clearMemory();
+}
+BENCHMARK(BM_ScrollNewPictures)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("tall_screen")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "Foundation/RunLoop.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 RunLoop::RunLoop() {
     using namespace std::chrono;
@@ -94,6 +96,41 @@ RunLoop::HookId RunLoop::addIterationHook(std::function<void()> hook) {
 void RunLoop::removeIterationHook(HookId id) {
     std::lock_guard lock(mutex_);
     std::erase_if(hooks_, [id](const auto& h) { return h.first == id; });
+}
+
+RunLoop::HookId RunLoop::addInputSource(std::function<void()> poll, double interval) {
+    std::lock_guard lock(mutex_);
+    HookId id = nextHook_++;
+    inputs_.push_back({id, std::move(poll), interval > 0 ? interval : 0.001});
+    return id;
+}
+
+void RunLoop::removeInputSource(HookId id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(inputs_, [id](const InputSource& s) { return s.id == id; });
+}
+
+double RunLoop::inputIntervalLocked() const {
+    double interval = std::numeric_limits<double>::infinity();
+    for (const auto& s : inputs_) interval = std::min(interval, s.interval);
+    return interval;
+}
+
+void RunLoop::pollInput() {
+    std::vector<std::pair<HookId, std::function<void()>>> sources;
+    {
+        std::lock_guard lock(mutex_);
+        if (inputs_.empty()) return;
+        for (const auto& s : inputs_) sources.emplace_back(s.id, s.poll);
+    }
+    for (auto& [id, poll] : sources) {
+        {
+            std::lock_guard lock(mutex_);
+            if (std::none_of(inputs_.begin(), inputs_.end(), [id](const InputSource& s) { return s.id == id; }))
+                continue;
+        }
+        poll();
+    }
 }
 
 void RunLoop::wake() {
@@ -192,6 +229,7 @@ void RunLoop::run() {
         stopRequested_ = false;
     }
     for (;;) {
+        pollInput();
         drain();
         std::unique_lock lock(mutex_);
         if (stopRequested_) {
@@ -203,11 +241,16 @@ void RunLoop::run() {
             wakeup_.wait_for(lock, std::chrono::milliseconds(5));
             continue;
         }
+        // Until the next timer or the next poll of the input sources, whichever comes first.
+        const double poll = inputIntervalLocked();
         if (timerOrder_.empty()) {
-            wakeup_.wait(lock,
-                         [&] { return !tasks_.empty() || stopRequested_ || woken_ || !timerOrder_.empty(); });
+            auto due = [&] { return !tasks_.empty() || stopRequested_ || woken_ || !timerOrder_.empty(); };
+            if (poll == std::numeric_limits<double>::infinity())
+                wakeup_.wait(lock, due);
+            else
+                wakeup_.wait_for(lock, std::chrono::duration<double>(poll), due);
         } else {
-            const double wait = timerOrder_.begin()->first.first - realNow();
+            const double wait = std::min(poll, timerOrder_.begin()->first.first - realNow());
             if (wait > 0) {
                 wakeup_.wait_for(lock, std::chrono::duration<double>(wait),
                                  [&] { return !tasks_.empty() || stopRequested_ || woken_; });
@@ -225,6 +268,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::runUntil(double date) {
+    pollInput();
     if (isManual()) {
         const double before = now();
         bool anything;
@@ -241,12 +285,13 @@ void RunLoop::runUntil(double date) {
             wakeup_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !tasks_.empty(); });
         }
     } else {
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first) pollInput();
             drain();
             std::unique_lock lock(mutex_);
             const double current = realNow();
             if (current >= date) break;
-            double until = date;
+            double until = std::min(date, current + inputIntervalLocked());
             if (!timerOrder_.empty()) until = std::min(until, timerOrder_.begin()->first.first);
             if (!tasks_.empty() || woken_) continue;
             if (until > current) {
@@ -262,10 +307,12 @@ bool RunLoop::waitFor(const std::function<bool()>& condition, double realTimeout
     const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
                                              std::chrono::duration<double>(realTimeout));
     for (;;) {
-        if (isManual())
+        if (isManual()) {
+            pollInput();
             drain();
-        else
+        } else {
             runUntil(now());
+        }
         if (condition()) return true;
         std::unique_lock lock(mutex_);
         if (clock::now() >= deadline) return false;
@@ -278,8 +325,10 @@ void RunLoop::reset() {
     std::vector<std::function<void()>> tasks;
     std::map<TimerId, Timer> timers;
     std::vector<std::pair<HookId, std::function<void()>>> hooks;
+    std::vector<InputSource> inputs;
     {
         std::lock_guard lock(mutex_);
+        inputs.swap(inputs_);
         tasks.swap(tasks_);
         timers.swap(timers_);
         timerOrder_.clear();

@@ -49,6 +49,14 @@ public:
     // Asks the loop to run its hooks soon even if nothing else happens (a redraw request).
     void wake();
 
+    // Input sources (a window's events, a script's steps): polled whenever the loop spins, in run(),
+    // runUntil() and waitFor(), nested runs included, so input keeps flowing while a caller waits on
+    // the main thread by running the loop. On the real clock the loop sleeps at most interval seconds
+    // between two polls. A source may spin the loop itself (an input that waits): it is then polled
+    // again from inside. Main thread only.
+    HookId addInputSource(std::function<void()> poll, double interval);
+    void removeInputSource(HookId id);
+
     // Runs until stop(); on the real clock it sleeps between events.
     void run();
     void stop();
@@ -64,7 +72,7 @@ public:
     // seconds pass; for tests that wait on real work such as I/O on other threads. True when it held.
     bool waitFor(const std::function<bool()>& condition, double realTimeout = 10.0);
 
-    // Drops every pending task, timer and hook (between tests).
+    // Drops every pending task, timer, hook and input source (between tests).
     void reset();
 
     std::size_t pendingTimerCount() const;
@@ -81,6 +89,9 @@ private:
     bool runPostedTasks();
     bool fireNextDue(double limit);
     void runHooks();
+    void pollInput();
+    // How long a real-clock wait may last before the input sources are due (infinity without any).
+    double inputIntervalLocked() const;
     double realNow() const;
 
     mutable std::mutex mutex_;
@@ -89,6 +100,12 @@ private:
     std::map<TimerKey, TimerId> timerOrder_;
     std::map<TimerId, Timer> timers_;
     std::vector<std::pair<HookId, std::function<void()>>> hooks_;
+    struct InputSource {
+        HookId id;
+        std::function<void()> poll;
+        double interval;
+    };
+    std::vector<InputSource> inputs_;
     std::uint64_t nextSeq_ = 1;
     std::uint64_t nextHook_ = 1;
     bool manual_ = false;

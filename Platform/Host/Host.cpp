@@ -12,10 +12,12 @@ Host::Host() {
     const UIScreen& screen = UIScreen::mainScreen();
     renderer_ = std::make_unique<ScreenRenderer>(screen.bounds().size, screen.scale());
     hook_ = RunLoop::main().addIterationHook([this] { renderFrame(); });
+    input_ = RunLoop::main().addInputSource([this] { pumpInput(); }, kInputInterval);
     UIApplication::sharedApplication().terminationHandler = [this] { stop(); };
 }
 
 Host::~Host() {
+    RunLoop::main().removeInputSource(input_);
     RunLoop::main().removeIterationHook(hook_);
     UIApplication::sharedApplication().terminationHandler = nullptr;
 }
@@ -25,7 +27,15 @@ void Host::renderFrame() {
     auto damage = renderer_->update();
     if (damage.empty()) return;
     present(damage);
+    if (!firstFrame_) firstFrame_ = std::chrono::steady_clock::now();
     if (stopsAfterFirstFrame) stop();
+}
+
+void Host::pumpInput() {
+    if (inputSource_) {
+        auto source = inputSource_;  // the source may replace itself
+        source();
+    }
 }
 
 void Host::runFor(double seconds) {

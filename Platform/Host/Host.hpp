@@ -3,7 +3,10 @@
 // scale, redrawn from the run loop whenever something changed, and the process's life. The SDL2
 // window and the headless host derive from it.
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,15 +23,22 @@ public:
 
     ScreenRenderer& renderer() { return *renderer_; }
 
-    // Runs the application on the real clock for a while (a script's wait), handling the window's
-    // events meanwhile.
-    virtual void runFor(double seconds);
+    // Runs the application for a while on the loop's clock (a script's pause).
+    void runFor(double seconds);
     // Runs until the application terminates or stop() is called.
-    virtual void run();
+    void run();
+
+    // Input is taken wherever the run loop spins, nested runs included (a Live Photo built while the
+    // loop turns keeps the window answering). A script or test may add a source of its own: it is
+    // polled with the host's input; nullptr removes it.
+    static constexpr double kInputInterval = 1.0 / 120;
+    void setInputSource(std::function<void()> source) { inputSource_ = std::move(source); }
     void stop();
     bool stopped() const { return stopped_; }
     // Stop as soon as a first frame has been drawn (launch-time measurements).
     bool stopsAfterFirstFrame = false;
+    // When the first frame was shown, on the steady clock (empty before).
+    std::optional<std::chrono::steady_clock::time_point> firstFrameTime() const { return firstFrame_; }
 
     // Brings the screen up to date and gives it as an image.
     UIImagePtr screenshot();
@@ -38,10 +48,15 @@ public:
 protected:
     // Shows the redrawn areas (a window copies them to its texture).
     virtual void present(const std::vector<PixelRect>& damage) {}
+    // Takes the pending input; called by the run loop at each turn, nested runs included.
+    virtual void pumpInput();
     void renderFrame();
 
     std::unique_ptr<ScreenRenderer> renderer_;
     RunLoop::HookId hook_ = 0;
+    RunLoop::HookId input_ = 0;
+    std::function<void()> inputSource_;
+    std::optional<std::chrono::steady_clock::time_point> firstFrame_;
     bool stopped_ = false;
 };
 

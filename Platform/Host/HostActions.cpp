@@ -55,13 +55,16 @@ void HostActions::touch(UITouchPhase phase, CGPoint point) {
 }
 
 void HostActions::tapAt(CGPoint point) {
+    midGesture_ = true;
     touch(UITouchPhase::Began, point);
     wait_(kTapDuration);
+    midGesture_ = false;
     touch(UITouchPhase::Ended, point);
     wait_(0);
 }
 
 void HostActions::drag(CGPoint from, CGPoint to, double seconds) {
+    midGesture_ = true;
     touch(UITouchPhase::Began, from);
     const int steps = std::max(1, int(std::ceil(seconds / kTouchStep)));
     for (int i = 1; i <= steps; ++i) {
@@ -69,13 +72,16 @@ void HostActions::drag(CGPoint from, CGPoint to, double seconds) {
         const double t = double(i) / steps;
         touch(UITouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
+    midGesture_ = false;
     touch(UITouchPhase::Ended, to);
     wait_(0);
 }
 
 void HostActions::longPress(CGPoint point, double seconds) {
+    midGesture_ = true;
     touch(UITouchPhase::Began, point);
     wait_(seconds);
+    midGesture_ = false;
     touch(UITouchPhase::Ended, point);
     wait_(0);
 }
@@ -84,12 +90,14 @@ void HostActions::pinch(CGPoint center, CGFloat scale) {
     UIWindow* window = inputWindow();
     if (!window) return;
     const CGPoint local = CGPointApplyAffineTransform(center, window->transformFromSuperview());
+    midGesture_ = true;
     window->handlePinch(local, 1, UITouchPhase::Began);
     constexpr int steps = 10;
     for (int i = 1; i <= steps; ++i) {
         wait_(kTouchStep);
         window->handlePinch(local, 1 + (scale - 1) * i / steps, UITouchPhase::Moved);
     }
+    midGesture_ = false;
     window->handlePinch(local, scale, UITouchPhase::Ended);
     wait_(0);
 }

@@ -16,6 +16,10 @@ public:
     // wait lets the application run for a time (on whatever clock the caller uses).
     explicit HostActions(std::function<void(double seconds)> wait);
 
+    // True between the first and the last touch of a tap, drag, long press or pinch: input that
+    // arrives meanwhile (while the application runs its loop inside a touch) must wait for its end.
+    bool midGesture() const { return midGesture_; }
+
     // Touches at screen points.
     void tapAt(CGPoint point);
     void drag(CGPoint from, CGPoint to, double seconds);
@@ -52,4 +56,5 @@ private:
     static UIWindow* inputWindow();
 
     std::function<void(double)> wait_;
+    bool midGesture_ = false;
 };

@@ -10,7 +10,6 @@
 #include "UIKit/UIScreen.hpp"
 
 namespace {
-constexpr double kPollInterval = 1.0 / 120;
 constexpr double kPinchEndDelay = 0.3;  // Ctrl+wheel pinches end after this quiet time
 constexpr CGFloat kWheelStep = 40;      // points scrolled per wheel notch
 }  // namespace
@@ -164,7 +163,7 @@ void SDLHost::handle(const SDL_Event& e) {
     }
 }
 
-void SDLHost::pump() {
+void SDLHost::pumpInput() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     if (pinching_ && RunLoop::main().now() - lastPinch_ > kPinchEndDelay) {
@@ -175,21 +174,5 @@ void SDLHost::pump() {
             window->handlePinch(pointOf(mx, my), pinchScale_, UITouchPhase::Ended);
         }
     }
-}
-
-void SDLHost::runFor(double seconds) {
-    auto& loop = RunLoop::main();
-    const double end = loop.now() + std::max(0.0, seconds);
-    do {
-        pump();
-        loop.runUntil(std::min(end, loop.now() + kPollInterval));
-    } while (loop.now() < end && !stopped_);
-}
-
-void SDLHost::run() {
-    auto& loop = RunLoop::main();
-    while (!stopped_) {
-        pump();
-        loop.runUntil(loop.now() + kPollInterval);
-    }
+    Host::pumpInput();
 }

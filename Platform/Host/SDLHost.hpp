@@ -20,15 +20,12 @@ public:
     static std::unique_ptr<SDLHost> create(const std::string& title, std::string* error);
     ~SDLHost() override;
 
-    void runFor(double seconds) override;
-    void run() override;
-
 protected:
     void present(const std::vector<PixelRect>& damage) override;
+    void pumpInput() override;
 
 private:
     SDLHost() = default;
-    void pump();
     void handle(const SDL_Event& event);
     void show();
     CGPoint pointOf(int x, int y) const;

@@ -80,7 +80,13 @@ std::vector<std::string> ScriptRunner::stepNames() {
     return names;
 }
 
-ScriptRunner::ScriptRunner(Host& host) : host_(host), actions_([&host](double s) { host.runFor(s); }) {}
+ScriptRunner::ScriptRunner(Host& host) : host_(host), actions_([this](double s) { pause(s); }) {}
+
+void ScriptRunner::pause(double seconds) {
+    ++pausing_;
+    host_.runFor(seconds);
+    --pausing_;
+}
 
 bool ScriptRunner::parse(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
     std::istringstream in(text);
@@ -164,21 +170,74 @@ int ScriptRunner::run(const std::string& text, std::string* error) {
         *error = "script " + problem;
         return 2;
     }
-    for (const auto& step : steps) {
-        if (host_.stopped()) break;
-        if (!runStep(step, &problem)) {
-            *error = "script line " + std::to_string(step.line) + ": " + step.verb + ": " + problem;
-            return 1;
-        }
+    auto& loop = RunLoop::main();
+    steps_ = std::move(steps);
+    next_ = 0;
+    resumeAt_ = loop.now();
+    failure_.clear();
+    awaited_.reset();
+    active_ = true;
+    // The steps are the host's input: they are taken wherever the loop spins, also while the
+    // application waits inside a step by running the loop itself.
+    host_.setInputSource([this] { poll(); });
+    while (active_ && !host_.stopped()) host_.runFor(std::clamp(resumeAt_ - loop.now(), 0.0, kIdleSlice));
+    host_.setInputSource(nullptr);
+    active_ = false;
+    awaited_.reset();
+    steps_.clear();
+    if (!failure_.empty()) {
+        *error = failure_;
+        return 1;
     }
     return 0;
 }
 
+void ScriptRunner::poll() {
+    // A step that is still delivering its own touches or pausing between them keeps the next one back.
+    auto& loop = RunLoop::main();
+    while (active_ && pausing_ == 0 && !actions_.midGesture() && !host_.stopped() && loop.now() >= resumeAt_) {
+        if (awaited_) {
+            // An awaited text holds the next step back without holding the loop.
+            if (!HostActions::isTextVisible(awaited_->text)) {
+                if (loop.now() < awaited_->deadline) {
+                    resumeAt_ = loop.now() + kExpectInterval;
+                    return;
+                }
+                failure_ = "script line " + std::to_string(awaited_->line) + ": expect-text: \"" +
+                           awaited_->text + "\" is not visible";
+                active_ = false;
+                return;
+            }
+            awaited_.reset();
+        }
+        if (next_ >= steps_.size()) {
+            active_ = false;
+            return;
+        }
+        const ScriptStep& step = steps_[next_++];
+        if (step.verb == "wait") {
+            resumeAt_ = loop.now() + step.numbers[0];
+            continue;
+        }
+        if (step.verb == "expect-text") {
+            // The text may come a little later than the script's own waits allow on a busy machine:
+            // looked for after the application's next turn, then every kExpectInterval, for
+            // kExpectGraceSeconds at most.
+            awaited_ = Awaited{step.words[0], loop.now() + kExpectGraceSeconds, step.line};
+            return;
+        }
+        std::string problem;
+        if (!runStep(step, &problem)) {
+            failure_ = "script line " + std::to_string(step.line) + ": " + step.verb + ": " + problem;
+            active_ = false;
+            return;
+        }
+    }
+}
+
 bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
     const auto& n = s.numbers;
-    if (s.verb == "wait")
-        host_.runFor(n[0]);
-    else if (s.verb == "tap") {
+    if (s.verb == "tap") {
         if (!actions_.tapText(s.words[0])) {
             *error = "no visible view shows \"" + s.words[0] + "\"";
             return false;
@@ -198,18 +257,8 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
         actions_.key(s.words[0]);
     else if (s.verb == "screenshot")
         return host_.writeScreenshot(s.words[0], error);
-    else if (s.verb == "expect-text") {
-        // The text may come a little later than the script's own waits allow on a busy machine: the
-        // application runs on until it shows, for kExpectGraceSeconds at most.
-        host_.runFor(0);
-        for (int i = 0; i < int(kExpectGraceSeconds / 0.1) && !HostActions::isTextVisible(s.words[0]); ++i)
-            host_.runFor(0.1);
-        if (!HostActions::isTextVisible(s.words[0])) {
-            *error = "\"" + s.words[0] + "\" is not visible";
-            return false;
-        }
-    } else if (s.verb == "expect-hand-off") {
-        host_.runFor(0);
+    else if (s.verb == "expect-hand-off") {
+        pause(0);
         const auto urls = HandOff::recordedURLs();
         if (std::none_of(urls.begin(), urls.end(),
                          [&](const std::string& url) { return url.starts_with(s.words[0]); })) {

@@ -5,8 +5,11 @@
 //   long-press X Y SECONDS | pinch X Y SCALE | background | foreground | terminate | open-url URL
 // (key NAME presses one of HostActions::keyNames() in the focused field: Return submits it.)
 // Coordinates are screen points; "#" starts a comment. The whole script is checked before it runs;
-// the run stops at the first step that fails.
+// the run stops at the first step that fails. The steps are the host's input: the next one is taken
+// wherever the run loop spins, so a step goes on while the application waits inside an earlier one
+// by running the loop (a Live Photo being built), as a person's taps would.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,10 @@ struct ScriptStep {
 
 class ScriptRunner {
 public:
-    // How long expect-text lets the application run on for its text before it fails.
+    // How long expect-text lets the application run on for its text before it fails, and how often
+    // it looks meanwhile.
     static constexpr double kExpectGraceSeconds = 5;
+    static constexpr double kExpectInterval = 0.1;
 
     explicit ScriptRunner(Host& host);
 
@@ -36,9 +41,28 @@ public:
     int runFile(const std::string& path, std::string* error);
     int run(const std::string& text, std::string* error);
 
+    // The longest the runner lets the loop run between two looks at its next step.
+    static constexpr double kIdleSlice = 0.05;
+
 private:
+    // Takes the steps that are due; the host's input source while a script runs.
+    void poll();
     bool runStep(const ScriptStep& step, std::string* error);
+    // Lets the application run within a step (between a gesture's touches, while a text is awaited).
+    void pause(double seconds);
 
     Host& host_;
     HostActions actions_;
+    std::vector<ScriptStep> steps_;
+    std::size_t next_ = 0;
+    double resumeAt_ = 0;  // a wait step holds the next step back until then
+    int pausing_ = 0;
+    bool active_ = false;
+    std::string failure_;
+    struct Awaited {
+        std::string text;
+        double deadline;
+        int line;
+    };
+    std::optional<Awaited> awaited_;  // an expect-text step looking for its text
 };

@@ -144,22 +144,27 @@ CGImageRef WebImageCache::scaledCopy(const CGImageRef& image, int width, int hei
 void WebImageCache::makeScaledCopyInBackground(const CGImageRef& image, int width, int height,
                                                std::function<void()> ready) {
     if (!image || width <= 0 || height <= 0) return;
+    const ScaledKey key{image.get(), width, height};
     {
         std::lock_guard lock(mutex_);
-        const ScaledKey key{image.get(), width, height};
         if (scaledIndex_.count(key) && scaledIndex_[key]->source.lock() == image) return;
-        if (!scaling_.emplace(key, true).second) return;
+        auto [waiting, first] = scaling_.try_emplace(key);
+        if (ready) waiting->second.push_back(std::move(ready));
+        if (!first) return;  // already being made: ready runs with the others
     }
-    DispatchQueue::global()->async([this, image, width, height, ready = std::move(ready)] {
+    DispatchQueue::global()->async([this, image, key, width, height] {
         CGImageRef copy = CGImageCreateScaledCopy(image, width, height);
-        if (copy) {
+        std::vector<std::function<void()>> waiting;
+        {
             std::lock_guard lock(mutex_);
-            keepScaledLocked(image, width, height, copy);
+            if (copy) keepScaledLocked(image, width, height, copy);
+            waiting.swap(scaling_[key]);
         }
         // Posted while still counted as in flight, so the cache cannot be gone meanwhile.
-        if (copy && ready) DispatchQueue::main()->async(ready);
+        if (copy)
+            for (auto& ready : waiting) DispatchQueue::main()->async(std::move(ready));
         std::lock_guard lock(mutex_);
-        scaling_.erase(ScaledKey{image.get(), width, height});
+        scaling_.erase(key);
         scalingDone_.notify_all();
     });
 }

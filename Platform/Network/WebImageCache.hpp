@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
 #include "Graphics/UIImage.hpp"
@@ -56,7 +57,7 @@ public:
     // The copy, made now when it is not kept; nullptr for an empty size.
     CGImageRef scaledCopy(const CGImageRef& image, int width, int height);
     // Makes the copy on the global queue when it is not kept or being made; ready runs on the main
-    // queue once it is kept (not when it was already).
+    // queue once it is kept (not when it was already), for every caller that asked while it was made.
     void makeScaledCopyInBackground(const CGImageRef& image, int width, int height,
                                     std::function<void()> ready);
     std::size_t scaledCopyCount() const;
@@ -106,7 +107,8 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     std::list<Scaled> scaled_;  // most recently used first
     std::unordered_map<ScaledKey, std::list<Scaled>::iterator, ScaledKeyHash> scaledIndex_;
-    std::unordered_map<ScaledKey, bool, ScaledKeyHash> scaling_;  // copies being made in the background
+    // Copies being made in the background, with the callers waiting for each.
+    std::unordered_map<ScaledKey, std::vector<std::function<void()>>, ScaledKeyHash> scaling_;
     std::condition_variable scalingDone_;
     std::size_t totalCost_ = 0;
     std::size_t maxCost_ = kDefaultMaxMemoryCost;

@@ -35,7 +35,11 @@ void CAGradientLayer::drawInContext(CGContext& context) {
     CGPoint start = at(startPoint_), end = at(endPoint_);
     if (start == end) end.y += 1e-3;  // a degenerate axis shows the last colour
     context.saveGState();
-    context.clipToRect(b);
+    // The gradient is the layer's own background: it follows the corner radius whether or not the
+    // layer clips its sublayers.
+    context.beginPath();
+    context.addRoundedRect(b, cornerRadius());
+    context.clip();
     context.drawLinearGradient(gradient, start, end,
                                kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
     context.restoreGState();

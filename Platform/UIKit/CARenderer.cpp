@@ -31,14 +31,12 @@ CGRect contentsRect(const CALayer& layer, const CALayerState& st) {
                          st.bounds);
 }
 
-// Pictures of at least this many pixels are scaled on the global queue; the picture itself is drawn
-// meanwhile.
-constexpr long kBackgroundScalePixels = 1L << 20;
-
 // The picture to draw for rect under ctm: a copy at the pixel size it covers when it would be shrunk
 // (or, rendered from an SVG, shown at another size), from the shared cache, so each frame draws about
-// 1:1 with a fast filter instead of shrinking with a slow one. Turned or skewed layers, and pictures
-// drawn at their size or larger, draw the picture itself.
+// 1:1 with a fast filter instead of shrinking with a slow one. Copies are made on the global queue,
+// never inside a frame: until a picture's copy is ready the picture itself is drawn, and the layer is
+// redrawn when it comes. Turned or skewed layers, and pictures drawn at their size or larger, draw the
+// picture itself.
 CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& rect,
                         const CGAffineTransform& ctm) {
     if (ctm.b != 0 || ctm.c != 0) return image;
@@ -49,8 +47,6 @@ CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& r
     const bool resized = pw != image->width() || ph != image->height();
     if (!(shrunk || (image->vectorSource() && resized))) return image;
     auto& cache = WebImageManager::shared().imageCache();
-    if (long(image->width()) * image->height() < kBackgroundScalePixels)
-        if (auto copy = cache.scaledCopy(image, int(pw), int(ph))) return copy;
     if (auto copy = cache.scaledCopyFromMemory(image, int(pw), int(ph))) return copy;
     cache.makeScaledCopyInBackground(image, int(pw), int(ph), [weak = layer.weak_from_this()] {
         if (auto layer = weak.lock()) layer->setNeedsDisplay();

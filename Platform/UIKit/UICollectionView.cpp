@@ -450,7 +450,12 @@ void UICollectionView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
     if (d) d->didHighlightItemAtIndexPath(*this, *ip);
 }
 
-void UICollectionView::touchesMoved(const UITouchSet& touches, UIEvent* event) {}
+void UICollectionView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
+    // A finger that leaves its cell lets it go: lifting it then selects nothing.
+    if (touches.empty() || !highlighted_) return;
+    auto cell = cellForItemAtIndexPath(*highlighted_);
+    if (!cell || !CGRectContainsPoint(cell->frame(), (*touches.begin())->locationInView(this))) unhighlight();
+}
 
 void UICollectionView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     if (!highlighted_) return;

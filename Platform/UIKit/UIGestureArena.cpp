@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "UIKit/UIControl.hpp"
 
@@ -22,6 +23,21 @@ template <class List, class T>
 bool contains(const List& list, const T* item) {
     return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
 }
+// Input is taken wherever the run loop spins, so an event can arrive while another is still being
+// dispatched (an action that waits by running the loop). The new event is dispatched and settled on
+// its own, as if the outer one were done; the outer one carries on when the action returns.
+class EventScope {
+public:
+    explicit EventScope(int& settling) : settling_(settling), outer_(std::exchange(settling, 0)) {}
+    ~EventScope() { settling_ = outer_; }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+private:
+    int& settling_;
+    int outer_;
+};
+
 }  // namespace
 
 UIGestureArena& UIGestureArena::shared() {
@@ -85,6 +101,7 @@ void UIGestureArena::deliver(Sequence& s, UITouchPhase phase) {
 
 void UIGestureArena::touchBegan(UIWindow& window, const UIViewPtr& hitView, CGPoint location,
                                 double timestamp) {
+    const EventScope scope(settling_);
     if (auto stale = active()) touchEnded(stale->touch->location_, timestamp, true);
     settle();
     ++settling_;  // deliveries wait until the whole event has been dispatched
@@ -146,6 +163,7 @@ void UIGestureArena::touchBegan(UIWindow& window, const UIViewPtr& hitView, CGPo
 }
 
 void UIGestureArena::touchMoved(CGPoint location, double timestamp) {
+    const EventScope scope(settling_);
     auto s = active();
     if (!s) return;
     UITouch& touch = *s->touch;
@@ -165,6 +183,7 @@ void UIGestureArena::touchMoved(CGPoint location, double timestamp) {
 }
 
 void UIGestureArena::touchEnded(CGPoint location, double timestamp, bool cancelled) {
+    const EventScope scope(settling_);
     auto s = active();
     if (!s) return;
     UITouch& touch = *s->touch;

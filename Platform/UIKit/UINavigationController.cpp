@@ -135,7 +135,8 @@ void UINavigationController::updateNavigationBar() {
     std::string back;
     if (stack_.size() >= 2 && !top->navigationItem().hidesBackButton) {
         back = stack_[stack_.size() - 2]->title();
-        if (back.empty()) back = "Back";
+        // The system's own title, in the application's language, when the screen below has none.
+        if (back.empty()) back = "返回";
     }
     bar_->setBackTitle(back);
 }

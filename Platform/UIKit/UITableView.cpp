@@ -469,7 +469,12 @@ void UITableView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
     cellForRowAtIndexPath(*ip)->setHighlighted(true);
 }
 
-void UITableView::touchesMoved(const UITouchSet& touches, UIEvent* event) {}
+void UITableView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
+    // A finger that leaves its cell lets it go: lifting it then selects nothing.
+    if (touches.empty() || !highlighted_) return;
+    auto cell = cellForRowAtIndexPath(*highlighted_);
+    if (!cell || !CGRectContainsPoint(cell->frame(), (*touches.begin())->locationInView(this))) unhighlight();
+}
 
 void UITableView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     if (!highlighted_) return;

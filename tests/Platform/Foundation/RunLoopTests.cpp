@@ -216,4 +216,55 @@ TEST_F(RunLoopTest, IterationHooksRunAfterEachInstant) {
     EXPECT_EQ(hooks, before);
 }
 
+TEST_F(RunLoopTest, InputSourcesArePolledInNestedRunsToo) {
+    int polls = 0;
+    bool inputArrived = false;
+    const auto id = loop.addInputSource(
+        [&] {
+            ++polls;
+            inputArrived = true;
+        },
+        0.01);
+    // A task that waits on the main thread by running the loop, in both ways the code base does.
+    int pollsInNestedRun = 0;
+    bool waited = false;
+    loop.post([&] {
+        const int before = polls;
+        for (int i = 0; i < 5; ++i) loop.runUntil(loop.now() + 0.1);
+        pollsInNestedRun = polls - before;
+        inputArrived = false;
+        waited = loop.waitFor([&] { return inputArrived; }, 5);
+    });
+    loop.runUntil(now());
+    EXPECT_GE(pollsInNestedRun, 5);
+    EXPECT_TRUE(waited) << "waitFor took the input it was waiting for";
+
+    loop.removeInputSource(id);
+    const int before = polls;
+    loop.runUntil(now() + 1);
+    EXPECT_EQ(polls, before);
+}
+
+TEST(RealClockRunLoopTest, AnIdleLoopStillPollsItsInputSources) {
+    auto& loop = RunLoop::main();
+    loop.useRealClock();
+    int polls = 0;
+    const auto id = loop.addInputSource([&] { ++polls; }, 0.01);
+    loop.runUntil(loop.now() + 0.1);  // no task and no timer: only the input sources wake the loop
+    loop.removeInputSource(id);
+    EXPECT_GE(polls, 4);
+    // run() wakes for them too, and an input source can stop it.
+    int runPolls = 0;
+    const auto stopper = loop.addInputSource(
+        [&] {
+            if (++runPolls == 3) loop.stop();
+        },
+        0.01);
+    loop.run();
+    loop.removeInputSource(stopper);
+    EXPECT_EQ(runPolls, 3);
+    loop.reset();
+    loop.useManualClock();
+}
+
 }  // namespace

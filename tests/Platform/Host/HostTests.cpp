@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "Support/ReadmeSupport.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIApplication.hpp"
+#include "UIKit/UIButton.hpp"
 #include "UIKit/UILabel.hpp"
 #include "UIKit/UILongPressGestureRecognizer.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
@@ -182,6 +184,43 @@ TEST_F(HostTest, ScriptRunsStepsAndFailsOnAMissingText) {
     EXPECT_EQ(runner.runFile((dir / "missing.txt").string(), &error), 2);
 }
 
+TEST_F(HostTest, ScriptStepsGoOnWhileTheApplicationWaitsByRunningItsLoop) {
+    // A button whose action waits three seconds by running the loop, as a Live Photo build does.
+    auto build = UIButton::buttonWithType(UIButtonType::Custom);
+    build->setFrame(CGRectMake(0, 200, 375, 50));
+    build->setTitle("生成", UIControlStateNormal);
+    double buildStart = 0, buildEnd = 0;
+    int tapsDuringBuild = -1;
+    build->addTarget(
+        [&](UIControl&) {
+            auto& loop = RunLoop::main();
+            buildStart = loop.now();
+            while (loop.now() < buildStart + 3) loop.runUntil(loop.now() + 0.1);
+            buildEnd = loop.now();
+            tapsDuringBuild = taps;
+            build->setTitle("完成", UIControlStateNormal);
+        },
+        UIControlEventTouchUpInside);
+    window->addSubview(build);
+    HeadlessHost host;
+    ScriptRunner runner(host);
+    std::string error;
+    // The text awaited from inside the wait appears once the wait is over.
+    ASSERT_EQ(runner.run("tap \"生成\"\nwait 1\ntap \"设置\"\nlong-press 20 125 0.8\nexpect-text \"完成\"\n", &error),
+              0)
+        << error;
+    EXPECT_EQ(tapsDuringBuild, 1) << "the tap after the wait reached the row while the build ran";
+    EXPECT_EQ(presses, 1);
+    EXPECT_GE(buildEnd - buildStart, 3.0);
+
+    // A step that fails inside the wait ends the script with its message once the wait is over.
+    build->setTitle("生成", UIControlStateNormal);
+    taps = 0;
+    EXPECT_EQ(runner.run("tap \"生成\"\ntap \"没有\"\ntap \"设置\"\n", &error), 1);
+    EXPECT_EQ(error, "script line 2: tap: no visible view shows \"没有\"");
+    EXPECT_EQ(taps, 0) << "no step runs after the one that failed";
+}
+
 // A search field filled, corrected and submitted by its return key, then left with Escape.
 class SubmittingFieldDelegate : public UITextFieldDelegate {
 public:
@@ -212,6 +251,19 @@ TEST_F(HostTest, ScriptKeysEditAndSubmitTheFocusedField) {
     // Without a focused field a key does nothing, and the script goes on.
     EXPECT_EQ(runner.run("key Return\nexpect-text \"设置\"\n", &error), 0) << error;
     EXPECT_EQ(delegate->submitted.size(), 1u);
+}
+
+TEST_F(HostTest, TheHostNotesWhenItShowsItsFirstFrame) {
+    const auto before = std::chrono::steady_clock::now();
+    HeadlessHost host;
+    EXPECT_FALSE(host.firstFrameTime()) << "nothing shown yet";
+    host.runFor(0);
+    ASSERT_TRUE(host.firstFrameTime());
+    EXPECT_GE(*host.firstFrameTime(), before);
+    const auto first = *host.firstFrameTime();
+    row->setBackgroundColor(UIColor::redColor());
+    host.runFor(0.1);
+    EXPECT_EQ(*host.firstFrameTime(), first) << "later frames leave it";
 }
 
 TEST_F(HostTest, ScriptLifecycleStepsDriveTheApplication) {

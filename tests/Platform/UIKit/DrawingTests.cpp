@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -216,6 +218,47 @@ TEST_F(DrawingTest, GradientLayerInsertedAtIndexZeroDrawsUnderTheContent) {
     EXPECT_GT(pixel(snapshot(view), 5, 40).b, 245) << "past the last location the end colour pads";
 }
 
+TEST_F(DrawingTest, ALayersOwnBackgroundFollowsItsCornerRadiusWithoutClipping) {
+    // 40 x 40 cards with corner radius 10 that do not clip their sublayers.
+    auto gradientOf = [](CGRect frame, CGFloat radius) {
+        auto gradient = CAGradientLayer::layer();
+        gradient->setFrame(frame);
+        gradient->setColors({UIColor::redColor(), UIColor::blueColor()});
+        gradient->setCornerRadius(radius);
+        return gradient;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(UIView&)> dress;
+    } cases[] = {
+        {"background colour", [](UIView& v) { v.setBackgroundColor(UIColor::redColor()); }},
+        {"gradient layer with the radius",
+         [&](UIView& v) { v.layer()->insertSublayerAtIndex(gradientOf(v.bounds(), 10), 0); }},
+        {"background under a gradient, both rounded",
+         [&](UIView& v) {
+             v.setBackgroundColor(UIColor::whiteColor());
+             v.layer()->insertSublayerAtIndex(gradientOf(v.bounds(), 10), 0);
+         }},
+        {"border",
+         [](UIView& v) {
+             v.layer()->setBorderWidth(3);
+             v.layer()->setBorderColor(UIColor::blackColor());
+         }},
+    };
+    for (const auto& c : cases) {
+        auto card = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
+        card->layer()->setCornerRadius(10);
+        c.dress(*card);
+        ASSERT_FALSE(card->clipsToBounds());
+        const auto image = snapshot(card);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 0}, std::pair{0, 39}, std::pair{39, 39},
+                                   std::pair{1, 1}})
+            EXPECT_EQ(pixel(image, x, y).a, 0) << c.what << ": corner pixel " << x << "," << y;
+        EXPECT_EQ(pixel(image, 1, 20).a, 255) << c.what << ": the straight edge";
+        EXPECT_EQ(pixel(image, 20, 1).a, 255) << c.what << ": the straight edge";
+    }
+}
+
 TEST_F(DrawingTest, SnapshotsAHiddenViewAndLabels) {
     auto view = std::make_shared<UIView>(CGRectMake(0, 0, 80, 30));
     view->setBackgroundColor(UIColor::whiteColor());
@@ -368,16 +411,33 @@ TEST_F(DrawingTest, PicturesDrawnSmallerComeFromACopyAtTheirPixelSizeAndLookTheS
     const CGFloat scale = UIScreen::mainScreen().scale();
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setBackgroundColor(UIColor::whiteColor());
-    // One copy made at once; a picture of a million pixels or more is scaled in the background.
+    // No copy is made inside a frame: every view draws its picture itself at first and is drawn again
+    // once its copy, made on the global queue, is kept; two views waiting for one copy both are.
     auto small = std::make_shared<UIImageView>(CGRectMake(10, 10, 120, 80));
     small->setImage(patternPicture(600, 400));
+    auto twin = std::make_shared<UIImageView>(CGRectMake(150, 10, 120, 80));
+    twin->setImage(small->image());
     auto big = std::make_shared<UIImageView>(CGRectMake(10, 200, 140, 80));
     big->setImage(patternPicture(1400, 800));
     window->addSubview(small);
+    window->addSubview(twin);
     window->addSubview(big);
     window->makeKeyAndVisible();
     ScreenRenderer renderer(UIScreen::mainScreen().bounds().size, scale);
     renderer.update();
+
+    std::vector<PixelRect> redrawn;
+    auto redrawnAt = [&](const UIView& view) {
+        const CGRect f = view.frame();
+        const int x = int(CGRectGetMidX(f) * scale), y = int(CGRectGetMidY(f) * scale);
+        return std::any_of(redrawn.begin(), redrawn.end(), [&](const PixelRect& r) {
+            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        });
+    };
+    ASSERT_TRUE(RunLoop::main().waitFor([&] {
+        for (const auto& r : renderer.update()) redrawn.push_back(r);
+        return redrawnAt(*small) && redrawnAt(*twin) && redrawnAt(*big);
+    })) << "small " << redrawnAt(*small) << ", twin " << redrawnAt(*twin) << ", big " << redrawnAt(*big);
 
     auto& cache = WebImageManager::shared().imageCache();
     const int w = int(std::lround(120 * scale)), h = int(std::lround(80 * scale));
@@ -385,12 +445,8 @@ TEST_F(DrawingTest, PicturesDrawnSmallerComeFromACopyAtTheirPixelSizeAndLookTheS
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->width(), w);
     EXPECT_EQ(copy->height(), h);
-
     const int bw = int(std::lround(140 * scale)), bh = int(std::lround(80 * scale));
-    ASSERT_TRUE(RunLoop::main().waitFor([&] { return renderer.needsUpdate(); }))
-        << "redrawn once the copy is made";
     EXPECT_TRUE(cache.scaledCopyFromMemory(big->image()->CGImage(), bw, bh));
-    renderer.update();
 
     // Against each picture shrunk while drawing, as it was drawn before copies.
     for (const auto& [view, x, y, pw, ph] :

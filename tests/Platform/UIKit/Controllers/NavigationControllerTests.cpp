@@ -134,6 +134,17 @@ TEST_F(NavigationTest, BarShowsTheTopTitleAndCanHide) {
     EXPECT_TRUE(nav->navigationBar()->backButton()->isHidden());
 }
 
+TEST_F(NavigationTest, BackButtonNamesTheScreenBelowOrSaysReturn) {
+    auto b = make("B");
+    nav->pushViewController(b, false);
+    EXPECT_EQ(nav->navigationBar()->backButton()->titleForState(UIControlStateNormal), "‹ 返回")
+        << "the screen below has no title";
+    b->setTitle("详情");
+    nav->pushViewController(make("C"), false);
+    EXPECT_EQ(nav->navigationBar()->backButton()->titleForState(UIControlStateNormal), "‹ 详情")
+        << "the screen below has a title";
+}
+
 // A delegate of the swipe back that may veto it.
 struct VetoDelegate : UIGestureRecognizerDelegate {
     bool allow = true;

@@ -233,6 +233,29 @@ TEST_F(CollectionViewTest, TapSelectsTheItemAndTellsTheDelegate) {
     EXPECT_EQ(grid->source->selected.size(), 2u);
 }
 
+TEST_F(CollectionViewTest, AFingerThatLeavesItsCellSelectsNothingInAListTooShortToScroll) {
+    // One row of three items: nothing scrolls, so the list itself sees the whole touch.
+    struct Case {
+        const char* what;
+        CGPoint to;
+        std::vector<NSIndexPath> selected;
+    };
+    for (const Case& c : {Case{"lifted on another item", {320, 90}, {}},
+                          Case{"lifted below the items", {60, 500}, {}},
+                          Case{"moved within its item", {90, 120}, {item(0)}}}) {
+        auto grid = makeGrid(3);
+        window->addSubview(grid->view);
+        grid->view->layoutIfNeeded();
+        drag({60, 90}, c.to, 0.3, false);
+        EXPECT_EQ(grid->view->cellForItemAtIndexPath(item(0))->isHighlighted(), !c.selected.empty()) << c.what;
+        up(c.to.x, c.to.y);
+        EXPECT_EQ(grid->source->selected, c.selected) << c.what;
+        for (const auto& cell : grid->view->visibleCells()) EXPECT_FALSE(cell->isHighlighted()) << c.what;
+        EXPECT_EQ(grid->view->contentOffset(), CGPointZero) << c.what;
+        grid->view->removeFromSuperview();
+    }
+}
+
 TEST_F(CollectionViewTest, SelectionByCodeSurvivesReuseAndTellsNoDelegate) {
     auto grid = makeGrid(90);
     grid->view->layoutIfNeeded();

@@ -173,6 +173,20 @@ TEST_F(TableViewTest, TapSelectsTheRowAndDeselectByCodeClearsIt) {
     EXPECT_EQ(rows->selected.size(), 2u);
 }
 
+TEST_F(TableViewTest, AFingerThatLeavesItsRowSelectsNothing) {
+    rows->rows = {5};  // 220 points of rows in a 600-point table: nothing scrolls
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    for (const CGPoint to : {CGPoint{100, 150}, CGPoint{100, 400}}) {
+        drag({100, 20}, to, 0.3, false);
+        EXPECT_FALSE(table->cellForRowAtIndexPath(row(0))->isHighlighted());
+        up(to.x, to.y);
+        EXPECT_TRUE(rows->selected.empty()) << "lifted at " << to.y;
+    }
+    drag({100, 20}, {300, 30}, 0.3);  // within the row: still a tap on it
+    EXPECT_EQ(rows->selected, std::vector{row(0)});
+}
+
 TEST_F(TableViewTest, DequeueWithoutRegistration) {
     EXPECT_FALSE(table->dequeueReusableCellWithIdentifier("plain"));
     EXPECT_THROW(table->dequeueReusableCellWithIdentifier("plain", row(0)), std::logic_error);
