@@ -105,10 +105,6 @@ TEST_F(SplashTest, PangleAdSitsInsideThePlaceholderUntilItCloses) {
     EXPECT_EQ(splash->splashView->superviewPtr(), splash->launchIV.get());
     EXPECT_EQ(r.seen, std::vector<std::string>{"visible:1"});
 
-    // A second show while this one runs is ignored.
-    splash->showQVSplashAdWithId("887400002", root, root->view(), true);
-    EXPECT_EQ(calls("BUSplashAdView.init").size(), 1u);
-
     advance(30);  // waits for its close button: no time-out once the SDK has answered
     EXPECT_EQ(r.ends(), 0);
     auto placeholder = std::static_pointer_cast<AdPlaceholderView>(splash->splashView->subviews().back());

@@ -877,12 +877,17 @@ TEST_F(AppDelegateTest, TheTrackingFlowByAnswerAndUserAgent) {
         reports = 0;
         WMNetworkAccessibity::resetSharedInstance();
         Reachability::setStatusOverride(ReachableViaWiFi);
+        CTCellularData::setRestrictedStateOverride(kCTCellularDataNotRestricted);
         if (app->idfaWindow) app->idfaWindow->setHidden(true);
         app = AppDelegate::create();
         UIApplication::sharedApplication().setDelegate(app);
-        std::vector<bool> gate;
-        app->getAppServiceGetNetworkAuthorizedStatusWithBlock([&](bool authorized) { gate.push_back(authorized); });
+        // What the gate is told (also from the prompt's queue, read after its answers are delivered).
+        auto told = std::make_shared<std::vector<bool>>();
+        const auto& gate = *told;
+        app->getAppServiceGetNetworkAuthorizedStatusWithBlock([told](bool authorized) { told->push_back(authorized); });
 
+        // The monitor's first check comes with the cellular-data notifier, from the platform's queue.
+        waitUntil([&] { return app->idfaWindow != nullptr; });
         advance(0.1);
         const bool prompted = std::string(c.answer) != "restricted";
         ASSERT_NE(app->idfaWindow, nullptr);
@@ -920,10 +925,10 @@ TEST_F(AppDelegateTest, TheTrackingFlowByAnswerAndUserAgent) {
         EXPECT_EQ(gate, c.gateLater);
         EXPECT_EQ(ATTrackingManager::promptCount(), prompted ? 1 : 0);
         EXPECT_TRUE(app->idfaWindow->isHidden());
-        CTCellularData::setRestrictedStateOverride(std::nullopt);
         NetworkInterfaces::setWiFiAddressOverride(std::nullopt);
         UIStatusBar::setNetworkTypeOverride(std::nullopt);
     }
+    CTCellularData::setRestrictedStateOverride(std::nullopt);
     WKWebView::setUserAgentUnavailable(false);
     UIDevice::currentDevice().reset();
     WMNetworkAccessibity::resetSharedInstance();
