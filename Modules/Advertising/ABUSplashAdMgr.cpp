@@ -9,7 +9,8 @@ std::shared_ptr<ABUSplashAdMgr> ABUSplashAdMgr::sharedInstance() {
 
 void ABUSplashAdMgr::showABUSplashWithSplashId(const std::string& splashId, const UIViewControllerPtr& root,
                                                const std::shared_ptr<UIWindow>& window) {
-    if (active_) return;
+    if (active_ && splashAd) splashAd->destoryAd();
+    splashAd = nullptr;
     active_ = true;
     visibleReported_ = false;
     std::weak_ptr<ABUSplashAdMgr> weak = weak_from_this();

@@ -23,7 +23,7 @@ public:
     std::function<void(bool)> ABUSplashAdMgrBlockDidLoad;
     std::function<void(bool)> ABUSplashAdMgrBlockWillVisible;
 
-    // Ignored while a show is running.
+    // A show asked for while one runs replaces it: the earlier ad goes and reports nothing more.
     void showABUSplashWithSplashId(const std::string& splashId, const UIViewControllerPtr& rootVC,
                                    const std::shared_ptr<UIWindow>& showInWindow);
     void setUserData();

@@ -9,17 +9,8 @@
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UIWindow.hpp"
 
-namespace {
-std::optional<bool> gTestBuild;
-}
-
 bool AdvertisingSupport::isTestBuild() {
-    if (!gTestBuild) gTestBuild = ToolMgr::getAppBundleId() == BuildSettings::string("testBundleId");
-    return *gTestBuild;
-}
-
-void AdvertisingSupport::resetTestBuildDecision() {
-    gTestBuild.reset();
+    return ToolMgr::getAppBundleId() == BuildSettings::string("testBundleId");
 }
 
 UIImageViewPtr AdvertisingSupport::makeLaunchPlaceholder() {

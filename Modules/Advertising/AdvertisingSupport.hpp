@@ -11,10 +11,9 @@
 
 class AdvertisingSupport {
 public:
-    // Whether this is the maker's test build: the bundle identifier equals testBundleId. Decided at the
-    // first call and kept, so that rewriting the identifier later does not change the answer.
+    // Whether this is the maker's test build: the bundle identifier reads testBundleId now. Once
+    // QVBuadMgr::changeBundleId has rewritten the identifier, the answer is NO for the rest of the run.
     static bool isTestBuild();
-    static void resetTestBuildDecision();  // tests
 
     // The splash placeholder: the screen's launch image (or "LaunchImageBg" on tall screens), taking
     // every touch.

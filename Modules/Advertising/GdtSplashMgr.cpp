@@ -16,7 +16,7 @@ void GdtSplashMgr::gdtConfigApp(const std::string& appId) {
 
 void GdtSplashMgr::showGDTSplashAdWithId(const std::string& placementId, const UIViewPtr& superView,
                                          const UIViewControllerPtr& rootVC) {
-    if (active_) return;
+    splashAd = nullptr;
     active_ = true;
     std::weak_ptr<GdtSplashMgr> weak = weak_from_this();
     timeout_.arm(kTimeout, [weak] {
@@ -42,6 +42,7 @@ void GdtSplashMgr::showGDTSplashAdWithId(const std::string& placementId, const U
                              : UIScreen::mainScreen().bounds().size.height == 480 ? "SplashSmall"
                                                                                   : "SplashNormal";
     splashAd->backgroundImage = UIImage::imageNamed(background);
+    if (splashAd->backgroundImage) splashAd->backgroundImage->accessibilityIdentifier = "splash_ad";
     splashAd->loadAd();
 }
 

@@ -20,7 +20,7 @@ public:
     std::weak_ptr<UIView> splashSuperView;
     std::weak_ptr<UIViewController> splashRootVC;
 
-    // Ignored while a show is running.
+    // A show asked for while one runs replaces it: the earlier ad goes and reports nothing more.
     void showGDTSplashAdWithId(const std::string& placementId, const UIViewPtr& splashSuperView,
                                const UIViewControllerPtr& splashRootVC);
     bool isShowing() const { return active_; }

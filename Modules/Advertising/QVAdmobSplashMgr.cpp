@@ -9,7 +9,7 @@ std::shared_ptr<QVAdmobSplashMgr> QVAdmobSplashMgr::shareInstance() {
 
 void QVAdmobSplashMgr::showAdmobSplashWithSplashId(const std::string& splashId,
                                                    const UIViewControllerPtr& root) {
-    if (active_) return;
+    appOpenAd = nullptr;
     active_ = true;
     const unsigned long show = ++show_;
     std::weak_ptr<QVAdmobSplashMgr> weak = weak_from_this();

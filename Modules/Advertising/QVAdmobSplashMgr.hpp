@@ -19,7 +19,8 @@ public:
     // YES when the ad was dismissed, NO when it failed to load or to present, or timed out.
     std::function<void(bool)> admoSplashMgrCloseOrFailBlock;
 
-    // Ignored while a show is running. The ad is presented from the top of rootVC's presented chain.
+    // A show asked for while one runs replaces it: the earlier ad goes and reports nothing more.
+    // The ad is presented from the top of rootVC's presented chain.
     void showAdmobSplashWithSplashId(const std::string& splashId, const UIViewControllerPtr& rootVC);
     bool isShowing() const { return active_; }
 

@@ -45,8 +45,8 @@ void QVBuadBanner::nativeExpressBannerAdViewRenderSuccess(View& view) {
     if (bannerView.get() != &view) return;
     const float height = float(view.frame().size.height);
     gLastHeight = height;
-    // The rotating banner renders every 30 s: the defaults write their file on their own schedule.
     NSUserDefaults::standardUserDefaults().setFloat(height, kHeightKey);
+    NSUserDefaults::standardUserDefaults().synchronize();
     auto keep = shared_from_this();
     NSNotificationCenter::defaultCenter().postNotificationName(kNotificationRenderSuccess, this);
     if (auto d = delegate.lock()) d->QVBuadBannerDelegateRenderSuccessOrFail(true, height);

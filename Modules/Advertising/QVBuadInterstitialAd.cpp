@@ -1,37 +1,14 @@
 #include "Advertising/QVBuadInterstitialAd.hpp"
 
-#include "UIKit/UIApplication.hpp"
-#include "UIKit/UIScreen.hpp"
+#include "Common/AppDelegate.hpp"
 
 namespace {
-std::shared_ptr<UIWindow>& interstitialWindow() {
-    static std::shared_ptr<UIWindow> window;
-    return window;
+// The application delegate's interstitial window as it is: neither made nor unhidden.
+std::shared_ptr<UIWindow> buadInterstitialWindow() {
+    auto app = AppDelegate::shared();
+    return app ? app->buadInterstitialWindow : nullptr;
 }
 }  // namespace
-
-std::shared_ptr<UIWindow> QVBuadInterstitialAd::getInterstitialWindow() {
-    auto& window = interstitialWindow();
-    if (!window) {
-        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-        window->setWindowLevel(kWindowLevel);
-        window->setRootViewController(std::make_shared<UIViewController>());
-    }
-    window->setHidden(false);
-    return window;
-}
-
-std::shared_ptr<UIWindow> QVBuadInterstitialAd::buadInterstitialWindow() {
-    return interstitialWindow();
-}
-
-QVBuadInterstitialAd::QVBuadInterstitialAd() {
-    // Whatever happened in the background, the application comes back to its own screen.
-    foreground_ = NSNotificationCenter::defaultCenter().addObserverForName(
-        UIApplicationWillEnterForegroundNotification, nullptr, nullptr, [](const NSNotification&) {
-            if (auto window = buadInterstitialWindow()) window->setHidden(true);
-        });
-}
 
 void QVBuadInterstitialAd::showBuadInterstitalAdWithId(const std::string& slotId,
                                                        const UIViewControllerPtr& root) {
@@ -44,7 +21,8 @@ void QVBuadInterstitialAd::showBuadInterstitalAdWithId(const std::string& slotId
 
 void QVBuadInterstitialAd::nativeExpresInterstitialAdRenderSuccess(Ad& ad) {
     if (interstitialAd.get() != &ad || !ad.isAdValid()) return;
-    auto window = getInterstitialWindow();
+    auto window = AppDelegate::getInterstitialWindow();
+    if (!window) return;
     ad.showAdFromRootViewController(window->rootViewController());
 }
 

@@ -15,9 +15,7 @@ void QVBuadMgr::qvBuadInit() {
 }
 
 void QVBuadMgr::changeBundleId() {
-    // The test-build decision is taken before the identifier changes, so it keeps holding afterwards.
     if (!AdvertisingSupport::isTestBuild()) return;
-    if (ToolMgr::getAppBundleId() != BuildSettings::string("testBundleId")) return;
     NSBundle::mainBundle().infoDictionary()["CFBundleIdentifier"] = BuildSettings::string("releaseBundleId");
 }
 

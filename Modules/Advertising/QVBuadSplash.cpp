@@ -11,7 +11,8 @@ std::shared_ptr<QVBuadSplash> QVBuadSplash::sharedInstance() {
 
 void QVBuadSplash::showQVSplashAdWithId(const std::string& slotId, const UIViewControllerPtr& splashRootVC,
                                         const UIViewPtr& splashSuperView, bool isNeedPlaceImg) {
-    if (active_) return;
+    if (splashView) splashView->removeFromSuperview();
+    splashView = nullptr;
     active_ = true;
     visibleReported_ = false;
     std::weak_ptr<QVBuadSplash> weak = weak_from_this();

@@ -20,7 +20,7 @@ public:
     std::function<void(bool)> buadSplashAdDidIsCloseOrFail;
     std::function<void(bool)> buadSplashWillVisible;
 
-    // Ignored while a show is running.
+    // A show asked for while one runs replaces it: the earlier ad goes and reports nothing more.
     void showQVSplashAdWithId(const std::string& slotId, const UIViewControllerPtr& splashRootVC,
                               const UIViewPtr& splashSuperView, bool isNeedPlaceImg);
     bool isShowing() const { return active_; }

@@ -34,6 +34,9 @@
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
 #include "SDKs/ATTrackingManager.hpp"
 #include "SDKs/Ads/ABUAdSDKManager.hpp"
+#include "SDKs/Ads/BUAdSDKManager.hpp"
+#include "SDKs/Ads/GADMobileAds.hpp"
+#include "SDKs/Ads/GDTSDKConfig.hpp"
 #include "SDKs/QQApiInterface.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
@@ -140,8 +143,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
         event("OldUserEvent", "活跃用户");
     else
         event("NewUserEvent", "新增用户");
-    // Set here rather than at termination, which a killed process never reports.
-    if (!defaults().boolForKey(kUserAlreadyComingKey)) defaults().setBool(true, kUserAlreadyComingKey);
     deleteMVIDFile();
     return true;
 }
@@ -151,6 +152,7 @@ void AppDelegate::getAppServiceGetNetworkAuthorizedStatusWithBlock(std::function
     WMNetworkAccessibity::setStateDidUpdateNotifier([weak, block](WMNetworkAccessibleState state) {
         auto self = weak.lock();
         if (!self) return;
+        if (state == WMNetworkAccessible || state == WMNetworkRestricted) self->networkDecided();
         if (state == WMNetworkAccessible) {
             if (self->judgeNeedIDFATracking()) {
                 self->packageIDFAATTrackingWithCompleteBlock([block](bool) { block(true); });
@@ -168,7 +170,7 @@ void AppDelegate::getAppServiceGetNetworkAuthorizedStatusWithBlock(std::function
 }
 
 void AppDelegate::armUndecidedNetworkFallback() {
-    if (hasRun_.load() || undecidedTimer_.load()) return;
+    if (hasRun_.load() || networkDecided_ || undecidedTimer_.load()) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     undecidedTimer_ = RunLoop::main().scheduleAfter(kUndecidedNetworkWait, [weak] {
         auto self = weak.lock();
@@ -179,6 +181,17 @@ void AppDelegate::armUndecidedNetworkFallback() {
     });
 }
 
+// From the monitor's first accessible or restricted report on, the start-up waits for the gate alone
+// (behind the tracking prompt, however long the user takes to answer it).
+void AppDelegate::networkDecided() {
+    networkDecided_ = true;
+    cancelUndecidedNetworkFallback();
+}
+
+void AppDelegate::cancelUndecidedNetworkFallback() {
+    if (const auto timer = undecidedTimer_.exchange(0)) RunLoop::main().cancel(timer);
+}
+
 void AppDelegate::startUpGate(bool authorized) {
     defaults().setBool(authorized, kNetworkAuthorizedKey);
     defaults().synchronize();
@@ -187,7 +200,7 @@ void AppDelegate::startUpGate(bool authorized) {
 }
 
 void AppDelegate::haveNetworkAuthorizedRequest() {
-    if (const auto timer = undecidedTimer_.exchange(0)) RunLoop::main().cancel(timer);
+    cancelUndecidedNetworkFallback();
     setAppLaunchInitSomethingData();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     psusbslsiscsSsesrsvsiscsesCsosnsfsisgsNsetworkRequestWithBlock([weak](bool) {
@@ -222,9 +235,12 @@ void AppDelegate::psusbslsiscsSsesrsvsiscsesCsosnsfsisgsNsetworkRequestWithBlock
 void AppDelegate::applyConfigurationAnswer(const json& answer) {
     const json* found = qvSafetyObjectForKey(answer, "data");
     const json data = found && found->is_object() ? *found : json::object();
-    // The token goes to the keychain item only (the tool manager keeps the first non-empty text).
-    if (auto it = data.find("token"); it != data.end())
+    // A text token is stored on every answer; the keychain item keeps the first non-empty one. A token
+    // of any other kind is no token.
+    if (auto it = data.find("token"); it != data.end() && it->is_string()) {
+        defaults().setString(it->get<std::string>(), kTokenKey);
         ToolMgr::setKleyClhainPlublicSlerviceTlolklenWithSlaveOlbject(&*it);
+    }
     PublicUserInfo::getInfo().applyConfigurationData(data);
 }
 
@@ -267,7 +283,15 @@ void AppDelegate::initGdtSDK() {
 }
 
 void AppDelegate::initABUAd() {
-    // The stand-in mediation SDK has no adapter configuration or theme setting to make.
+    // Each block runs when the mediation SDK sets its adapter up.
+    ABUAdmobPersonaliseConfigAdapter::configAdapterWithBlock([] {
+        GADMobileAds::sharedInstance().requestConfiguration().testDeviceIdentifiers = {
+            GADSimulatorID, BuildSettings::string("adTestDeviceId")};
+    });
+    ABUGdtPersonaliseConfigAdapter::configAdapterWithBlock([] { GDTSDKConfig::enableGPS(false); });
+    ABUKsPersonaliseConfigAdapter::configAdapterWithBlock([] {});
+    ABUPanglePersonaliseConfigAdapter::configAdapterWithBlock([] { BUAdSDKManager::setOfflineType(0); });
+    ABUAdSDKManager::setThemeStatus(1);
     if (ToolMgr::getAppBundleId() == BuildSettings::string("testBundleId")) QVBuadMgr::changeBundleId();
     ABUAdSDKManager::setupSDKWithAppId(PublicUserInfo::getInfo().buadAppId);
 }
@@ -621,9 +645,10 @@ bool AppDelegate::handleOpenURL(const std::string& url) {
     if (WXApi::handleOpenURL(url, std::make_shared<ShareWechatHandleURLDelegate>())) return true;
     if (TencentOAuth::CanHandleOpenURL(url)) return TencentOAuth::HandleOpenURL(url);
     if (TencentOAuth::CanHandleUniversalLink(url)) return TencentOAuth::HandleUniversalLink(url);
-    if (QQApiInterface::handleOpenURL(url, std::make_shared<ShareQQHandleURLDelegate>())) return true;
-    // A URL that no SDK handles answers NO.
-    return QQApiInterface::handleOpenUniversallink(url, std::make_shared<ShareQQHandleURLDelegate>());
+    if (!QQApiInterface::handleOpenURL(url, std::make_shared<ShareQQHandleURLDelegate>()))
+        QQApiInterface::handleOpenUniversallink(url, std::make_shared<ShareQQHandleURLDelegate>());
+    // Handled or not, the URL was the application's to take.
+    return true;
 }
 
 bool AppDelegate::applicationContinueUserActivityRestorationHandler(
@@ -635,7 +660,7 @@ bool AppDelegate::applicationContinueUserActivityRestorationHandler(
         QQApiInterface::handleOpenUniversallink(link, std::make_shared<ShareQQHandleURLDelegate>());
         return TencentOAuth::HandleUniversalLink(link);
     }
-    return false;
+    return true;
 }
 
 void AppDelegate::applicationWillEnterForeground(UIApplication&) {

@@ -62,8 +62,8 @@ public:
     void initABUAd();
     void createUI();
 
-    // Seconds after the monitor's first check without an accessible or restricted report after which
-    // the start-up runs as if the network were accessible.
+    // Seconds after the monitor's first check after which the start-up runs as if the network were
+    // accessible, unless the monitor has reported accessible or restricted by then.
     static constexpr double kUndecidedNetworkWait = 5.0;
 
     // --- Tracking ------------------------------------------------------------------------------------
@@ -133,7 +133,10 @@ public:
 
 private:
     void armUndecidedNetworkFallback();
+    void networkDecided();
+    void cancelUndecidedNetworkFallback();
     std::atomic<bool> hasRun_{false};
+    bool networkDecided_ = false;  // main thread
     std::atomic<RunLoop::TimerId> undecidedTimer_{0};
     std::shared_ptr<void> userAgentWebView_;
 };

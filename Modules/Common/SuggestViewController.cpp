@@ -80,13 +80,11 @@ void SuggestViewController::tapCommitBtnAction() {
         showAlert(" ", "您输入为空", false);
         return;
     }
-    // One request at a time: a second tap would send the same text again.
-    commitBtn->setEnabled(false);
+    // The button stays enabled while the request runs: each tap sends the text once more.
     auto weak = weakOf(this);
     PublicServiceNetMgr::publicServiceSuggestionWithContent(text, [weak](bool success) {
         auto self = weak.lock();
         if (!self) return;
-        self->commitBtn->setEnabled(true);
         if (success)
             self->showAlert("反馈成功", "感谢您的反馈", true);
         else

@@ -1,5 +1,6 @@
 #include "Foundation/NSUserDefaults.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -17,6 +18,8 @@
 using nlohmann::json;
 
 namespace {
+
+std::atomic<bool> gSavesHeld{false};
 
 DispatchQueuePtr saveQueue() {
     // Never destroyed: worker threads may still use it while the process exits.
@@ -330,9 +333,13 @@ nlohmann::json NSUserDefaults::dictionaryRepresentation() const {
 
 // ---- saving ----
 
+void NSUserDefaults::holdBackgroundSaves(bool held) {
+    gSavesHeld = held;
+}
+
 void NSUserDefaults::changed() {
     dirty_ = true;
-    if (saveScheduled_) return;
+    if (saveScheduled_ || gSavesHeld) return;
     std::weak_ptr<NSUserDefaults> weak = weak_from_this();
     // An object not owned by a shared_ptr is saved by synchronize() and its destructor only.
     if (weak.expired()) return;

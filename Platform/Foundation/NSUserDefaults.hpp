@@ -63,6 +63,9 @@ public:
     void registerDefaults(const nlohmann::json& defaults);
     // Writes unsaved changes now; false when the file could not be written (or was unreadable).
     bool synchronize();
+    // Tests: while held, no change is written in the background; synchronize() and the destructor
+    // still write. Lets a test see which writers synchronise.
+    static void holdBackgroundSaves(bool held);
     // Registered defaults overlaid with the stored values.
     nlohmann::json dictionaryRepresentation() const;
 

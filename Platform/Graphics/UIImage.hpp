@@ -45,6 +45,8 @@ public:
 
     // The resource name it was loaded under, if any (useful in tests and accessibility).
     const std::string& name() const { return name_; }
+    // The identifier that accessibility and user-interface tests find the image by.
+    std::string accessibilityIdentifier;
 
     UIImage(CGImageRef image, CGFloat scale, UIImageRenderingMode mode);
 

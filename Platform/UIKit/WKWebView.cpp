@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr CGFloat kTextMargin = 8;
+// Tests: "navigator.userAgent" gives no value while set.
+std::atomic<bool> gUserAgentUnavailable{false};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -214,6 +217,10 @@ WKWebView::~WKWebView() {
     if (task_) task_->cancel();
 }
 
+void WKWebView::setUserAgentUnavailable(bool unavailable) {
+    gUserAgentUnavailable = unavailable;
+}
+
 std::string WKWebView::userAgent() const {
     if (!customUserAgent.empty()) return customUserAgent;
     std::string version;
@@ -381,7 +388,7 @@ void WKWebView::evaluateJavaScript(
     // Answered now, as the page is now; delivered later, as the platform does.
     std::optional<nlohmann::json> result;
     if (expression == "navigator.userAgent")
-        result = userAgent();
+        result = gUserAgentUnavailable ? nlohmann::json() : nlohmann::json(userAgent());
     else if (expression == "document.title")
         result = title_;
     if (!completion) return;

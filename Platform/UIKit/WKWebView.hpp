@@ -93,6 +93,10 @@ public:
     // version followed by the configuration's application name.
     std::string userAgent() const;
 
+    // Tests: while set, "navigator.userAgent" answers no value (null, without an error), as a web
+    // process that gave none.
+    static void setUserAgentUnavailable(bool unavailable);
+
     // Only the expressions "navigator.userAgent" and "document.title" are answered (as JSON strings);
     // anything else fails with WKErrorJavaScriptExceptionOccurred and is not run. The completion
     // (optional) runs on the main queue, also when the view is gone by then.

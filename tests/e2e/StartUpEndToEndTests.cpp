@@ -233,7 +233,7 @@ TEST_F(StartUpTest, FirstLaunchAsksForTrackingAppliesTheConfigurationAndEndsWith
     EXPECT_TRUE(launchScreenShown());
     EXPECT_TRUE(UIApplication::sharedApplication().isIdleTimerDisabled());
     EXPECT_TRUE(hasEvent("NewUserEvent", "新增用户"));
-    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey));
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey));
     EXPECT_FALSE(UmengAnalytics::isStarted());
 
     // The first run watches only after 1 s and 2 s of activity: nothing before.
@@ -262,7 +262,8 @@ TEST_F(StartUpTest, FirstLaunchAsksForTrackingAppliesTheConfigurationAndEndsWith
     auto& defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_TRUE(defaults.boolForKey(AppDelegate::kNetworkAuthorizedKey));
     EXPECT_TRUE(defaults.boolForKey(AppDelegate::kConfigRequestedKey));
-    EXPECT_FALSE(defaults.objectForKey(AppDelegate::kTokenKey).has_value());
+    EXPECT_FALSE(defaults.stringForKey(AppDelegate::kTokenKey).value_or("").empty());
+    EXPECT_EQ(defaults.stringForKey(AppDelegate::kTokenKey), ToolMgr::getKleyClhainPlublicSlerviceTlolklen());
     EXPECT_TRUE(PublicUserInfo::getInfo().launchsplashaldpear);
     EXPECT_FALSE(PublicUserInfo::getInfo().buadAppId.empty());
     EXPECT_TRUE(UmengAnalytics::isStarted());
@@ -297,6 +298,54 @@ TEST_F(StartUpTest, FirstLaunchAsksForTrackingAppliesTheConfigurationAndEndsWith
     EXPECT_EQ(toasts[0].rfind("发现", 0), 0u) << toasts[0];
     EXPECT_EQ(SKStoreReviewController::requestCount(), 1);
     EXPECT_EQ(countEvents("umengQVBuadSplashKey", "N穿山甲广告_启动_请求失败"), 0);
+}
+
+// However long the user reads the tracking prompt, the start-up waits for the answer: the monitor has
+// decided, so its undecided-network fall-back no longer applies.
+TEST_F(StartUpTest, AFirstLaunchStartsOnlyOnceTheTrackingPromptIsAnswered) {
+    const struct {
+        const char* answer;
+        double after;  // seconds the prompt stays up
+    } cases[] = {{"allowed", 1}, {"denied", 1}, {"allowed", 8}, {"denied", 8}};
+    startServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " after " + std::to_string(c.after) + " s");
+        Scenario::set({{"tracking", {{"answer", c.answer}, {"delay", c.after}}}});
+        launch();
+        settle(3.1);
+        waitUntil([&] { return ATTrackingManager::promptView() != nullptr; });
+        // The prompt is up: nothing of the start-up until it is answered.
+        for (double t = 0.1; t < c.after - 0.05; t += 0.1) {
+            advance(0.1);
+            ASSERT_NE(ATTrackingManager::promptView(), nullptr) << "at " << t << " s";
+            ASSERT_FALSE(app->hasRunStartUp()) << "at " << t << " s";
+            ASSERT_FALSE(tabsShown());
+        }
+        advance(0.2);
+        EXPECT_EQ(ATTrackingManager::promptView(), nullptr);
+        ATTrackingManager::waitUntilAnswersDelivered();
+        waitUntil([&] { return tabsShown(); });
+
+        const bool allowed = std::string(c.answer) == "allowed";
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey("QVSaveIdfaKey").has_value(), allowed);
+        EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kNetworkAuthorizedKey));
+        std::vector<std::string> order;
+        for (const auto& r : UmengAnalytics::recordedEvents())
+            if (r.eventId == "UmengTrackingEvent" ||
+                (r.eventId == "UserRequestEvent" && r.label == "启动请求adconfig"))
+                order.push_back(r.label);
+        EXPECT_EQ(order, (std::vector<std::string>{"权限追踪弹框-展示",
+                                                   allowed ? "权限追踪弹框-获取权限" : "权限追踪弹框-无权限",
+                                                   "启动请求adconfig"}));
+        settle(20);
+
+        // The next row is a fresh installation.
+        ATTrackingManager::reset();
+        resetProcess();
+        std::filesystem::remove_all(home.path());
+        ASSERT_TRUE(AppContainer::setup(home.path().string()));
+        NSUserDefaults::resetStandardUserDefaults();
+    }
 }
 
 TEST_F(StartUpTest, SplashSwitchedOffOrFailingEndsInOneToastAndOneRatingRequest) {

@@ -71,13 +71,14 @@ void AdPlayback::cancel() {
 
 AdPlaybackPtr presentAdPlaceholder(const UIViewControllerPtr& from, const std::string& network,
                                    const std::string& slot, const AdOutcome& outcome, bool isVideo,
-                                   std::function<void(AdEvent)> sink) {
+                                   std::function<void(AdEvent)> sink, std::weak_ptr<UIViewController>* shown) {
     if (!from || !from->isViewLoaded() || !from->view()->window() || from->presentedViewController())
         return nullptr;
     auto page = std::make_shared<AdPlaceholderViewController>(network, slot);
     page->modalPresentationStyle = UIModalPresentationStyle::FullScreen;
     from->presentViewController(page, false);
     if (!page->presentingViewController()) return nullptr;
+    if (shown) *shown = page;
     std::weak_ptr<AdPlaceholderViewController> weakPage = page;
     auto playback = AdPlayback::start(outcome, isVideo, std::move(sink), [weakPage] {
         if (auto p = weakPage.lock(); p && p->presentingViewController())

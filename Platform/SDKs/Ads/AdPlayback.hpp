@@ -44,9 +44,11 @@ private:
 
 // Presents the placeholder page from a controller with its playback; null when the controller
 // cannot present now (not in a window, or already presenting), which the caller reports as a failure.
+// shown, when given, receives the presented page.
 AdPlaybackPtr presentAdPlaceholder(const UIViewControllerPtr& from, const std::string& network,
                                    const std::string& slot, const AdOutcome& outcome, bool isVideo,
-                                   std::function<void(AdEvent)> sink);
+                                   std::function<void(AdEvent)> sink,
+                                   std::weak_ptr<UIViewController>* shown = nullptr);
 
 // Shows a full-screen placeholder over the container with its playback (not a video); its close
 // button closes the ad. removeOnClose: the placeholder leaves the container as the ad closes.

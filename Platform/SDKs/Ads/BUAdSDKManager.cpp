@@ -9,6 +9,7 @@ std::mutex gMutex;
 std::string gAppID;
 bool gPaid = false;
 int gLogLevel = 0;
+int gOfflineType = -1;
 }  // namespace
 
 void BUAdSDKManager::setAppID(const std::string& appID) {
@@ -42,9 +43,20 @@ int BUAdSDKManager::loglevel() {
     return gLogLevel;
 }
 
+void BUAdSDKManager::setOfflineType(int type) {
+    std::lock_guard lock(gMutex);
+    gOfflineType = type;
+}
+
+int BUAdSDKManager::offlineType() {
+    std::lock_guard lock(gMutex);
+    return gOfflineType;
+}
+
 void BUAdSDKManager::reset() {
     std::lock_guard lock(gMutex);
     gAppID.clear();
+    gOfflineType = -1;
     gPaid = false;
     gLogLevel = 0;
 }

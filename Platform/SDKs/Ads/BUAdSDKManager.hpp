@@ -11,5 +11,8 @@ public:
     static bool isPaidApp();
     static void setLoglevel(int level);
     static int loglevel();
+    // How the SDK treats a device without a connection; -1 until set.
+    static void setOfflineType(int type);
+    static int offlineType();
     static void reset();  // tests
 };

@@ -1,5 +1,10 @@
 #include "SDKs/Ads/GADFullScreenPresentingAd.hpp"
 
+GADFullScreenPresentingAd::~GADFullScreenPresentingAd() {
+    if (auto page = page_.lock(); page && page->presentingViewController())
+        page->dismissViewControllerAnimated(false);
+}
+
 void GADFullScreenPresentingAd::presentFrom(const UIViewControllerPtr& root, const std::string& kind,
                                             bool isVideo, std::function<void()> onReward) {
     AdSDKLog::record(kind + ".present " + adUnitID_);
@@ -42,7 +47,7 @@ void GADFullScreenPresentingAd::presentFrom(const UIViewControllerPtr& root, con
                 break;
         }
     };
-    playback_ = presentAdPlaceholder(root, "AdMob", adUnitID_, outcome_, isVideo, sink);
+    playback_ = presentAdPlaceholder(root, "AdMob", adUnitID_, outcome_, isVideo, sink, &page_);
     if (!playback_) return refuse("The root view controller cannot present now.");
     presented_ = true;
 }

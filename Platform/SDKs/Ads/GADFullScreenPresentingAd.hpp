@@ -27,7 +27,8 @@ public:
 
 class GADFullScreenPresentingAd : public std::enable_shared_from_this<GADFullScreenPresentingAd> {
 public:
-    virtual ~GADFullScreenPresentingAd() = default;
+    // An ad released while its page is up takes the page down with it, without any further report.
+    virtual ~GADFullScreenPresentingAd();
     std::weak_ptr<GADFullScreenContentDelegate> fullScreenContentDelegate;
     const std::string& adUnitID() const { return adUnitID_; }
 
@@ -43,6 +44,7 @@ protected:
     AdOutcome outcome_;
     bool presented_ = false;
     AdPlaybackPtr playback_;
+    std::weak_ptr<UIViewController> page_;
 };
 
 // Loads an ad of the unit after the scenario's delay; the completion gets the ad or an error.

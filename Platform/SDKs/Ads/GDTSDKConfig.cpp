@@ -7,6 +7,7 @@
 namespace {
 std::mutex gMutex;
 std::string gAppId;
+bool gGPS = true;
 }  // namespace
 
 bool GDTSDKConfig::registerAppId(const std::string& appId) {
@@ -21,7 +22,18 @@ std::string GDTSDKConfig::appId() {
     return gAppId;
 }
 
+void GDTSDKConfig::enableGPS(bool enabled) {
+    std::lock_guard lock(gMutex);
+    gGPS = enabled;
+}
+
+bool GDTSDKConfig::isGPSEnabled() {
+    std::lock_guard lock(gMutex);
+    return gGPS;
+}
+
 void GDTSDKConfig::reset() {
     std::lock_guard lock(gMutex);
     gAppId.clear();
+    gGPS = true;
 }

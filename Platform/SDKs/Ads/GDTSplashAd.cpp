@@ -7,6 +7,10 @@ GDTSplashAdPtr GDTSplashAd::initWithPlacementId(const std::string& placementId) 
     return std::make_shared<GDTSplashAd>(placementId);
 }
 
+GDTSplashAd::~GDTSplashAd() {
+    if (auto view = shownView_.lock()) view->removeFromSuperview();
+}
+
 void GDTSplashAd::fail(long code, const std::string& text) {
     if (ended_) return;
     ended_ = true;
@@ -56,6 +60,7 @@ void GDTSplashAd::showAdInWindow(UIWindow* window, const UIViewPtr& bottomView, 
     loaded_ = false;  // one show per load
     auto view = AdPlaceholderView::make(window->bounds(), "Tencent Ads", placementId_, true);
     window->addSubview(view);
+    shownView_ = view;
     std::weak_ptr<UIView> weakView = view;
     auto sink = [weak](AdEvent event) {
         auto self = weak.lock();

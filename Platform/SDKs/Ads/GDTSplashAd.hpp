@@ -1,6 +1,7 @@
 #pragma once
 // Tencent Ads splash stand-in: loads within its fetch delay, then shows itself over a window when
-// asked. A load slower than the fetch delay fails to present.
+// asked. A load slower than the fetch delay fails to present. A splash released while it shows takes
+// its view off the window, without any further report.
 
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ class GDTSplashAd : public std::enable_shared_from_this<GDTSplashAd> {
 public:
     static GDTSplashAdPtr initWithPlacementId(const std::string& placementId);
     explicit GDTSplashAd(std::string placementId) : placementId_(std::move(placementId)) {}
+    ~GDTSplashAd();
 
     std::weak_ptr<GDTSplashAdDelegate> delegate;
     double fetchDelay = 3;
@@ -50,4 +52,5 @@ private:
     bool loaded_ = false;
     bool ended_ = false;
     AdPlaybackPtr playback_;
+    std::weak_ptr<UIView> shownView_;
 };

@@ -17,7 +17,6 @@ void AdManagerTest::SetUp() {
     AdSDKLog::clear();
     ABUAdSDKManager::reset();
     UmengAnalytics::clearRecordedEvents();
-    AdvertisingSupport::resetTestBuildDecision();
     savedBundleId = NSBundle::mainBundle().bundleIdentifier();
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     root = std::make_shared<UIViewController>();
@@ -28,7 +27,6 @@ void AdManagerTest::SetUp() {
 
 void AdManagerTest::TearDown() {
     NSBundle::mainBundle().infoDictionary()["CFBundleIdentifier"] = savedBundleId;
-    AdvertisingSupport::resetTestBuildDecision();
     Scenario::clear();
     window->setHidden(true);
     window.reset();
@@ -42,7 +40,6 @@ void AdManagerTest::useScenario(const nlohmann::json& ads) {
 
 void AdManagerTest::useTestBundleId() {
     NSBundle::mainBundle().infoDictionary()["CFBundleIdentifier"] = BuildSettings::string("testBundleId");
-    AdvertisingSupport::resetTestBuildDecision();
 }
 
 std::vector<std::string> AdManagerTest::calls(const std::string& prefix) {

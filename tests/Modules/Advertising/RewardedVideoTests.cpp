@@ -155,7 +155,7 @@ TEST_F(RewardedVideoTest, PangleStartUpPicksTheAppIdAndRewritesATestBuildsIdenti
     QVBuadMgr::qvBuadInit();
     EXPECT_EQ(BUAdSDKManager::appID(), "5100077");
     EXPECT_EQ(ToolMgr::getAppBundleId(), BuildSettings::string("releaseBundleId"));
-    EXPECT_TRUE(AdvertisingSupport::isTestBuild()) << "decided before the rewrite";
+    EXPECT_FALSE(AdvertisingSupport::isTestBuild()) << "the rewritten identifier is the released one";
     PublicUserInfo::getInfo().buadAppId.clear();
 }
 

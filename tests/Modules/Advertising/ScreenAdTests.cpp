@@ -7,6 +7,7 @@
 #include "Advertising/QVBuadBanner.hpp"
 #include "Advertising/QVBuadFullScreenVideo.hpp"
 #include "Advertising/QVBuadInterstitialAd.hpp"
+#include "Common/AppDelegate.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/NSUserDefaults.hpp"
@@ -24,16 +25,33 @@ struct Observed {
     }
 };
 
+// Only synchronize() writes the user defaults while one of these lives.
+struct HeldBackgroundSaves {
+    HeldBackgroundSaves() { NSUserDefaults::holdBackgroundSaves(true); }
+    ~HeldBackgroundSaves() { NSUserDefaults::holdBackgroundSaves(false); }
+};
+
 class ScreenAdTest : public AdManagerTest {
 protected:
+    void SetUp() override {
+        AdManagerTest::SetUp();
+        app = AppDelegate::create();
+        UIApplication::sharedApplication().setDelegate(app);
+    }
     void TearDown() override {
-        if (auto w = QVBuadInterstitialAd::buadInterstitialWindow()) {
+        if (auto w = interstitialWindow()) {
             if (auto presented = w->rootViewController()->presentedViewController())
                 w->rootViewController()->dismissViewControllerAnimated(false);
             w->setHidden(true);
         }
+        UIApplication::sharedApplication().reset();
+        app.reset();
         AdManagerTest::TearDown();
     }
+    // The application delegate's interstitial window, null before its first use.
+    std::shared_ptr<UIWindow> interstitialWindow() const { return app->buadInterstitialWindow; }
+
+    AppDelegatePtr app;
 };
 
 // --- Pangle interstitial ----------------------------------------------------------------------------
@@ -43,10 +61,11 @@ TEST_F(ScreenAdTest, InterstitialShowsInItsWindowAndHidesItAtTheClose) {
     auto ad = std::make_shared<QVBuadInterstitialAd>();
     ad->showBuadInterstitalAdWithId("946000001", root);
     advance(1);
-    auto window = QVBuadInterstitialAd::buadInterstitialWindow();
+    auto window = interstitialWindow();
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->isHidden());
     EXPECT_EQ(window->windowLevel(), 10011);
+    EXPECT_EQ(AppDelegate::getInterstitialWindow(), window);
     EXPECT_TRUE(window->rootViewController()->presentedViewController());
     EXPECT_EQ(ad->interstitialAd->adSize(), CGSizeMake(300, 450));
     advance(3);
@@ -56,12 +75,12 @@ TEST_F(ScreenAdTest, InterstitialShowsInItsWindowAndHidesItAtTheClose) {
 TEST_F(ScreenAdTest, InterstitialThatIsNotValidNeverShowsTheWindow) {
     for (const char* outcome : {"invalid", "renderError", "loadError"}) {
         SCOPED_TRACE(outcome);
-        if (auto w = QVBuadInterstitialAd::buadInterstitialWindow()) w->setHidden(true);
+        if (auto w = interstitialWindow()) w->setHidden(true);
         useScenario({{"pangle", {{"outcome", outcome}}}});
         auto ad = std::make_shared<QVBuadInterstitialAd>();
         ad->showBuadInterstitalAdWithId("946000001", root);
         advance(5);
-        auto w = QVBuadInterstitialAd::buadInterstitialWindow();
+        auto w = interstitialWindow();
         EXPECT_TRUE(!w || w->isHidden());
         EXPECT_EQ(calls("BUNativeExpressInterstitialAd.show").size(), 0u);
     }
@@ -73,17 +92,26 @@ TEST_F(ScreenAdTest, TappedInterstitialKeepsTheWindowForItsLandingPage) {
     auto ad = std::make_shared<QVBuadInterstitialAd>();
     ad->showBuadInterstitalAdWithId("946000001", root);
     advance(0.5 + 2.1);
-    auto window = QVBuadInterstitialAd::buadInterstitialWindow();
+    auto window = interstitialWindow();
+    ASSERT_TRUE(window);
     EXPECT_TRUE(ad->isClickedFlag);
     EXPECT_FALSE(window->isHidden()) << "landing page still up";
+    // A return to the foreground leaves the landing page's window up.
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationWillEnterForegroundNotification);
+    EXPECT_FALSE(window->isHidden());
     advance(1);
     EXPECT_TRUE(window->isHidden());
     EXPECT_FALSE(ad->isClickedFlag);
+}
 
-    // Back from the background the window is hidden whatever it showed.
-    QVBuadInterstitialAd::getInterstitialWindow();
-    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationWillEnterForegroundNotification);
-    EXPECT_TRUE(window->isHidden());
+// Without an application delegate there is no interstitial window: the ad is not shown.
+TEST_F(ScreenAdTest, InterstitialWithoutTheApplicationsWindowShowsNothing) {
+    UIApplication::sharedApplication().reset();
+    auto ad = std::make_shared<QVBuadInterstitialAd>();
+    ad->showBuadInterstitalAdWithId("946000001", root);
+    advance(5);
+    EXPECT_EQ(calls("BUNativeExpressInterstitialAd.show").size(), 0u);
+    EXPECT_EQ(interstitialWindow(), nullptr);
 }
 
 // --- AdMob interstitial -----------------------------------------------------------------------------
@@ -180,6 +208,7 @@ struct BannerDelegate : QVBuadBannerDelegate {
 
 TEST_F(ScreenAdTest, BannerRendersAtTheScreensWidthAndRotates) {
     UIScreen::mainScreen().setProfile(*UIScreen::profileNamed("8"));
+    const HeldBackgroundSaves held;
     auto banner = std::make_shared<QVBuadBanner>();
     auto delegate = std::make_shared<BannerDelegate>();
     banner->setDelegate(delegate);
@@ -195,6 +224,9 @@ TEST_F(ScreenAdTest, BannerRendersAtTheScreensWidthAndRotates) {
     ASSERT_EQ(delegate->reports.size(), 1u);
     EXPECT_EQ(delegate->reports[0], std::make_pair(true, 56.25f));
     EXPECT_FLOAT_EQ(NSUserDefaults::standardUserDefaults().floatForKey(QVBuadBanner::kHeightKey), 56.25f);
+    // Written to the file at once, not left to the background save.
+    EXPECT_FLOAT_EQ(NSUserDefaults(NSUserDefaults::standardUserDefaults().path()).floatForKey(QVBuadBanner::kHeightKey),
+                    56.25f);
     EXPECT_EQ(ok.list.size(), 1u);
     EXPECT_EQ(ok.list[0].object, banner.get());
     banner->qvShowBuadBannerView(container);

@@ -4,7 +4,10 @@
 #include "Advertising/ABUSplashAdMgr.hpp"
 #include "Advertising/GdtSplashMgr.hpp"
 #include "Advertising/QVAdmobSplashMgr.hpp"
+#include "Advertising/QVBuadMgr.hpp"
 #include "Advertising/QVBuadSplash.hpp"
+#include "Common/ToolMgr.hpp"
+#include "SDKs/Ads/AdPlaceholderView.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
@@ -25,6 +28,18 @@ struct Reports {
 };
 
 class SplashTest : public AdManagerTest {};
+
+// The slots of the ads visible in the view tree, depth first.
+void collectAdSlots(const UIView& view, std::vector<std::string>& out) {
+    if (view.isHidden()) return;
+    if (auto* ad = dynamic_cast<const AdPlaceholderView*>(&view)) out.push_back(ad->slot());
+    for (const auto& subview : view.subviews()) collectAdSlots(*subview, out);
+}
+std::vector<std::string> adSlotsIn(const UIView& view) {
+    std::vector<std::string> out;
+    collectAdSlots(view, out);
+    return out;
+}
 
 // --- Pangle -----------------------------------------------------------------------------------------
 
@@ -89,10 +104,6 @@ TEST_F(SplashTest, PangleAdSitsInsideThePlaceholderUntilItCloses) {
     ASSERT_TRUE(splash->launchIV);
     EXPECT_EQ(splash->splashView->superviewPtr(), splash->launchIV.get());
     EXPECT_EQ(r.seen, std::vector<std::string>{"visible:1"});
-
-    // A second show while this one runs is ignored.
-    splash->showQVSplashAdWithId("887400002", root, root->view(), true);
-    EXPECT_EQ(calls("BUSplashAdView.init").size(), 1u);
 
     advance(30);  // waits for its close button: no time-out once the SDK has answered
     EXPECT_EQ(r.ends(), 0);
@@ -202,6 +213,95 @@ TEST_F(SplashTest, GroMoreShowsInTheWindowAboveItsPlaceholder) {
     EXPECT_FALSE(ad->superviewPtr());
 }
 
+// --- Every network ----------------------------------------------------------------------------------
+
+// A show asked for while the manager's show runs (a return to the foreground during the launch
+// splash) replaces it: the earlier ad leaves the screen and never reports; the new one runs to its end.
+TEST_F(SplashTest, ASecondShowReplacesTheRunningOne) {
+    useScenario({{"default", {{"delay", 0.5}, {"closeAfter", 5}}}});
+    struct Case {
+        const char* network;
+        std::function<void(const std::string& slot, Reports& r)> show;
+        std::function<bool()> showing;
+    };
+    const Case cases[] = {
+        {"Pangle",
+         [&](const std::string& slot, Reports& r) {
+             auto mgr = QVBuadSplash::sharedInstance();
+             mgr->buadSplashWillVisible = r.tag("visible");
+             mgr->buadSplashAdDidIsCloseOrFail = r.tag("end");
+             mgr->showQVSplashAdWithId(slot, root, root->view(), true);
+         },
+         [] { return QVBuadSplash::sharedInstance()->isShowing(); }},
+        {"GroMore",
+         [&](const std::string& slot, Reports& r) {
+             auto mgr = ABUSplashAdMgr::sharedInstance();
+             mgr->ABUSplashAdMgrBlockDidLoad = nullptr;
+             mgr->ABUSplashAdMgrBlockWillVisible = r.tag("visible");
+             mgr->ABUSplashAdMgrBlockLoadFailOrClose = r.tag("end");
+             mgr->showABUSplashWithSplashId(slot, root, window);
+         },
+         [] { return ABUSplashAdMgr::sharedInstance()->isShowing(); }},
+        {"Tencent",
+         [&](const std::string& slot, Reports& r) {
+             auto mgr = GdtSplashMgr::sharedInstance();
+             mgr->gdtSplashMgrAsdCloseOrFailBlock = r.tag("end");
+             mgr->showGDTSplashAdWithId(slot, root->view(), root);
+         },
+         [] { return GdtSplashMgr::sharedInstance()->isShowing(); }},
+        {"AdMob",
+         [&](const std::string& slot, Reports& r) {
+             auto mgr = QVAdmobSplashMgr::shareInstance();
+             mgr->admoSplashMgrCloseOrFailBlock = r.tag("end");
+             mgr->showAdmobSplashWithSplashId(slot, root);
+         },
+         [] { return QVAdmobSplashMgr::shareInstance()->isShowing(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.network);
+        Reports launch, foreground;
+        c.show("launch-slot", launch);
+        advance(1);
+        EXPECT_EQ(adSlotsIn(*window), std::vector<std::string>{"launch-slot"});
+        c.show("foreground-slot", foreground);
+        advance(1);
+        EXPECT_EQ(adSlotsIn(*window), std::vector<std::string>{"foreground-slot"});
+        advance(10);
+        EXPECT_EQ(launch.ends(), 0) << "the replaced show never reports its end";
+        ASSERT_EQ(foreground.ends(), 1);
+        EXPECT_EQ(foreground.seen.back(), "end:1");
+        EXPECT_TRUE(adSlotsIn(*window).empty());
+        EXPECT_FALSE(contains(root->view(), "splash_placeholder"));
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_FALSE(c.showing());
+    }
+}
+
+// While the bundle identifier reads testBundleId the Tencent Ads and AdMob splashes ask for their test
+// ids; once the start-up has rewritten the identifier, for the ids passed in.
+TEST_F(SplashTest, TestIdsHoldOnlyUntilTheBundleIdentifierIsRewritten) {
+    useScenario({{"default", {{"outcome", "loadError"}}}});
+    useTestBundleId();
+    auto gdt = GdtSplashMgr::sharedInstance();
+    auto admob = QVAdmobSplashMgr::shareInstance();
+    gdt->gdtSplashMgrAsdCloseOrFailBlock = nullptr;
+    admob->admoSplashMgrCloseOrFailBlock = nullptr;
+    gdt->showGDTSplashAdWithId("9000000000000099", root->view(), root);
+    admob->showAdmobSplashWithSplashId("ca-app-pub-1/1", root);
+    advance(1);
+    QVBuadMgr::changeBundleId();
+    EXPECT_EQ(ToolMgr::getAppBundleId(), BuildSettings::string("releaseBundleId"));
+    gdt->showGDTSplashAdWithId("9000000000000099", root->view(), root);
+    admob->showAdmobSplashWithSplashId("ca-app-pub-1/1", root);
+    advance(1);
+    EXPECT_EQ(calls("GDTSplashAd.init"),
+              (std::vector<std::string>{"GDTSplashAd.init " + BuildSettings::string("testSplashPlacementId"),
+                                        "GDTSplashAd.init 9000000000000099"}));
+    EXPECT_EQ(calls("GADAppOpenAd.load"),
+              (std::vector<std::string>{"GADAppOpenAd.load " + BuildSettings::string("testAppOpenUnitId"),
+                                        "GADAppOpenAd.load ca-app-pub-1/1"}));
+}
+
 // --- Tencent Ads ------------------------------------------------------------------------------------
 
 TEST_F(SplashTest, TencentSplashSequences) {
@@ -242,6 +342,7 @@ TEST_F(SplashTest, TencentUsesTestPlacementAndBackgroundByScreen) {
               std::vector<std::string>{"GDTSplashAd.init " + BuildSettings::string("testSplashPlacementId")});
     ASSERT_TRUE(mgr->splashAd->backgroundImage);
     EXPECT_EQ(mgr->splashAd->backgroundImage->name(), "SplashX");
+    EXPECT_EQ(mgr->splashAd->backgroundImage->accessibilityIdentifier, "splash_ad");
     EXPECT_EQ(mgr->splashAd->fetchDelay, 5);
     advance(1);
 

@@ -26,15 +26,24 @@
 #include "Foundation/Scenario.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
+#include "SDKs/Ads/ABUAdSDKManager.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
+#include "SDKs/Ads/BUAdSDKManager.hpp"
+#include "SDKs/Ads/GADMobileAds.hpp"
+#include "SDKs/Ads/GDTSDKConfig.hpp"
 #include "SDKs/QQApiInterface.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
 #include "SDKs/UNUserNotificationCenter.hpp"
 #include "SDKs/WXApi.hpp"
 #include "Support/ShellTestSupport.hpp"
+#include "Network/CTCellularData.hpp"
+#include "Network/NetworkInterfaces.hpp"
+#include "SDKs/ATTrackingManager.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIDevice.hpp"
+#include "UIKit/UIStatusBar.hpp"
+#include "UIKit/WKWebView.hpp"
 
 namespace {
 
@@ -189,7 +198,7 @@ protected:
     int seenRatings = 0;
 };
 
-TEST_F(AppDelegateTest, TheConfigurationAnswerKeepsTheFirstTokenInTheKeychainOnlyAndAppliesEntriesInOrder) {
+TEST_F(AppDelegateTest, TheConfigurationAnswerStoresEachTokenKeepsTheFirstInTheKeychainAndAppliesEntriesInOrder) {
     AppDelegate::applyConfigurationAnswer(
         {{"data",
           {{"token", "first-token"},
@@ -208,14 +217,31 @@ TEST_F(AppDelegateTest, TheConfigurationAnswerKeepsTheFirstTokenInTheKeychainOnl
     EXPECT_EQ(info.aldbgtype, 0);
     EXPECT_TRUE(info.isfirsttabbarpear);
     EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
-    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey(AppDelegate::kTokenKey).has_value());
+    auto storedToken = [] {
+        return NSUserDefaults::standardUserDefaults().stringForKey(AppDelegate::kTokenKey);
+    };
+    EXPECT_EQ(storedToken(), "first-token");
 
-    // A later token, an empty one and an answer without "data" change nothing of the keychain.
-    AppDelegate::applyConfigurationAnswer({{"data", {{"token", "second"}}}});
-    AppDelegate::applyConfigurationAnswer({{"data", {{"token", ""}}}});
-    AppDelegate::applyConfigurationAnswer({{"data", nullptr}});
-    AppDelegate::applyConfigurationAnswer(json::object());
-    EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
+    // Every later text token is stored while the keychain keeps the first; a token that is no text,
+    // and an answer without one, leave both as they are.
+    const struct {
+        json answer;
+        std::optional<std::string> stored;
+    } later[] = {
+        {{{"data", {{"token", "second"}}}}, "second"},
+        {{{"data", {{"token", 12345}}}}, "second"},
+        {{{"data", {{"token", nullptr}}}}, "second"},
+        {{{"data", {{"token", {{"t", "x"}}}}}}, "second"},
+        {{{"data", nullptr}}, "second"},
+        {json::object(), "second"},
+        {{{"data", {{"token", ""}}}}, ""},
+    };
+    for (const auto& c : later) {
+        SCOPED_TRACE(c.answer.dump());
+        AppDelegate::applyConfigurationAnswer(c.answer);
+        EXPECT_EQ(storedToken(), c.stored);
+        EXPECT_EQ(ToolMgr::getKleyClhainPlublicSlerviceTlolklen(), "first-token");
+    }
 }
 
 TEST_F(AppDelegateTest, TheSDKsStartInOrderBeforeTheTabsAndTheLaunchVideoComesLast) {
@@ -226,17 +252,25 @@ TEST_F(AppDelegateTest, TheSDKsStartInOrderBeforeTheTabsAndTheLaunchVideoComesLa
         std::string admobAppId;
     };
     const std::string pangleDefault = BuildSettings::string("pangleDefaultAppId");
+    // The mediation SDK's adapters and appearance are set before its start.
+    const std::vector<std::string> mediationSetUp = {
+        "ABUAdSDKManager.configAdapter admob", "ABUAdSDKManager.configAdapter gdt",
+        "ABUAdSDKManager.configAdapter ks", "ABUAdSDKManager.configAdapter pangle",
+        "ABUAdSDKManager.setThemeStatus 1"};
+    auto adLog = [&](std::vector<std::string> head, const std::string& mediationStart) {
+        head.insert(head.end(), mediationSetUp.begin(), mediationSetUp.end());
+        head.push_back(mediationStart);
+        return head;
+    };
     const Case cases[] = {
-        {"configured",
-         true,
-         {"GADMobileAds.start", "BUAdSDKManager.setAppID 5000001", "GDTSDKConfig.registerAppId 1100000001",
-          "ABUAdSDKManager.setupSDKWithAppId 5000001"},
+        {"configured", true,
+         adLog({"GADMobileAds.start", "BUAdSDKManager.setAppID 5000001", "GDTSDKConfig.registerAppId 1100000001"},
+               "ABUAdSDKManager.setupSDKWithAppId 5000001"),
          "ca-app-pub-1111111111111111~2222222222"},
         // After a failed request: Pangle takes its default, the mediation SDK the empty id as it is.
-        {"no configuration",
-         false,
-         {"GADMobileAds.start", "BUAdSDKManager.setAppID " + pangleDefault, "GDTSDKConfig.registerAppId ",
-          "ABUAdSDKManager.setupSDKWithAppId "},
+        {"no configuration", false,
+         adLog({"GADMobileAds.start", "BUAdSDKManager.setAppID " + pangleDefault, "GDTSDKConfig.registerAppId "},
+               "ABUAdSDKManager.setupSDKWithAppId "),
          ""},
     };
     const json options = {{"remoteNotification", {{"aps", {{"alert", "新壁纸"}}}}}};
@@ -319,6 +353,31 @@ TEST_F(AppDelegateTest, TheSDKsStartInOrderBeforeTheTabsAndTheLaunchVideoComesLa
     }
 }
 
+// The adapters' settings take effect when the mediation SDK sets its adapters up, once its
+// configuration has arrived; each adapter is set up once.
+TEST_F(AppDelegateTest, TheMediationAdaptersAreConfiguredWhenTheMediationSDKSetsThemUp) {
+    withTabs();
+    ABUAdSDKManager::reset();
+    GADMobileAds::sharedInstance().reset();
+    GDTSDKConfig::reset();
+    BUAdSDKManager::reset();
+    Scenario::set({{"ads", {{"gromoreConfigDelay", 0.5}}}});
+    app->initABUAd();
+    EXPECT_EQ(ABUAdSDKManager::themeStatus(), 1);
+    EXPECT_TRUE(GADMobileAds::sharedInstance().requestConfiguration().testDeviceIdentifiers.empty());
+    EXPECT_TRUE(GDTSDKConfig::isGPSEnabled());
+    EXPECT_EQ(BUAdSDKManager::offlineType(), -1);
+
+    advance(0.6);
+    EXPECT_EQ(GADMobileAds::sharedInstance().requestConfiguration().testDeviceIdentifiers,
+              (std::vector<std::string>{GADSimulatorID, BuildSettings::string("adTestDeviceId")}));
+    EXPECT_FALSE(BuildSettings::string("adTestDeviceId").empty());
+    EXPECT_FALSE(GDTSDKConfig::isGPSEnabled());
+    EXPECT_EQ(BUAdSDKManager::offlineType(), 0);
+    for (const char* adapter : {"admob", "gdt", "ks", "pangle"})
+        EXPECT_EQ(ABUAdSDKManager::adapterSetUpCount(adapter), 1) << adapter;
+}
+
 TEST_F(AppDelegateTest, IncomingURLsGoToWeChatThenTheQQLoginObjectThenTheQQInterface) {
     launchRegisteringSDKs();
     const std::string wechat = BuildSettings::string("wechatAppId");
@@ -335,7 +394,8 @@ TEST_F(AppDelegateTest, IncomingURLsGoToWeChatThenTheQQLoginObjectThenTheQQInter
         {"tencent" + qq + "://qzapp/mqzone/0?code=1", true, {"tencent" + qq + "://qzapp/mqzone/0?code=1"}},
         {base + "qq_conn/" + qq + "/qzapp/x", true, {base + "qq_conn/" + qq + "/qzapp/x"}},
         {"tencent" + qq + "://response_from_qq?error=0", true, {}},
-        {"other://nothing", false, {}},
+        // Handled by no SDK: still the application's URL.
+        {"other://nothing", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -375,10 +435,11 @@ TEST_F(AppDelegateTest, UniversalLinksGoToWeChatThenToQQ) {
     EXPECT_FALSE(application.deliverUserActivity(activity(answer)));
     EXPECT_EQ(TencentOAuth::handledURLs(), (std::vector<std::string>{login, answer}));
 
-    EXPECT_FALSE(application.deliverUserActivity(activity("https://example.org/elsewhere")));
+    // Handled by no SDK: still YES.
+    EXPECT_TRUE(application.deliverUserActivity(activity("https://example.org/elsewhere")));
     NSUserActivity other;
     other.activityType = "com.example.handoff";
-    EXPECT_FALSE(application.deliverUserActivity(other));
+    EXPECT_TRUE(application.deliverUserActivity(other));
 }
 
 TEST_F(AppDelegateTest, ForegroundSplashRules) {
@@ -559,14 +620,20 @@ TEST_F(AppDelegateTest, LaunchSplashChainsEndInOneToastAndOneRatingRequestInThei
     }
 }
 
-TEST_F(AppDelegateTest, TerminationRemovesMvidFilesAndLogs) {
+TEST_F(AppDelegateTest, TerminationRemovesMvidFilesMarksAReturningUserAndLogs) {
     namespace fs = std::filesystem;
     const fs::path tmp = AppContainer::temporaryPath();
+    launchRegisteringSDKs();
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey))
+        << "a first run is a new user's until it ends";
+    // Files of this run, made after the launch's own clean-up.
     fs::create_directories(tmp / "below");
     writeFile(tmp / "a.mvid", "x");
     writeFile(tmp / "below" / "b.mvid", "x");
     writeFile(tmp / "keep.mov", "x");
-    UIApplication::sharedApplication().launch();
+    advance(1);
+    ASSERT_TRUE(fs::exists(tmp / "a.mvid"));
+    ASSERT_TRUE(fs::exists(tmp / "below" / "b.mvid"));
     UIApplication::sharedApplication().terminate();
     EXPECT_FALSE(fs::exists(tmp / "a.mvid"));
     EXPECT_FALSE(fs::exists(tmp / "below" / "b.mvid"));
@@ -761,6 +828,110 @@ TEST_F(AppDelegateTest, BelowTheTrackingPromptsSystemTheIdentifierIsStoredWithou
     NSUserDefaults::standardUserDefaults().setString("UA", "QVWebViewDefaultWebUserAgent");
     EXPECT_FALSE(app->judgeNeedIDFATracking());
     UIDevice::currentDevice().reset();
+}
+
+// The tracking flow as the monitor's accessible reports drive it on a system with the prompt: what is
+// logged, stored and reported, what the gate hears, and what a later accessible report in the same run
+// does. Without a user agent the flow is needed again but starts nothing and never reaches the gate.
+TEST_F(AppDelegateTest, TheTrackingFlowByAnswerAndUserAgent) {
+    LoopbackServer server;
+    std::atomic<int> reports{0};
+    server.server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.ends_with("/safety/ios/check.do")) ++reports;
+        response.set_content(R"({"code":1})", "application/json");
+    });
+    server.start();
+    BuildSettings::setBackendOverride(server.url(""));
+    UIDevice::currentDevice().setSystemVersion("14.0");
+    const std::string shown = "权限追踪弹框-展示", allowed = "权限追踪弹框-获取权限",
+                      refused = "权限追踪弹框-无权限";
+    const struct {
+        const char* name;
+        const char* answer;
+        bool userAgent;                   // whether the web view gives one
+        std::vector<std::string> labels;  // "UmengTrackingEvent", in order
+        bool identifier;                  // "QVSaveIdfaKey" stored
+        int reports;                      // device-information reports
+        std::vector<bool> gate;           // after the answer
+        std::vector<bool> gateLater;      // after a later accessible report
+    } cases[] = {
+        {"allowed", "allowed", true, {shown, allowed}, true, 1, {true}, {true, true}},
+        {"denied", "denied", true, {shown, refused}, false, 0, {true}, {true, true}},
+        // A restricted device answers without showing the prompt.
+        {"restricted device", "restricted", true, {shown, refused}, false, 0, {true}, {true, true}},
+        {"no user agent, allowed", "allowed", false, {shown, allowed}, true, 1, {true}, {true}},
+        {"no user agent, denied", "denied", false, {shown, refused}, false, 0, {true}, {true}},
+    };
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setBool(true, WMNetworkAccessibity::kRunFlagKey);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh process on a fresh installation.
+        ATTrackingManager::reset();
+        AppDelegate::resetUserAgentFetchGuard();
+        WKWebView::setUserAgentUnavailable(!c.userAgent);
+        defaults.removeObjectForKey("QVWebViewDefaultWebUserAgent");
+        defaults.removeObjectForKey("QVSaveIdfaKey");
+        Scenario::set({{"tracking", {{"answer", c.answer}, {"delay", 1}}}});
+        UmengAnalytics::clearRecordedEvents();
+        reports = 0;
+        WMNetworkAccessibity::resetSharedInstance();
+        Reachability::setStatusOverride(ReachableViaWiFi);
+        CTCellularData::setRestrictedStateOverride(kCTCellularDataNotRestricted);
+        if (app->idfaWindow) app->idfaWindow->setHidden(true);
+        app = AppDelegate::create();
+        UIApplication::sharedApplication().setDelegate(app);
+        // What the gate is told (also from the prompt's queue, read after its answers are delivered).
+        auto told = std::make_shared<std::vector<bool>>();
+        const auto& gate = *told;
+        app->getAppServiceGetNetworkAuthorizedStatusWithBlock([told](bool authorized) { told->push_back(authorized); });
+
+        // The monitor's first check comes with the cellular-data notifier, from the platform's queue.
+        waitUntil([&] { return app->idfaWindow != nullptr; });
+        advance(0.1);
+        const bool prompted = std::string(c.answer) != "restricted";
+        ASSERT_NE(app->idfaWindow, nullptr);
+        if (prompted) {
+            // The answer is still to come: the explainer over the launch screen, the prompt over it.
+            EXPECT_NE(ATTrackingManager::promptView(), nullptr);
+            EXPECT_FALSE(app->idfaWindow->isHidden());
+            EXPECT_TRUE(gate.empty());
+        }
+        advance(1.1);
+        ATTrackingManager::waitUntilAnswersDelivered();
+        advance(0);
+        if (c.reports > 0) waitUntil([&] { return reports.load() >= c.reports; });
+        RunLoop::main().waitFor([] { return false; }, 0.2);
+        EXPECT_EQ(reports.load(), c.reports);
+        EXPECT_EQ(gate, c.gate);
+        EXPECT_TRUE(app->idfaWindow->isHidden());
+        EXPECT_EQ(!defaults.stringForKey("QVSaveIdfaKey").value_or("").empty(), c.identifier);
+        EXPECT_EQ(defaults.stringForKey("QVWebViewDefaultWebUserAgent").value_or("").empty(), !c.userAgent);
+        EXPECT_EQ(labelsOf("UmengTrackingEvent"), c.labels);
+
+        // The network goes (unknown) and comes back (accessible).
+        Reachability::setStatusOverride(NotReachable);
+        CTCellularData::setRestrictedStateOverride(kCTCellularDataRestricted);
+        NetworkInterfaces::setWiFiAddressOverride("");
+        UIStatusBar::setNetworkTypeOverride(UIStatusBarNetworkType::None);
+        advance(Reachability::kPollInterval + 0.1);
+        EXPECT_EQ(WMNetworkAccessibity::currentState(), WMNetworkUnknown);
+        Reachability::setStatusOverride(ReachableViaWiFi);
+        advance(Reachability::kPollInterval + 0.1);
+        EXPECT_EQ(WMNetworkAccessibity::currentState(), WMNetworkAccessible);
+        advance(1.5);
+        ATTrackingManager::waitUntilAnswersDelivered();
+        advance(0);
+        EXPECT_EQ(gate, c.gateLater);
+        EXPECT_EQ(ATTrackingManager::promptCount(), prompted ? 1 : 0);
+        EXPECT_TRUE(app->idfaWindow->isHidden());
+        NetworkInterfaces::setWiFiAddressOverride(std::nullopt);
+        UIStatusBar::setNetworkTypeOverride(std::nullopt);
+    }
+    CTCellularData::setRestrictedStateOverride(std::nullopt);
+    WKWebView::setUserAgentUnavailable(false);
+    UIDevice::currentDevice().reset();
+    WMNetworkAccessibity::resetSharedInstance();
 }
 
 TEST_F(AppDelegateTest, TheURLInboxDeliversDroppedURLsInOrderAndRefusesBadOnes) {

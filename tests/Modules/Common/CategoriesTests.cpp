@@ -137,6 +137,9 @@ TEST(URLEscapingTest, EscapesOnlyTextsThatNeedIt) {
               "https://a.b/s?q=%E5%A3%81%E7%BA%B8");
     EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("https://a.b/a b"), "https://a.b/a%20b");
     EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr("é"), "%C3%A9");
+    // Any character a URL may not carry, not only Chinese; reserved ones stay.
+    EXPECT_EQ(NSStringCategoryNSString::judgeChineseHandleWithStr(R"(https://a.b/?q={"k":1}|<x>)"),
+              "https://a.b/?q=%7B%22k%22:1%7D%7C%3Cx%3E");
 }
 
 }  // namespace

@@ -215,8 +215,12 @@ TEST_F(FeedbackTest, ASentFeedbackThanksAndGoesBack) {
     feedback->sugTV->setText("壁纸 很好看");
     holdFeedback = true;
     feedback->commitBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_FALSE(feedback->commitBtn->isEnabled());  // while sending
+    // The button stays enabled while the text is on its way; a second tap sends it again.
+    EXPECT_TRUE(feedback->commitBtn->isEnabled());
     waitUntil([&] { return server.arrivals() == 1; });
+    feedback->commitBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitUntil([&] { return server.arrivals() == 2; });
+    EXPECT_EQ(feedbackRequests, 2);
     server.openGate();
     waitUntil([&] { return alertOf(feedback) != nullptr; });
     advance(1);
@@ -233,9 +237,9 @@ TEST_F(FeedbackTest, AFailedSendSaysSoAndKeepsTheText) {
     auto feedback = openFeedback();
     feedback->sugTV->setText("闪退了");
     feedback->commitBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    waitUntil([&] { return feedback->commitBtn->isEnabled(); });
-    advance(0);
+    waitUntil([&] { return SVProgressHUD::isVisible(); });
     EXPECT_EQ(alertOf(feedback), nullptr);
+    EXPECT_TRUE(feedback->commitBtn->isEnabled());
     EXPECT_TRUE(SVProgressHUD::isVisible());
     EXPECT_EQ(SVProgressHUD::sharedView()->statusLabel()->text(), SuggestViewController::kSendFailedMessage);
     EXPECT_EQ(feedback->sugTV->text(), "闪退了");

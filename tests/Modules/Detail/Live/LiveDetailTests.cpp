@@ -107,7 +107,6 @@ protected:
         AudioOutput::setDeviceAllowed(false);
         Scenario::clear();
         AdSDKLog::clear();
-        AdvertisingSupport::resetTestBuildDecision();
         auto& players = AVPlayerManager::shareManager();
         players.removeAllPlayers();
         players.avplayerAppearOrDis(true);

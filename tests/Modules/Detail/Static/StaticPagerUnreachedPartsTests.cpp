@@ -34,7 +34,6 @@ protected:
         StaticDetailTest::SetUp();
         Scenario::clear();
         AdSDKLog::clear();
-        AdvertisingSupport::resetTestBuildDecision();
         QVAdmobVideo::sharedInstance()->rewardVideoId.clear();
     }
     void TearDown() override {
