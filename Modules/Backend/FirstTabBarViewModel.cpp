@@ -11,8 +11,7 @@
 namespace {
 
 int pageCountOf(const nlohmann::json* data) {
-    const long long count = data ? qvSafetyIntegerForKey(*data, "totalPageCount") : 0;
-    return count > INT_MAX ? INT_MAX : count < INT_MIN ? INT_MIN : int(count);
+    return data ? qvSafetyIntForKey(*data, "totalPageCount") : 0;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Network/HTTPClient.hpp"
 
@@ -23,53 +24,17 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr std::string_view kLandingPrefix = ".landing-";
 
-// Destinations of this process's downloads while they run (a landing or a target path, normalised);
-// their files are no leftovers. Downloads may start on any thread.
-std::mutex& downloadsMutex() {
-    static auto* mutex = new std::mutex();
-    return *mutex;
-}
-std::multiset<std::string>& downloadsUnderWay() {
-    static auto* destinations = new std::multiset<std::string>();
-    return *destinations;
-}
-std::string destinationKey(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
-}
-bool isUnderWay(const std::string& path) {
-    std::lock_guard lock(downloadsMutex());
-    return downloadsUnderWay().count(destinationKey(path)) > 0;
-}
-
-// The destination a file of a download folder belongs to: the HTTP client's hidden temporary
-// ".NAME.download-XXXXXX" belongs to NAME, a landing ".landing-UUID" to itself; "" for any other name.
-std::string destinationOfFileName(const std::string& name) {
-    constexpr std::string_view marker = ".download-";
-    const auto at = name.rfind(marker);
-    if (name.starts_with(".") && at != std::string::npos && at >= 2) {
-        const std::string suffix = name.substr(at + marker.size());
-        if (suffix.size() == 6 &&
-            std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); }))
-            return name.substr(1, at - 1);
-    }
-    return name.starts_with(kLandingPrefix) && name.size() > kLandingPrefix.size() ? name : "";
-}
-
 // Starts the client's download to destination, noted as under way until its completion has run.
 HTTPTaskPtr startDownload(HTTPRequest request, const std::string& destination, HTTPClient::Progress progress,
                           HTTPClient::Completion completion) {
-    const std::string key = destinationKey(destination);
-    {
-        std::lock_guard lock(downloadsMutex());
-        downloadsUnderWay().insert(key);
-    }
+    // The destination's temporaries are running work until the completion has run.
+    WorkFiles::Hold hold = WorkFiles::hold(destination);
     return HTTPClient::shared().downloadTask(
         std::move(request), destination, std::move(progress),
-        [key, completion = std::move(completion)](const HTTPResponse* response, const NSError* error) {
+        [hold = std::move(hold), completion = std::move(completion)](const HTTPResponse* response,
+                                                                     const NSError* error) mutable {
             if (completion) completion(response, error);
-            std::lock_guard lock(downloadsMutex());
-            if (const auto entry = downloadsUnderWay().find(key); entry != downloadsUnderWay().end())
-                downloadsUnderWay().erase(entry);
+            hold.reset();
         });
 }
 
@@ -296,20 +261,6 @@ HTTPTaskPtr NetDataMgr::createDownloadTaskWithDownloadStr(const std::string& url
         });
 }
 
-void NetDataMgr::removeDownloadLeftovers(const std::vector<std::string>& folders) {
-    auto& files = NSFileManager::defaultManager();
-    for (const auto& folder : folders) {
-        for (const auto& name : files.contentsOfDirectoryAtPath(folder)) {
-            const std::string destination = destinationOfFileName(name);
-            if (destination.empty() || isUnderWay(stringByAppendingPathComponent(folder, destination)))
-                continue;
-            const std::string path = stringByAppendingPathComponent(folder, name);
-            const auto attributes = files.attributesOfItemAtPath(path);
-            if (attributes && attributes->fileType == NSFileType::Regular) files.removeItemAtPath(path);
-        }
-    }
-}
-
 HTTPTaskPtr NetDataMgr::downloadToPath(const std::string& url, const std::string& path,
                                        ProgressBlock progress, DownloadCompletion completion,
                                        DownloadKind kind) {
@@ -330,7 +281,7 @@ HTTPTaskPtr NetDataMgr::downloadToPath(const std::string& url, const std::string
 
 std::string NetDataMgr::safeFileName(const std::string& name) {
     std::string clean = cleanName(name);
-    if (clean.empty()) return "download";
+    if (!isPlainFileName(utf8Prefix(clean, kMaxNameBytes))) return "download";
     if (clean.size() <= kMaxNameBytes) return clean;
     const std::string extension = pathExtension(clean);
     if (!extension.empty() && extension.size() <= 16) {

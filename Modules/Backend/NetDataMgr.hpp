@@ -69,11 +69,6 @@ public:
                                                          ProgressBlock progress,
                                                          DownloadCompletion completion,
                                                          DownloadKind kind = DownloadKind::Unspecified);
-    // Removes what downloads cut off by an earlier exit left directly inside each folder: the HTTP
-    // client's hidden temporaries ".NAME.download-XXXXXX" and the ".landing-UUID" files of
-    // createDownloadTaskWithDownloadStr. Only regular files go, and never a file of a download of this
-    // process still running. The start-up sequence calls it at launch with every download folder.
-    static void removeDownloadLeftovers(const std::vector<std::string>& folders);
     // Downloads url to exactly path; the file appears there only when complete.
     static HTTPTaskPtr downloadToPath(const std::string& url, const std::string& path, ProgressBlock progress,
                                       DownloadCompletion completion,

@@ -144,11 +144,7 @@ std::string textOf(const nlohmann::json* value) {
 }
 
 std::int32_t int32Of(const nlohmann::json* value) {
-    if (value && value->is_string()) return intValue(value->get_ref<const std::string&>());
-    const long long number = qvSafetyIntegerValue(value);
-    if (number > INT32_MAX) return INT32_MAX;
-    if (number < INT32_MIN) return INT32_MIN;
-    return std::int32_t(number);
+    return qvSafetyIntegerAs<std::int32_t>(value).value_or(0);
 }
 
 bool boolOf(const nlohmann::json* value) {

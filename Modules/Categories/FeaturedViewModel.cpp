@@ -15,8 +15,7 @@ void FeaturedViewModel::getFeaturedListWithFeaturedId(
             int totalPageCount = 0;
             if (NetworkManager::isZeroCodeAnswer(&answer)) {
                 const nlohmann::json* data = qvSafetyObjectForKey(answer, "data");
-                const long long count = data ? qvSafetyIntegerForKey(*data, "totalPageCount") : 0;
-                totalPageCount = count > INT_MAX ? INT_MAX : count < INT_MIN ? INT_MIN : int(count);
+                totalPageCount = data ? qvSafetyIntForKey(*data, "totalPageCount") : 0;
                 const nlohmann::json* list = data ? qvSafetyObjectForKey(*data, "list") : nullptr;
                 if (list && list->is_array())
                     for (const auto& item : *list)

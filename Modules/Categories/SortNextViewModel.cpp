@@ -18,8 +18,7 @@ void SortNextViewModel::getListWithTypeId(
             if (answer.is_object() && NetworkManager::isZeroCodeAnswer(&answer)) {
                 const nlohmann::json* data = qvSafetyObjectForKey(answer, "data");
                 if (data)
-                    total = int(std::clamp<long long>(qvSafetyIntegerForKey(*data, "totalPageCount"), INT_MIN,
-                                                      INT_MAX));
+                    total = qvSafetyIntForKey(*data, "totalPageCount");
                 const nlohmann::json* list = data ? qvSafetyObjectForKey(*data, "list") : nullptr;
                 if (list && list->is_array())
                     for (const auto& item : *list)

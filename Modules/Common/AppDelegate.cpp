@@ -29,6 +29,7 @@
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/NSUserDefaults.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "Graphics/UIImage.hpp"
 #include "MineShare/ShareQQHandleURLDelegate.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
@@ -91,13 +92,20 @@ std::string foregroundPangleSlot() {
     return ToolMgr::qvIsHaveString(slot) ? slot : BuildSettings::string("pangleDefaultForegroundSlotId");
 }
 
-// Every folder downloads write into: the detail view's live and static folders, the templates' folder
-// and Caches (theme pictures, the theme list, the landings of downloads to a suggested name).
-std::vector<std::string> downloadFolders() {
+// Every folder the application's work writes temporaries into: the detail view's live and static
+// download folders, the templates' folder (packages, unpacking, the composed movie), the makers'
+// folders, Caches (theme pictures, the theme list, download landings, the Live Photo pair) and tmp
+// (composition scratch files).
+std::vector<std::string> workFolders() {
     const std::string search = FileToolMgr::getSearchWallpapersPathInDocument();
     return {stringByAppendingPathComponent(search, PhotoDetailViewModel::kLiveDownloadFolder),
             stringByAppendingPathComponent(search, PhotoDetailViewModel::kStaticDownloadFolder),
-            FileToolMgr::getTempleDesSavePathInDocument(), FileToolMgr::getCacheFilePath()};
+            FileToolMgr::getTempleDesSavePathInDocument(),
+            FileToolMgr::getRotateSavePathInDocument(),
+            FileToolMgr::getMyMakeSavePathInDoc(),
+            FileToolMgr::getVideoMakeSavePathInDocument(),
+            FileToolMgr::getCacheFilePath(),
+            AppContainer::temporaryPath()};
 }
 
 }  // namespace
@@ -115,8 +123,8 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application, const json& options) {
     launchOptions = options.is_object() ? options : json::object();
     application.setIdleTimerDisabled(true);
-    // Before any download of this launch: what the downloads cut off by the last exit left behind.
-    NetDataMgr::removeDownloadLeftovers(downloadFolders());
+    // Before any work of this launch: what the work cut off by the last exit left behind.
+    WorkFiles::sweep(workFolders());
 
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setBackgroundColor(UIColor::whiteColor());

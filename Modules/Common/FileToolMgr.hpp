@@ -20,6 +20,8 @@ class FileToolMgr {
 public:
     // Folders under Documents.
     static std::string getTempleDesSavePathInDocument();
+    // The template composition's movie, kept in TempleDes beside the templates' folders.
+    static constexpr const char* kTempleDesExportFileName = "dodoradaduExport.mp4";
     static std::string getRotateSavePathInDocument();
     static std::string getSearchWallpapersPathInDocument();
     static std::string getMyMakeSavePathInDoc();

@@ -1,7 +1,10 @@
 #include "Common/SafetyDic.hpp"
 
+#include <charconv>
+#include <cctype>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -18,8 +21,10 @@ std::string qvSafetyTextForKey(const nlohmann::json& dictionary, const std::stri
     return value ? jsonTextForm(value) : std::string();
 }
 
-long long qvSafetyIntegerValue(const nlohmann::json* value) {
-    if (!value) return 0;
+namespace safety_detail {
+
+std::optional<long long> integerOf(const nlohmann::json* value) {
+    if (!value) return std::nullopt;
     switch (value->type()) {
         case nlohmann::json::value_t::boolean:
             return value->get<bool>() ? 1 : 0;
@@ -27,20 +32,59 @@ long long qvSafetyIntegerValue(const nlohmann::json* value) {
             return value->get<long long>();
         case nlohmann::json::value_t::number_unsigned: {
             const auto number = value->get<unsigned long long>();
-            return number > (unsigned long long)LLONG_MAX ? LLONG_MAX : (long long)number;
-        }
-        case nlohmann::json::value_t::number_float: {
-            const double number = value->get<double>();
-            if (std::isnan(number)) return 0;
-            if (number >= 9.2e18) return LLONG_MAX;
-            if (number <= -9.2e18) return LLONG_MIN;
+            if (number > (unsigned long long)LLONG_MAX) return std::nullopt;
             return (long long)number;
         }
-        case nlohmann::json::value_t::string:
-            return longLongValue(value->get_ref<const std::string&>());
+        case nlohmann::json::value_t::number_float: {
+            const double number = std::trunc(value->get<double>());
+            // 2^63 is the first double past long long; -2^63 itself is in range.
+            if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
+                return std::nullopt;
+            return (long long)number;
+        }
+        case nlohmann::json::value_t::string: {
+            // The leading digits as the platform reads them, but an overflow is absent, not saturated.
+            const std::string_view text = value->get_ref<const std::string&>();
+            std::size_t i = 0;
+            while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
+            std::string digits;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+                if (text[i] == '-') digits += '-';
+                ++i;
+            }
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
+            long long number = 0;
+            const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (read.ec == std::errc::result_out_of_range) return std::nullopt;
+            return read.ec == std::errc() ? number : 0;
+        }
         default:
-            return 0;
+            return std::nullopt;
     }
+}
+
+}  // namespace safety_detail
+
+long long qvSafetyIntegerValue(const nlohmann::json* value) {
+    return safety_detail::integerOf(value).value_or(0);
+}
+
+std::optional<double> qvSafetyNumberValue(const nlohmann::json* value) {
+    if (!value) return std::nullopt;
+    double number = 0;
+    if (value->is_number()) {
+        number = value->get<double>();
+    } else if (value->is_string()) {
+        number = doubleValue(value->get_ref<const std::string&>());
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+int qvSafetyIntForKey(const nlohmann::json& dictionary, const std::string& key) {
+    return qvSafetyIntegerAs<int>(qvSafetyObjectForKey(dictionary, key)).value_or(0);
 }
 
 long long qvSafetyIntegerForKey(const nlohmann::json& dictionary, const std::string& key) {

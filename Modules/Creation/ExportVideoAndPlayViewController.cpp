@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
+#include "Common/SafetyDic.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
 #include "Detail/DownStatusView.hpp"
 #include "Foundation/AppContainer.hpp"
@@ -17,6 +19,7 @@
 #include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Foundation/WeakSelf.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "Media/ImgMgr.hpp"
 #include "Photos/LivePhotoPairReader.hpp"
 #include "UIKit/UIColor.hpp"
@@ -26,16 +29,9 @@
 namespace {
 
 float placementValue(const nlohmann::json& data, const char* key) {
-    const auto it = data.find(key);
-    if (it == data.end()) return 0;
-    double value = 0;
-    if (it->is_number()) {
-        value = it->get<double>();
-    } else if (it->is_string()) {
-        value = std::strtod(it->get<std::string>().c_str(), nullptr);
-    }
-    const float single = static_cast<float>(value);
-    return std::isfinite(single) ? single : 0;
+    const auto value = qvSafetyNumberValue(qvSafetyObjectForKey(data, key));
+    if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return 0;
+    return static_cast<float>(*value);
 }
 
 std::string readText(const std::string& path) {
@@ -68,6 +64,7 @@ std::optional<std::string> ExportVideoAndPlayViewController::keepMovieInFolder(c
     std::error_code error;
     // The copy is whole before it gets a name in the folder; a hard link never replaces a taken name.
     fs::path temporary = fs::path(NSTemporaryDirectory()) / ("keep-" + NSUUID::UUIDString() + ".mp4");
+    WorkFiles::Hold copying = WorkFiles::hold(temporary.string());
     fs::create_directories(temporary.parent_path(), error);
     fs::copy_file(moviePath, temporary, fs::copy_options::overwrite_existing, error);
     if (error) {
@@ -86,6 +83,7 @@ std::optional<std::string> ExportVideoAndPlayViewController::keepMovieInFolder(c
             fs::copy_file(temporary, beside, fs::copy_options::overwrite_existing, error);
             fs::remove(temporary, error);
             temporary = beside;
+            copying = WorkFiles::hold(temporary.string());
             --n;
             continue;
         }

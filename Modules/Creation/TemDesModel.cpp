@@ -2,7 +2,9 @@
 
 #include <random>
 
+#include "Common/FileToolMgr.hpp"
 #include "Foundation/JSONText.hpp"
+#include "Foundation/NSStringUtils.hpp"
 
 TemDesModelPtr TemDesModel::initWithSRC(const nlohmann::json& src) {
     auto model = std::make_shared<TemDesModel>();
@@ -35,7 +37,8 @@ bool TemDesModel::isListable() const {
 }
 
 bool TemDesModel::isPlainTemplateId(const std::string& videoId) {
-    if (videoId.empty() || videoId.size() > 64 || videoId.front() == '.') return false;
+    // The id names the template's folder beside the composed movie in the same folder.
+    if (videoId.size() > 64 || !isPlainFileName(videoId, {FileToolMgr::kTempleDesExportFileName})) return false;
     for (const unsigned char c : videoId) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                         c == '-' || c == '_' || c == '.';

@@ -22,7 +22,8 @@ public:
     static std::vector<TemDesModelPtr> modelsFromAnswer(const nlohmann::json& answer);
     // The package address is an http(s) address and the id a plain name of TempleDes.
     bool isListable() const;
-    // 1 to 64 letters, digits, "-", "_" or ".", not starting with ".".
+    // 1 to 64 letters, digits, "-", "_" or ".", not starting with ".", and not the name of the composed
+    // movie kept in the same folder.
     static bool isPlainTemplateId(const std::string& videoId);
     static bool isWebAddress(const std::string& url);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/FileToolMgr.hpp"
 #include "Creation/TempleDesMakeCView.hpp"
 #include "UIKit/UIImagePickerController.hpp"
 #include "UIKit/UIViewController.hpp"
@@ -16,7 +17,7 @@ using TempleDesMakeViewControllerPtr = std::shared_ptr<TempleDesMakeViewControll
 class TempleDesMakeViewController : public UIViewController, public UIImagePickerControllerDelegate {
 public:
     static constexpr const char* kPageName = "模板选择相册图片页";
-    static constexpr const char* kExportFileName = "dodoradaduExport.mp4";
+    static constexpr const char* kExportFileName = FileToolMgr::kTempleDesExportFileName;
 
     TempleDesMakeViewController() = default;
 

@@ -13,6 +13,7 @@
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/NSUUID.hpp"
 #include "Foundation/SystemLog.hpp"
+#include "Foundation/WorkFiles.hpp"
 
 namespace {
 
@@ -132,6 +133,7 @@ std::optional<std::string> TemplePackageInstaller::installArchive(const std::str
     const std::string folder = templateFolderForId(videoId);
     const std::string work =
         FileToolMgr::getTempleDesSavePathInDocument() + "/.unzip-" + NSUUID::UUIDString();
+    const WorkFiles::Hold unpacking = WorkFiles::hold(work);
     std::string error = "not a plain template id";
     bool ok = TemDesModel::isPlainTemplateId(videoId);
     if (ok) {

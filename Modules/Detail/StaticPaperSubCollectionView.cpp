@@ -9,6 +9,7 @@
 #include "Backend/NetworkManager.hpp"
 #include "Backend/PublicUserInfo.hpp"
 #include "Common/NullCustomizeView.hpp"
+#include "Common/SafetyDic.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
@@ -35,8 +36,7 @@ constexpr const char* kUncollectFailedText = "取消收藏失败，请稍后重�
 
 // A page count from an answer: a number, or a text of digits; nullopt for anything else.
 std::optional<int> pageCountOf(const nlohmann::json& value) {
-    if (value.is_number_integer()) return static_cast<int>(value.get<long long>());
-    if (value.is_number()) return static_cast<int>(value.get<double>());
+    if (value.is_number()) return qvSafetyIntegerAs<int>(&value);
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))

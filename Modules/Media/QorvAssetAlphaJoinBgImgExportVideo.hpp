@@ -44,6 +44,7 @@ public:
         std::shared_ptr<const void> sender;  // the compositor, until its finish is posted
         CGPoint bgCoverImgPoint{};
         CGSize needCoverImgSize{};
+        std::shared_ptr<const void> scratchHolds;  // this run's files, held as running work
     };
 
     static QorvAssetAlphaJoinBgImgExportVideoPtr qorvAssetAlphaJoinBgImgExportVideo();

@@ -136,9 +136,7 @@ void MyCollectViewController::pageAnswered(bool forDetail, const nlohmann::json*
     const bool accepted = answer && answer->is_object() && NetworkManager::isZeroCodeAnswer(answer);
     if (accepted) {
         const nlohmann::json* data = qvSafetyObjectForKey(*answer, "data");
-        totoalPageCount = data ? int(std::clamp<long long>(qvSafetyIntegerForKey(*data, "totalPageCount"),
-                                                           INT32_MIN, INT32_MAX))
-                               : 0;
+        totoalPageCount = data ? qvSafetyIntForKey(*data, "totalPageCount") : 0;
         const nlohmann::json* list = data ? qvSafetyObjectForKey(*data, "list") : nullptr;
         if (list && list->is_array())
             for (const auto& item : *list) dataArr.push_back(HotTagsModel::initWithImgTitleModel(item));

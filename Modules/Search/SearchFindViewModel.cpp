@@ -8,8 +8,7 @@
 namespace {
 
 int pageCountOf(const nlohmann::json& data) {
-    const long long count = qvSafetyIntegerForKey(data, "totalPageCount");
-    return count > INT_MAX ? INT_MAX : count < INT_MIN ? INT_MIN : int(count);
+    return qvSafetyIntForKey(data, "totalPageCount");
 }
 
 const nlohmann::json* listOf(const nlohmann::json& data) {

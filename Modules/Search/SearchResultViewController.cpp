@@ -294,8 +294,7 @@ void SearchResultViewController::requestTwoLayoutPage(int page, std::function<vo
             if (done) done(false);
             return;
         }
-        self->resultTotalPageCount =
-            int(std::clamp<long long>(qvSafetyIntegerForKey(*data, "totalPageCount"), 0, INT_MAX));
+        self->resultTotalPageCount = std::max(0, qvSafetyIntForKey(*data, "totalPageCount"));
         if (page == 1) self->resultDataArr.clear();
         self->resultDataArr.insert(self->resultDataArr.end(), items.begin(), items.end());
         if (auto grid = self->searchResultCV) {

@@ -10,6 +10,7 @@
 
 #include "AVFoundation/FFmpegSupport.hpp"
 #include "AVFoundation/QuickTimeFile.hpp"
+#include "Foundation/WorkFiles.hpp"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct AVAssetWriter::Impl {
     std::optional<NSError> error;
     avf::OutputFormatPtr oc;
     std::string tempPath;
+    WorkFiles::Hold tempHold;  // the partial file is running work while the writer lives
     bool headerWritten = false;
     bool headerDeferred = false;
     struct Pending {
@@ -760,6 +762,7 @@ bool AVAssetWriter::startWriting() {
         }
     }
     w.tempPath = temporaryPathFor(path_);
+    w.tempHold = WorkFiles::hold(w.tempPath);
     if (avf::openOutput(w.tempPath, &w.oc->pb) < 0)
         return fail(AVErrorFileWriteFailed, "cannot create the file");
     if (!w.headerDeferred) {

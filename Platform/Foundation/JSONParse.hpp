@@ -17,7 +17,13 @@ enum class JSONParseError { None, Invalid, TooDeep };
 // stops at limit + 1. Malformed text gets a number too: the parser decides whether it is JSON.
 std::size_t jsonNestingDepth(std::string_view text, std::size_t limit = kJSONMaxNestingDepth);
 
+// The most items kept in any one array of a parsed text: the setting maxJSONListItems (2000 when it
+// is not set), far above any page an answer holds.
+std::size_t jsonMaxListItems();
+
 // text as JSON; a discarded value (is_discarded()) when it is not JSON or nests deeper than maxDepth.
-// Never throws.
+// An array longer than maxListItems keeps its first maxListItems items: the rest is dropped before it
+// is built, and one log line says so for the whole text. Never throws.
 nlohmann::json parseJSON(std::string_view text, JSONParseError* error = nullptr,
-                         std::size_t maxDepth = kJSONMaxNestingDepth);
+                         std::size_t maxDepth = kJSONMaxNestingDepth,
+                         std::size_t maxListItems = jsonMaxListItems());

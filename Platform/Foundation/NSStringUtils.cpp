@@ -745,6 +745,15 @@ std::string stringByAppendingPathComponent(std::string_view path, std::string_vi
     return trimTrailingSlashes(out);
 }
 
+bool isPlainFileName(std::string_view name, std::initializer_list<std::string_view> ownNames) {
+    if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+    for (const unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    for (const std::string_view own : ownNames)
+        if (name == own) return false;
+    return true;
+}
+
 // --- Base64 ------------------------------------------------------------------------------------------
 
 namespace {

@@ -3,6 +3,7 @@
 // regular expressions, percent-encoding and URLs, base64, geometry texts and the small string methods.
 
 #include <bitset>
+#include <initializer_list>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,6 +140,11 @@ std::string lastPathComponent(std::string_view path);
 std::string pathExtension(std::string_view path);
 std::string stringByDeletingPathExtension(std::string_view path);
 std::string stringByAppendingPathComponent(std::string_view path, std::string_view component);
+// Whether a name that came from outside (an id, a name, part of an address) may become a file or folder
+// name inside one of our folders: not empty, at most 200 bytes, no "/", "\\", NUL or other control
+// character, not starting with "." (so neither "." nor ".." nor one of our hidden temporary names), and
+// none of ownNames, the names the application itself keeps in that folder.
+bool isPlainFileName(std::string_view name, std::initializer_list<std::string_view> ownNames = {});
 
 // --- Base64 -----------------------------------------------------------------------------------------
 std::string base64Encode(std::string_view bytes);

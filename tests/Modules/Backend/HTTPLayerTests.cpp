@@ -17,6 +17,7 @@
 #include "BackendTestSupport.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WorkFiles.hpp"
 
 namespace {
 
@@ -333,7 +334,7 @@ TEST_F(HTTPLayerTest, LandingLeftoversGoButNotTheFilesOfADownloadUnderWay) {
     });
     ASSERT_EQ(underWay.size(), 1u);
 
-    NetDataMgr::removeDownloadLeftovers({downloads.path().string()});
+    WorkFiles::sweep({downloads.path().string()});
     for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
     for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_TRUE(fs::is_directory(downloads / ".landing-folder"));

@@ -24,6 +24,7 @@
 #include "Detail/PhotoDetailViewModel.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/Scenario.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "MineShare/ShareWechatHandleURLDelegate.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
 #include "SDKs/Ads/ABUAdSDKManager.hpp"
@@ -663,9 +664,10 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
     EXPECT_TRUE(fs::exists(caches / "clip.mp4"));
 }
 
-// The launch sweep over every folder downloads write into: what a killed download left goes; the files
-// of a download running now stay and it still completes; a file that is no download's stays.
-TEST_F(AppDelegateTest, LaunchSweepsEveryDownloadFolderButSparesDownloadsRunningNow) {
+// The launch sweep over every folder the application's work writes into: what killed downloads,
+// compositions, unpackings and movie writers left goes; the files of work running now stay (a download
+// still completes); a file of no temporary name stays.
+TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
     namespace fs = std::filesystem;
     LoopbackServer server;
     server.server.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
@@ -677,11 +679,27 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryDownloadFolderButSparesDownloadsRunning
     const std::vector<fs::path> folders = {search / PhotoDetailViewModel::kLiveDownloadFolder,
                                            search / PhotoDetailViewModel::kStaticDownloadFolder,
                                            FileToolMgr::getTempleDesSavePathInDocument(),
-                                           AppContainer::cachesPath()};
+                                           FileToolMgr::getRotateSavePathInDocument(),
+                                           FileToolMgr::getMyMakeSavePathInDoc(),
+                                           FileToolMgr::getVideoMakeSavePathInDocument(),
+                                           AppContainer::cachesPath(),
+                                           AppContainer::temporaryPath()};
     const struct {
         const char* name;
         bool leftover;
     } files[] = {
+        // What killed compositions, unpackings and movie writers leave.
+        {"export-6F1C2A3B-0000-4000-8000-0000000000AA.mp4", true},
+        {"tmpBgCover-6F1C2A3B-0000-4000-8000-0000000000AA.png", true},
+        {"keep-6F1C2A3B-0000-4000-8000-0000000000AA.mp4", true},
+        {".dodoradaduExport-6F1C2A3B-0000-4000-8000-0000000000AA.mp4", true},
+        {".dodoradaduExport-6F1C2A3B-0000-4000-8000-0000000000AA.mp4.partial-0badc0de", true},
+        {"generateVideo.mov.partial-1a2b3c4d", true},
+        {"IMG.MOV.partial-12345678", true},
+        {"IMG.MOV", false},
+        {"generateVideo.mov.partial-xyz", false},
+        {"export-notanid.mp4", false},
+        {"dodoradaduExport.mp4", false},
         {".abc-v1.mp4.download-Q2w3E4", true},
         {".template.zip.download-a1B2c3", true},
         {".landing-6F1C2A3B-0000-4000-8000-000000000001", true},
@@ -699,6 +717,7 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryDownloadFolderButSparesDownloadsRunning
     for (std::size_t i = 0; i < folders.size(); ++i) {
         fs::create_directories(folders[i]);
         for (const auto& file : files) writeFile(folders[i] / file.name, "kept or left");
+        writeFile(folders[i] / ".unzip-6F1C2A3B-0000-4000-8000-0000000000BB" / "mvRGB.mp4", "unpacked");
         tasks.push_back(NetDataMgr::downloadToPath(server.url("/held/" + std::to_string(i)),
                                                    (folders[i] / "running.mp4").string(), nullptr,
                                                    [&done, i](const std::string& path, const NSError*) {
@@ -717,10 +736,17 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryDownloadFolderButSparesDownloadsRunning
                            [&](const fs::path& f) { return !running(f).empty(); });
     });
 
+    // A movie being written now keeps its partial file.
+    const fs::path writing = folders[3] / "generateVideo.mov.partial-00c0ffee";
+    writeFile(writing, "being written");
+    const WorkFiles::Hold writer = WorkFiles::hold(writing.string());
+
     launchRegisteringSDKs();
+    EXPECT_TRUE(fs::exists(writing));
     for (const auto& folder : folders) {
         for (const auto& file : files)
             EXPECT_NE(fs::exists(folder / file.name), file.leftover) << folder / file.name;
+        EXPECT_FALSE(fs::exists(folder / ".unzip-6F1C2A3B-0000-4000-8000-0000000000BB")) << folder;
         EXPECT_EQ(running(folder).size(), 1u) << folder << ": the download under way keeps its temporary";
     }
 

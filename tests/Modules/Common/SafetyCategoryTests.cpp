@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "Common/SafetyArr.hpp"
 #include "Common/SafetyDic.hpp"
 #include "Common/SafetyMuArr.hpp"
@@ -65,7 +70,49 @@ TEST(SafetyDictionaryTest, NullAndMissingKeysReadAsNothing) {
     EXPECT_EQ(qvSafetyTextForKey(answer, "missing"), "");
     EXPECT_EQ(qvSafetyIntegerForKey(answer, "text"), 5);
     EXPECT_EQ(qvSafetyIntegerForKey(answer, "null"), 0);
-    EXPECT_EQ(qvSafetyIntegerForKey(json{{"big", 1e30}}, "big"), LLONG_MAX);
+    EXPECT_EQ(qvSafetyIntegerForKey(json{{"big", 1e30}}, "big"), 0);
+}
+
+// Numbers from outside: a value that does not fit the type it is read into is absent, never saturated
+// or cast into another value.
+TEST(SafetyDictionaryTest, NumbersOutOfRangeOrNotFiniteAreAbsent) {
+    struct Case {
+        const char* name;
+        json value;
+        std::optional<int> asInt;
+        std::optional<long long> asLongLong;
+        std::optional<double> asNumber;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"integer", 42, 42, 42, 42.0},
+        {"negative", -7, -7, -7, -7.0},
+        {"fraction truncates", 3.9, 3, 3, 3.9},
+        {"negative fraction", -3.9, -3, -3, -3.9},
+        {"just past int", 2147483648LL, std::nullopt, 2147483648LL, 2147483648.0},
+        {"int minimum", INT_MIN, INT_MIN, INT_MIN, double(INT_MIN)},
+        {"1e20", 1e20, std::nullopt, std::nullopt, 1e20},
+        {"1e300", 1e300, std::nullopt, std::nullopt, 1e300},
+        {"unsigned past long long", 18446744073709551615ULL, std::nullopt, std::nullopt, 18446744073709551615.0},
+        {"NaN", json(std::nan("")), std::nullopt, std::nullopt, std::nullopt},
+        {"infinity", json(inf), std::nullopt, std::nullopt, std::nullopt},
+        {"text digits", "12 pages", 12, 12, 12.0},
+        {"text past long long", "99999999999999999999", std::nullopt, std::nullopt, 1e20},
+        {"text inf", "inf", 0, 0, 0.0},
+        {"text 1e999", "1e999", 1, 1, std::nullopt},
+        {"boolean", true, 1, 1, std::nullopt},
+        {"array", json::array({1}), std::nullopt, std::nullopt, std::nullopt},
+        {"null", nullptr, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qvSafetyIntegerAs<int>(&c.value), c.asInt);
+        EXPECT_EQ(qvSafetyIntegerAs<long long>(&c.value), c.asLongLong);
+        EXPECT_EQ(qvSafetyNumberValue(&c.value), c.asNumber);
+        EXPECT_EQ(qvSafetyIntForKey(json{{"n", c.value}}, "n"), c.asInt.value_or(0));
+    }
+    EXPECT_EQ(qvSafetyIntegerAs<int>(nullptr), std::nullopt);
+    EXPECT_EQ(qvSafetyIntegerAs<unsigned>(&cases[1].value), std::nullopt);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEST(TemDesModelTest, ListKeepsOnlyTemplatesThatNameAPlainFolderAndAWebAddress) 
         {R"({"url": "https://cdn.test/a.zip", "param1": "a/b"})", false},
         {R"({"url": "https://cdn.test/a.zip", "param1": ".hidden"})", false},
         {R"({"url": "https://cdn.test/a.zip", "param1": ".."})", false},
+        // The composed movie lives in the same folder: a template folder of that name breaks every export.
+        {R"({"url": "https://cdn.test/a.zip", "param1": "dodoradaduExport.mp4"})", false},
         {R"({"url": "https://cdn.test/a.zip", "param1": ""})", false},
         {R"({"url": "https://cdn.test/a.zip", "param1": "模板"})", false},
         {R"({"url": "https://cdn.test/a.zip", "param1": null})", false},

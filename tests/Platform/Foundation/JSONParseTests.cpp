@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "Foundation/BuildSettings.hpp"
 #include "Foundation/JSONParse.hpp"
+#include "Foundation/SystemLog.hpp"
 
 namespace {
 
@@ -51,6 +53,60 @@ TEST(JSONParseTest, DeepTextsAreRefusedBeforeAnythingIsBuilt) {
         EXPECT_EQ(parsed.is_discarded(), c.error != JSONParseError::None);
     }
     EXPECT_EQ(parseJSON(R"({"list": [1, "two"]})")["list"][1], "two");
+}
+
+std::string listOf(std::size_t items, const std::string& item) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items; ++i) text += (i ? "," : "") + item;
+    return text + "]";
+}
+
+std::size_t cutLines() {
+    std::size_t count = 0;
+    for (const auto& line : SystemLog::recordedLines()) count += line.find("was cut") != std::string::npos;
+    return count;
+}
+
+// A hostile answer with tens of thousands of items costs no more than a long page: every list keeps
+// its first items, at any depth, and the cut is logged once for the text.
+TEST(JSONParseTest, LongListsKeepTheirFirstItems) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t kept;  // items of data.list
+        std::string last;  // its last item kept
+        std::size_t logged;
+    } cases[] = {
+        {"at the limit", R"({"data": {"list": )" + listOf(5, R"({"id": 1})") + "}}", 5, R"({"id": 1})", 0},
+        {"objects past it", R"({"data": {"list": )" + listOf(40000, R"({"id": [1, 2]})") + "}}", 5,
+         R"({"id": [1, 2]})", 1},
+        {"numbers past it", R"({"data": {"list": )" + listOf(6, "7") + "}}", 5, "7", 1},
+        {"lists of lists",
+         R"({"data": {"list": )" + listOf(9, listOf(9, "[1]")) + R"(, "more": )" + listOf(9, "1") + "}}", 5,
+         listOf(5, "[1]"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemLog::clearRecorded();
+        const nlohmann::json parsed = parseJSON(c.text, nullptr, kJSONMaxNestingDepth, 5);
+        ASSERT_FALSE(parsed.is_discarded());
+        const auto& list = parsed["data"]["list"];
+        ASSERT_EQ(list.size(), c.kept);
+        EXPECT_EQ(list.back(), nlohmann::json::parse(c.last));
+        EXPECT_EQ(cutLines(), c.logged);
+        if (parsed["data"].contains("more")) EXPECT_EQ(parsed["data"]["more"].size(), 5u);
+    }
+    EXPECT_EQ(parseJSON(listOf(7, "1"), nullptr, kJSONMaxNestingDepth, 5).size(), 5u) << "a top-level list";
+}
+
+TEST(JSONParseTest, TheListLimitComesFromTheSettings) {
+    EXPECT_EQ(jsonMaxListItems(), 2000u);
+    EXPECT_EQ(parseJSON(listOf(2001, "0")).size(), 2000u);
+    BuildSettings::setOverride("maxJSONListItems", "3");
+    EXPECT_EQ(parseJSON(listOf(4, "0")).size(), 3u);
+    BuildSettings::setOverride("maxJSONListItems", "-1");
+    EXPECT_EQ(jsonMaxListItems(), 2000u) << "a nonsense setting keeps the default";
+    BuildSettings::clearOverrides();
 }
 
 }  // namespace

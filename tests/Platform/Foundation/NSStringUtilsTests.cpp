@@ -424,6 +424,32 @@ TEST(NSStringPaths, PathComponentRules) {
     EXPECT_EQ(stringByAppendingPathComponent("/tmp", "/x/"), "/tmp/x");
 }
 
+TEST(NSStringPaths, OnlyPlainNamesFromOutsideBecomeFileNames) {
+    const struct {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"tpl-01", true},
+        {"风景 2.jpg", true},
+        {"a.b.c", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {".partial-1", false},
+        {"a/b", false},
+        {"../x", false},
+        {"a\\b", false},
+        {std::string("a\0b", 3), false},
+        {"line\nbreak", false},
+        {"del\x7f", false},
+        {std::string(200, 'a'), true},
+        {std::string(201, 'a'), false},
+        {"own.mp4", false},
+        {"own.mp4x", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPlainFileName(c.name, {"own.mp4", "other"}), c.plain) << c.name;
+}
+
 // --- Base64 ------------------------------------------------------------------------------------------
 
 TEST(NSStringBase64, EncodesTheStandardAlphabetWithPadding) {

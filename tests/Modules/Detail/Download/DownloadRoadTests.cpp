@@ -11,6 +11,7 @@
 
 #include "Backend/NetDataMgr.hpp"
 #include "DownloadTestSupport.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "MineShare/ShareCustomizeView.hpp"
 #include "Photos/LivePhotoPairReader.hpp"
 #include "Photos/PhotoLibraryStore.hpp"
@@ -449,7 +450,7 @@ TEST_F(DownloadRoadTest, LeftoversOfCutOffDownloadsGoButNotTheFilesOfADownloadUn
     }
     ASSERT_EQ(underWay.size(), 1u);
 
-    NetDataMgr::removeDownloadLeftovers({live, still});
+    WorkFiles::sweep({live, still});
     for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::exists(underWay[0])) << "the download under way keeps its file";
