@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/NSBundle.hpp"
@@ -33,7 +34,7 @@ UIImageViewPtr AdvertisingSupport::makeLaunchPlaceholder() {
         }
     }
     auto view = std::make_shared<UIImageView>(CGRectMake(0, 0, screen.width, screen.height));
-    if (screen.width >= 375 && screen.height >= 812) {
+    if (isTallScreen()) {
         view->setImage(UIImage::imageNamed("LaunchImageBg"));
         view->setContentMode(UIViewContentMode::ScaleAspectFill);
     } else if (!launchImageName.empty()) {

@@ -4,19 +4,11 @@
 
 #include "Common/QVLottieMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Network/HTTPRequest.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isNotchScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 Html5ViewController::~Html5ViewController() {
     if (webView_) {
@@ -44,7 +36,7 @@ void Html5ViewController::viewDidLoad() {
 }
 
 CGRect Html5ViewController::webViewFrame() {
-    const CGFloat top = isNotchScreen() ? 88 : 64;
+    const CGFloat top = isTallScreen() ? 88 : 64;
     const CGSize size = view()->bounds().size;
     return CGRectMake(0, top, size.width, std::max<CGFloat>(0, size.height - top));
 }

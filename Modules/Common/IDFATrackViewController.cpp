@@ -1,6 +1,7 @@
 #include "Common/IDFATrackViewController.hpp"
 
 #include "Common/QVLottieMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIColor.hpp"
@@ -14,7 +15,7 @@ void IDFATrackViewController::viewDidLoad() {
 
 CGFloat IDFATrackViewController::lottieFrameY() {
     const CGSize size = UIScreen::mainScreen().bounds().size;
-    if (size.width >= 375 && size.height >= 812) return 510 - (896 - size.height) / 2;
+    if (isTallScreen()) return 510 - (896 - size.height) / 2;
     if (size.width == 414 && size.height == 736) return 434.5;
     return 400;
 }
@@ -37,7 +38,7 @@ void IDFATrackViewController::twoCreateUIInIDFATrackingUI() {
         top = 214;
     } else if (size.width == 414 && size.height == 896) {
         top = 244, side = 70;
-    } else if (size.width >= 375 && size.height >= 812) {
+    } else if (isTallScreen()) {
         top = 94;
     }
     auto label = UILabelCustomLabInit::InitLabContainBoldWithBGColor(

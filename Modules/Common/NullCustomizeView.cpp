@@ -2,6 +2,7 @@
 
 #include "Backend/NetworkManager.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
@@ -19,10 +20,6 @@ UIColorPtr rgb(double r, double g, double b) {
 constexpr CGFloat kButtonWidth = 120;
 constexpr CGFloat kButtonHeight = 40;
 
-bool isNotchScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 }  // namespace
 
@@ -76,7 +73,7 @@ void NullCustomizeView::layoutSubviews() {
     bgView->setFrame(CGRectMake(0, 0, size.width, size.height));
 
     const CGSize imageSize = topIV->image() ? topIV->image()->size() : CGSizeZero;
-    topIV->setFrame(CGRectMake((size.width - imageSize.width) / 2, isNotchScreen() ? 250 : 133,
+    topIV->setFrame(CGRectMake((size.width - imageSize.width) / 2, isTallScreen() ? 250 : 133,
                                imageSize.width, imageSize.height));
 
     const CGFloat line1 = lab1->sizeThatFits({size.width, 1e6}).height;

@@ -3,6 +3,7 @@
 #include "Backend/PublicServiceNetMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -10,15 +11,6 @@
 #include "UIKit/UIAlertController.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isNotchScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 void SuggestViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
@@ -45,7 +37,7 @@ void SuggestViewController::createSuggestUI() {
     alertLab = UILabelCustomLabInit::InitLabWithBGColor("", UIColor::blackColor(), "", 15, "请输入你的建议",
                                                         NSTextAlignment::Left);
     alertLab->setFrame(
-        CGRectMake(12, isNotchScreen() ? 103 : 79, inner, alertLab->sizeThatFits({inner, 1e6}).height));
+        CGRectMake(12, isTallScreen() ? 103 : 79, inner, alertLab->sizeThatFits({inner, 1e6}).height));
     view()->addSubview(alertLab);
 
     sugTV = std::make_shared<UITextView>(CGRectMake(12, CGRectGetMaxY(alertLab->frame()) + 11, inner, 157));

@@ -1,6 +1,7 @@
 #include "Creation/CalendarPaperView.hpp"
 
 #include "Backend/FirstTabBarViewModel.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/StaticPaperCollectionViewCell.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIViewScreenFit.hpp"
@@ -39,7 +40,7 @@ void CalendarPaperView::createUIInCalendarPaperView() {
 
 void CalendarPaperView::createNavView() {
     const CGFloat width = bounds().size.width;
-    const bool tall = MakerSupport::isTallScreen();
+    const bool tall = isTallScreen();
     navSuperV = std::make_shared<NavSuperView>(CGRectMake(0, 0, width, tall ? 88 : 64));
     addSubview(navSuperV);
     navSuperV->createSuperNavView();
@@ -57,7 +58,7 @@ void CalendarPaperView::createNavView() {
 
 void CalendarPaperView::createBottomView() {
     const CGSize size = bounds().size;
-    const CGFloat bottomInset = MakerSupport::isTallScreen() ? 34 : 0;
+    const CGFloat bottomInset = isTallScreen() ? 34 : 0;
     bottomV = std::make_shared<UIView>(CGRectMake(0, size.height - bottomInset - 107, size.width, 107));
     bottomV->setBackgroundColor(UIColor::whiteColor());
     bottomV->layer()->setCornerRadius(10);

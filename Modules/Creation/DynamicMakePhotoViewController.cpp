@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "Common/FileToolMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -18,7 +19,7 @@ CGFloat DynamicMakePhotoViewController::frameSide() {
 CGFloat DynamicMakePhotoViewController::frameTop() {
     const CGSize screen = UIScreen::mainScreen().bounds().size;
     if (screen.width == 375 && screen.height == 667) return 241;
-    return MakerSupport::isTallScreen() ? 315 : 291;
+    return isTallScreen() ? 315 : 291;
 }
 
 void DynamicMakePhotoViewController::viewDidLoad() {
@@ -65,7 +66,7 @@ void DynamicMakePhotoViewController::handleImgInDynamic() {
 }
 
 void DynamicMakePhotoViewController::createTimeAndCameraWithSuperView(const UIViewPtr& superView) {
-    const bool tall = MakerSupport::isTallScreen();
+    const bool tall = isTallScreen();
     timeIV = std::make_shared<UIImageView>(UIImage::imageNamed(tall ? kTallTimeImageName : kTimeImageName));
     const CGSize size = timeIV->image() ? timeIV->image()->size() : CGSizeZero;
     timeIV->setFrame(CGRectMake((superView->bounds().size.width - size.width) / 2, tall ? 98 : 74, size.width,

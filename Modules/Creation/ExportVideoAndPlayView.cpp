@@ -1,6 +1,7 @@
 #include "Creation/ExportVideoAndPlayView.hpp"
 
 #include "AVFoundation/AVPlayerItem.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -8,15 +9,6 @@
 #include "UIKit/CABasicAnimation.hpp"
 #include "UIKit/UIColor.hpp"
 #include "UIKit/UIScreen.hpp"
-
-namespace {
-
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
-
-}  // namespace
 
 ExportVideoAndPlayViewPtr ExportVideoAndPlayView::initWithFrame(const CGRect& frame,
                                                                 const UIImagePtr& bgCoverImg) {

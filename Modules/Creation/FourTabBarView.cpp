@@ -1,6 +1,7 @@
 #include "Creation/FourTabBarView.hpp"
 
 #include "Common/SafetyArr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
 #include "Graphics/UIImage.hpp"
@@ -12,10 +13,6 @@
 
 namespace {
 
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 constexpr double kItemRatio = 1.680722891566265;
 constexpr double kCalendarRatio = 1.3982300884955752;

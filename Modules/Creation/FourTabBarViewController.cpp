@@ -9,6 +9,7 @@
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Creation/CalendarPaperViewController.hpp"
 #include "Creation/DynamicPhotoViewController.hpp"
 #include "Creation/FlashingPhotoViewController.hpp"
@@ -26,8 +27,7 @@
 #include "UIKit/UIWindow.hpp"
 
 CGFloat FourTabBarViewController::tabBarHeight() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812 ? 83 : 49;
+    return isTallScreen() ? 83 : 49;
 }
 
 void FourTabBarViewController::viewDidLoad() {

@@ -2,6 +2,7 @@
 
 #include "Common/FileToolMgr.hpp"
 #include "Common/QVAnalysisMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Creation/ExportVideoAndPlayViewController.hpp"
 #include "Foundation/NSStringUtils.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -28,8 +29,7 @@ void MyMakeVideoViewController::viewWillDisappear(bool animated) {
 }
 
 void MyMakeVideoViewController::createMyMakeUI() {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const CGFloat top = screen.width >= 375 && screen.height >= 812 ? 44 : 20;
+    const CGFloat top = isTallScreen() ? 44 : 20;
     const CGSize size = view()->bounds().size;
     myMakeV = MyMakeView::initWithFrame(CGRectMake(0, top, size.width, size.height - top));
     view()->addSubview(myMakeV);

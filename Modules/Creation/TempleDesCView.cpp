@@ -1,5 +1,6 @@
 #include "Creation/TempleDesCView.hpp"
 
+#include "Common/ScreenMetrics.hpp"
 #include "Creation/TempleDesCollectionViewCell.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "Graphics/UIFont.hpp"
@@ -12,8 +13,7 @@
 namespace {
 
 CGFloat statusBarOffset() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812 ? 44 : 20;
+    return isTallScreen() ? 44 : 20;
 }
 
 }  // namespace

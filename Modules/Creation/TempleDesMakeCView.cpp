@@ -1,5 +1,6 @@
 #include "Creation/TempleDesMakeCView.hpp"
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Graphics/UIFont.hpp"
@@ -10,10 +11,6 @@
 
 namespace {
 
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 UIColorPtr rgb(int r, int g, int b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);

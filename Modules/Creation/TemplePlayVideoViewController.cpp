@@ -5,6 +5,7 @@
 #include "Common/QVAnalysisMgr.hpp"
 #include "Common/QVLottieMgr.hpp"
 #include "Common/SVProgressHUDCategory.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Creation/TempleDesMakeViewController.hpp"
 #include "Creation/TemplePackageInstaller.hpp"
@@ -21,10 +22,6 @@
 
 namespace {
 
-bool isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 UIColorPtr rgb(int r, int g, int b, CGFloat alpha = 1) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);

@@ -1,6 +1,7 @@
 #include "MineShare/MyTutorialViewController.hpp"
 
 #include "Common/QVAnalysisMgr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "UIKit/UINavigationController.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -21,8 +22,7 @@ void MyTutorialViewController::viewWillDisappear(bool animated) {
 }
 
 void MyTutorialViewController::createMyMakeUI() {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const CGFloat statusInset = screen.width >= 375 && screen.height >= 812 ? 44 : 20;
+    const CGFloat statusInset = isTallScreen() ? 44 : 20;
     const CGRect bounds = view()->bounds();
     tutorialView = MyTutorialView::initWithFrame(
         CGRectMake(0, statusInset, bounds.size.width, bounds.size.height - statusInset));

@@ -2,6 +2,7 @@
 
 #include "Common/NSStringCategoryNSString.hpp"
 #include "Common/SafetyArr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "UIKit/UIImageViewWebImage.hpp"
 #include "UIKit/UIScreen.hpp"
@@ -12,10 +13,6 @@ UIColorPtr rgb(int r, int g, int b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
-bool tallScreen() {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    return screen.width >= 375 && screen.height >= 812;
-}
 
 CGSize imageSize(const char* name) {
     auto image = UIImage::imageNamed(name);
@@ -51,7 +48,7 @@ CGSize ThemePaperDownView::previewSizeForWidth(CGFloat width) {
 
 void ThemePaperDownView::createNavView() {
     const CGFloat width = bounds().size.width;
-    const bool tall = tallScreen();
+    const bool tall = isTallScreen();
     navView = std::make_shared<NavSuperView>(CGRectMake(0, 0, width, tall ? 88 : 64));
     addSubview(navView);
     navView->createSuperNavView();
@@ -107,7 +104,7 @@ void ThemePaperDownView::createContent() {
     userNumLab->setFrame(CGRectMake(0, infoTop, size.width - 12, 22));
     addSubview(userNumLab);
 
-    const CGFloat bottomInset = tallScreen() ? 71.5 : 37.5;
+    const CGFloat bottomInset = isTallScreen() ? 71.5 : 37.5;
     const CGSize down = imageSize(kDownImageName);
     themeDownBtn = UIButton::buttonWithType(UIButtonType::Custom);
     themeDownBtn->setBackgroundImage(UIImage::imageNamed(kDownImageName), UIControlStateNormal);

@@ -4,6 +4,7 @@
 
 #include "Common/NSStringCategoryNSString.hpp"
 #include "Common/SafetyArr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/ToolMgr.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Foundation/WeakSelf.hpp"
@@ -17,10 +18,6 @@ UIColorPtr rgb(int r, int g, int b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
-bool tallScreen() {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    return screen.width >= 375 && screen.height >= 812;
-}
 
 CGSize imageSize(const char* name) {
     auto image = UIImage::imageNamed(name);
@@ -48,7 +45,7 @@ CGFloat ThemePaperInstallView::gridSpacingForWidth(CGFloat width) {
 
 void ThemePaperInstallView::createUIInThemePaperInstallView() {
     const CGSize size = bounds().size;
-    const bool tall = tallScreen();
+    const bool tall = isTallScreen();
     bgIV = std::make_shared<UIImageView>(bounds());
     bgIV->setContentMode(UIViewContentMode::ScaleAspectFill);
     bgIV->setClipsToBounds(true);

@@ -3,6 +3,7 @@
 #include "Backend/SecondTabBarViewModel.hpp"
 #include "Common/NSStringCategoryNSString.hpp"
 #include "Common/SafetyArr.hpp"
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
 #include "Foundation/WeakSelf.hpp"
 #include "UIKit/UIImageView.hpp"
@@ -15,10 +16,6 @@ UIColorPtr rgb(int r, int g, int b) {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
-bool tallScreen() {
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    return screen.width >= 375 && screen.height >= 812;
-}
 
 void removeAllSubviews(const UIViewPtr& view) {
     const auto old = view->subviews();
@@ -41,7 +38,7 @@ CGSize ThemePaperView::itemSizeForWidth(CGFloat width) {
 }
 
 void ThemePaperView::createNavView() {
-    navView = std::make_shared<NavSuperView>(CGRectMake(0, 0, bounds().size.width, tallScreen() ? 88 : 64));
+    navView = std::make_shared<NavSuperView>(CGRectMake(0, 0, bounds().size.width, isTallScreen() ? 88 : 64));
     addSubview(navView);
     navView->createSuperNavView();
     navView->navSuperNavLab->setText(kTitle);

@@ -1,5 +1,6 @@
 #include "Creation/Makers/MakerSupport.hpp"
 
+#include "Common/ScreenMetrics.hpp"
 #include "Common/UIButtonCustomBtn.hpp"
 #include "Common/UIColorHex.hpp"
 #include "Common/UILabelCustomLabInit.hpp"
@@ -7,11 +8,6 @@
 #include "Media/ImgMgr.hpp"
 #include "Photos/LivePhotoPairReader.hpp"
 #include "UIKit/UIScreen.hpp"
-
-bool MakerSupport::isTallScreen() {
-    const CGSize size = UIScreen::mainScreen().bounds().size;
-    return size.width >= 375 && size.height >= 812;
-}
 
 UIButtonPtr MakerSupport::backButton(CGFloat centreY) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);

@@ -15,8 +15,6 @@ class UIView;
 
 class MakerSupport {
 public:
-    // At least 375 pt wide and 812 pt tall (the width tested first).
-    static bool isTallScreen();
     // The makers' back button: image "backBtnBg", 10 pt larger than the image each way, 12 pt from
     // the left, its vertical centre at centreY.
     static UIButtonPtr backButton(CGFloat centreY);
