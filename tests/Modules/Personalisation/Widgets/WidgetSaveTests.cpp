@@ -297,12 +297,17 @@ TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
     namespace fs = std::filesystem;
     const std::string suite = BuildSettings::string("appGroupSuite");
     const fs::path folder = fs::path(AppContainer::appGroupPath(suite)) / "Library" / "Preferences";
-    const fs::path plist = folder / (suite + ".plist");
     const struct {
         const char* what;
         std::function<void()> breakIt;
     } cases[] = {
-        {"the property list is a folder", [&] { fs::create_directories(plist / "in-the-way"); }},
+        // (A folder or FIFO in the property list's own place is set aside like a damaged store, so the
+        // save goes through: only a store whose folders cannot be made fails.)
+        {"its Library is a file",
+         [&] {
+             fs::remove_all(folder.parent_path());
+             writeFile(folder.parent_path(), "not a folder");
+         }},
         {"its folder is a file",
          [&] {
              fs::remove_all(folder);
@@ -312,7 +317,7 @@ TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder);
+        fs::remove_all(folder.parent_path());
         c.breakIt();
         WidgetCenter::sharedCenter().clearRecordedReloads();
         blockCalls.clear();
@@ -328,7 +333,7 @@ TEST_F(WidgetSaveTest, AStoreThatCannotBeWrittenSaysSoAndStays) {
         EXPECT_EQ(picker->widgetSelectBgV->currentWidgetBg(), UIImage::imageNamed("widget_select_img3"));
         EXPECT_TRUE(WidgetExtensionReader::readEntries().empty());
     }
-    fs::remove_all(folder);
+    fs::remove_all(folder.parent_path());
 }
 
 TEST_F(WidgetSaveTest, BackWithoutSavingLeavesTheEntries) {
