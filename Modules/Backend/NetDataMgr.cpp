@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <mutex>
 #include <set>
 
 #include "Foundation/AppContainer.hpp"
