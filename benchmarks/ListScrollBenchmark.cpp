@@ -146,8 +146,9 @@ double threadSeconds() {
 }
 
 // Each pass gets 300 pictures of 320 x 560 pixels that were never drawn (so none has a scaled copy
-// yet) and scrolls over them, 16 points a frame; the main queue is served after each frame, as the
-// run loop does, so the copies made meanwhile replace the pictures. Arg as above.
+// yet) and scrolls over them from the top, 16 points a frame; the main queue is served after each
+// frame, as the run loop does, so the copies made meanwhile replace the pictures. Every frame of a
+// pass counts, the first (where a screenful of new pictures appears at once) too. Arg as above.
 void BM_ScrollNewPictures(benchmark::State& state) {
     auto& loop = RunLoop::main();
     loop.useManualClock();
@@ -167,6 +168,10 @@ void BM_ScrollNewPictures(benchmark::State& state) {
     window->addSubview(view);
     window->makeKeyAndVisible();
     ScreenRenderer renderer(screen, 2);
+    // The screen's first frame (the process's first drawing) is not a scrolling frame: drawn before
+    // the passes, over a picture that needs no copy, as the grid case does.
+    grid->pictures.push_back(makePicture(0));
+    renderer.update();
 
     // The rows that hold the 300 pictures, scrolled until the last of them has left the top.
     const CGFloat passEnd = (kNewPictures / 3) * (grid->item.height + 6);

@@ -1,5 +1,7 @@
 #include "Network/WebImageCache.hpp"
 
+#include <algorithm>
+
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/Digest.hpp"
 #include "Foundation/NSFileManager.hpp"
@@ -19,12 +21,15 @@ UIImagePtr imageAtPath(const std::string& path) {
 
 }  // namespace
 
-WebImageCache::WebImageCache(std::string diskFolder)
-    : diskFolder_(std::move(diskFolder)), ioQueue_(DispatchQueue::serial("WebImageCache.io")) {}
+WebImageCache::WebImageCache(std::string diskFolder, DispatchQueuePtr scalingQueue)
+    : diskFolder_(std::move(diskFolder)),
+      ioQueue_(DispatchQueue::serial("WebImageCache.io")),
+      scalingQueue_(scalingQueue ? std::move(scalingQueue) : DispatchQueue::serial("WebImageCache.scaling")) {}
 
 WebImageCache::~WebImageCache() {
     std::unique_lock lock(mutex_);
-    scalingDone_.wait(lock, [this] { return scaling_.empty(); });
+    closing_ = true;  // copies not started are not made
+    scalingDone_.wait(lock, [this] { return !scalingRuns_; });
 }
 
 // --- Memory -----------------------------------------------------------------------------------------
@@ -145,33 +150,70 @@ void WebImageCache::makeScaledCopyInBackground(const CGImageRef& image, int widt
                                                std::function<void()> ready) {
     if (!image || width <= 0 || height <= 0) return;
     const ScaledKey key{image.get(), width, height};
-    {
-        std::lock_guard lock(mutex_);
-        if (scaledIndex_.count(key) && scaledIndex_[key]->source.lock() == image) return;
-        auto [waiting, first] = scaling_.try_emplace(key);
-        if (ready) waiting->second.push_back(std::move(ready));
-        if (!first) return;  // already being made: ready runs with the others
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    if (auto kept = scaledIndex_.find(key); kept != scaledIndex_.end() && kept->second->source.lock() == image)
+        return;
+    auto [it, first] = scaling_.try_emplace(key);
+    if (!first && it->second.source.lock() != image) {
+        // Asked for a picture that is gone, at an address a new one now has: start afresh.
+        it->second = Scaling{};
+        first = true;
+        std::erase(scalingOrder_, key);
     }
-    DispatchQueue::global()->async([this, image, key, width, height] {
-        CGImageRef copy = CGImageCreateScaledCopy(image, width, height);
-        std::vector<std::function<void()>> waiting;
-        {
-            std::lock_guard lock(mutex_);
-            if (copy) keepScaledLocked(image, width, height, copy);
-            waiting.swap(scaling_[key]);
+    if (ready) it->second.waiting.push_back(std::move(ready));
+    if (first) {
+        it->second.source = image;
+        scalingOrder_.push_back(key);
+    } else if (auto queued = std::find(scalingOrder_.begin(), scalingOrder_.end(), key);
+               queued != scalingOrder_.end()) {
+        std::rotate(queued, std::next(queued), scalingOrder_.end());  // asked again: now the latest
+    }
+    if (!scalingRuns_ && !scalingOrder_.empty()) {
+        scalingRuns_ = true;
+        scalingQueue_->async([this] { makeScaledCopies(); });
+    }
+}
+
+void WebImageCache::makeScaledCopies() {
+    std::unique_lock lock(mutex_);
+    while (!closing_ && !scalingOrder_.empty()) {
+        const ScaledKey key = scalingOrder_.back();
+        scalingOrder_.pop_back();
+        CGImageRef image = scaling_[key].source.lock();
+        CGImageRef copy;
+        if (image) {
+            lock.unlock();
+            copy = CGImageCreateScaledCopy(image, key.width, key.height);
+            lock.lock();
         }
-        // Posted while still counted as in flight, so the cache cannot be gone meanwhile.
-        if (copy)
-            for (auto& ready : waiting) DispatchQueue::main()->async(std::move(ready));
-        std::lock_guard lock(mutex_);
-        scaling_.erase(key);
-        scalingDone_.notify_all();
-    });
+        auto it = scaling_.find(key);
+        if (it == scaling_.end()) continue;
+        std::vector<std::function<void()>> waiting;
+        if (it->second.source.lock() == image) {  // not asked afresh for a new picture meanwhile
+            waiting.swap(it->second.waiting);
+            scaling_.erase(it);
+        }
+        if (!copy) continue;
+        keepScaledLocked(image, key.width, key.height, copy);
+        for (auto& ready : waiting) DispatchQueue::main()->async(std::move(ready));
+    }
+    if (closing_) {
+        scaling_.clear();
+        scalingOrder_.clear();
+    }
+    scalingRuns_ = false;
+    scalingDone_.notify_all();
 }
 
 std::size_t WebImageCache::scaledCopyCount() const {
     std::lock_guard lock(mutex_);
     return scaled_.size();
+}
+
+std::size_t WebImageCache::waitingScaledCopyCount() const {
+    std::lock_guard lock(mutex_);
+    return scalingOrder_.size();
 }
 
 std::size_t WebImageCache::memoryCount() const {

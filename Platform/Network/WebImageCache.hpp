@@ -26,8 +26,9 @@ public:
 
     // An empty folder follows the installation: <Library/Caches>/WebImageCache of the container that is
     // set up when the disk is used, so a cache made early still lands in the right home.
-    explicit WebImageCache(std::string diskFolder = {});
-    // Waits for scaled copies still being made.
+    // Scaled copies are made on scalingQueue, a serial queue of the cache's own when none is given.
+    explicit WebImageCache(std::string diskFolder = {}, DispatchQueuePtr scalingQueue = nullptr);
+    // Waits for the scaled copy being made; those not started are not made.
     ~WebImageCache();
     WebImageCache(const WebImageCache&) = delete;
     WebImageCache& operator=(const WebImageCache&) = delete;
@@ -56,11 +57,17 @@ public:
     CGImageRef scaledCopyFromMemory(const CGImageRef& image, int width, int height);
     // The copy, made now when it is not kept; nullptr for an empty size.
     CGImageRef scaledCopy(const CGImageRef& image, int width, int height);
-    // Makes the copy on the global queue when it is not kept or being made; ready runs on the main
+    // Makes the copy in the background when it is not kept or being made; ready runs on the main
     // queue once it is kept (not when it was already), for every caller that asked while it was made.
+    // Copies are made one at a time on one worker, the latest asked first: a burst of new pictures
+    // starts no crowd of threads and takes no more than one core from the frames, and the pictures on
+    // screen now come before those that scrolled past. A picture that is gone before its turn is
+    // skipped.
     void makeScaledCopyInBackground(const CGImageRef& image, int width, int height,
                                     std::function<void()> ready);
     std::size_t scaledCopyCount() const;
+    // Copies asked for in the background and not started yet.
+    std::size_t waitingScaledCopyCount() const;
 
     // Disk. The blocking calls do file I/O and decoding on the calling thread; the others run on the
     // cache's serial I/O queue, so a query queued after a store sees the stored file.
@@ -107,9 +114,20 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     std::list<Scaled> scaled_;  // most recently used first
     std::unordered_map<ScaledKey, std::list<Scaled>::iterator, ScaledKeyHash> scaledIndex_;
-    // Copies being made in the background, with the callers waiting for each.
-    std::unordered_map<ScaledKey, std::vector<std::function<void()>>, ScaledKeyHash> scaling_;
+    struct Scaling {
+        std::weak_ptr<CGImage> source;
+        std::vector<std::function<void()>> waiting;  // the callers to tell when the copy is kept
+    };
+    void makeScaledCopies();
+
+    // Copies asked for in the background, with the callers waiting for each; the keys not started yet,
+    // latest last; whether the worker runs.
+    std::unordered_map<ScaledKey, Scaling, ScaledKeyHash> scaling_;
+    std::vector<ScaledKey> scalingOrder_;
+    bool scalingRuns_ = false;
+    bool closing_ = false;
     std::condition_variable scalingDone_;
+    DispatchQueuePtr scalingQueue_;
     std::size_t totalCost_ = 0;
     std::size_t maxCost_ = kDefaultMaxMemoryCost;
 };

@@ -31,14 +31,15 @@ CGRect contentsRect(const CALayer& layer, const CALayerState& st) {
                          st.bounds);
 }
 
-// The picture to draw for rect under ctm: a copy at the pixel size it covers when it would be shrunk
+// The picture to draw for rect in ctx: a copy at the pixel size it covers when it would be shrunk
 // (or, rendered from an SVG, shown at another size), from the shared cache, so each frame draws about
 // 1:1 with a fast filter instead of shrinking with a slow one. Copies are made on the global queue,
-// never inside a frame: until a picture's copy is ready the picture itself is drawn, and the layer is
-// redrawn when it comes. Turned or skewed layers, and pictures drawn at their size or larger, draw the
-// picture itself.
-CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& rect,
-                        const CGAffineTransform& ctm) {
+// never inside a frame: until a picture's copy is ready the picture itself is drawn with the cheap
+// bilinear filter (the frames that first show many pictures stay as fast as the others), and the
+// layer is redrawn when the copy comes. Turned or skewed layers, and pictures drawn at their size or
+// larger, draw the picture itself.
+CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& rect, CGContext& ctx) {
+    const CGAffineTransform ctm = ctx.getCTM();
     if (ctm.b != 0 || ctm.c != 0) return image;
     const double w = rect.size.width * std::abs(ctm.a), h = rect.size.height * std::abs(ctm.d);
     const long pw = std::lround(w), ph = std::lround(h);
@@ -51,6 +52,8 @@ CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& r
     cache.makeScaledCopyInBackground(image, int(pw), int(ph), [weak = layer.weak_from_this()] {
         if (auto layer = weak.lock()) layer->setNeedsDisplay();
     });
+    if (ctx.interpolationQuality() == CGInterpolationQuality::Default)
+        ctx.setInterpolationQuality(CGInterpolationQuality::Low);
     return image;
 }
 
@@ -182,7 +185,7 @@ void drawLayerBody(CALayer& layer, const CALayerState& st, CGContext& ctx, CGFlo
         ctx.saveGState();
         ctx.setAlpha(alpha);
         const CGRect rect = contentsRect(layer, st);
-        ctx.drawImage(rect, displayImage(layer, image, rect, ctx.getCTM()));
+        ctx.drawImage(rect, displayImage(layer, image, rect, ctx));
         ctx.restoreGState();
     }
     if (layer.hasCustomDrawing()) {

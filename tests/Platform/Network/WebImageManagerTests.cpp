@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/RunLoop.hpp"
 #include "Graphics/CGImage.hpp"
@@ -333,6 +334,36 @@ TEST_F(ScaledCopyTest, ComeAtTheirPixelSizeOnceAndShareThePicturesBudget) {
     auto background = cache.scaledCopyFromMemory(other, 12, 6);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->width(), 12);
+}
+
+TEST_F(ScaledCopyTest, InTheBackgroundComeOneAtATimeLatestFirstAndSkipPicturesThatAreGone) {
+    TempDir dir;
+    // The copies' queue is held by a task of the test's until every copy has been asked for.
+    auto queue = DispatchQueue::serial("scaling");
+    DispatchSemaphore gate;
+    queue->async([&] { gate.wait(); });
+    std::vector<std::string> ready;
+    std::vector<CGImageRef> pictures;
+    for (int i = 0; i < 3; ++i) pictures.push_back(CGImage::create(60 + i, 60));
+    {
+        WebImageCache cache(dir.path().string(), queue);
+        auto gone = CGImage::create(64, 64);
+        cache.makeScaledCopyInBackground(pictures[0], 30, 30, [&] { ready.push_back("first"); });
+        cache.makeScaledCopyInBackground(gone, 32, 32, [&] { ready.push_back("gone"); });
+        cache.makeScaledCopyInBackground(pictures[1], 30, 30, [&] { ready.push_back("second"); });
+        cache.makeScaledCopyInBackground(pictures[2], 30, 30, [&] { ready.push_back("third"); });
+        cache.makeScaledCopyInBackground(pictures[0], 30, 30, [&] { ready.push_back("first again"); });
+        EXPECT_EQ(cache.waitingScaledCopyCount(), 4u) << "one per picture and size";
+        gone.reset();
+        gate.signal();
+
+        ASSERT_TRUE(RunLoop::main().waitFor([&] { return cache.waitingScaledCopyCount() == 0; }));
+        for (const auto& picture : pictures) EXPECT_TRUE(cache.scaledCopyFromMemory(picture, 30, 30));
+    }  // waits for the copy being made
+    RunLoop::main().drain();
+    // The one asked for again counts as the latest; the one whose picture went before its turn is
+    // never made.
+    EXPECT_EQ(ready, (std::vector<std::string>{"first", "first again", "third", "second"}));
 }
 
 TEST(WebImageCacheTest, FileNamesComeOnlyFromTheHashOfTheAddress) {
