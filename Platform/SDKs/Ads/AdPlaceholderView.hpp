@@ -7,6 +7,7 @@
 #include <string>
 
 #include "UIKit/UIButton.hpp"
+#include "UIKit/UILabel.hpp"
 #include "UIKit/UIView.hpp"
 #include "UIKit/UIViewController.hpp"
 
@@ -29,10 +30,16 @@ public:
     void setOnClose(std::function<void()> onClose);
 
     explicit AdPlaceholderView(const CGRect& frame) : UIView(frame) {}
+    // Lays the marks out for the current size: a page or a card tall enough stacks them in the middle;
+    // a card as low as a banner puts the badge, the network and slot, and the close button in one row.
+    // Every text fits: a slot too long for the width is set smaller.
+    void layoutSubviews() override;
 
 private:
     std::string network_;
     std::string slot_;
+    bool fullScreen_ = false;
+    UILabelPtr badge_, title_, networkLabel_, slotLabel_;
     UIButtonPtr closeButton_;
     std::function<void()> onClose_;
 };

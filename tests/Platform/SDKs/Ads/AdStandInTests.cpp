@@ -2,10 +2,12 @@
 
 #include "Foundation/Scenario.hpp"
 #include "SDKs/Ads/ABUAdSDKManager.hpp"
+#include "SDKs/Ads/AdPlaceholderView.hpp"
 #include "SDKs/Ads/AdPlayback.hpp"
 #include "SDKs/Ads/AdScenario.hpp"
 #include "SDKs/Ads/BUSplashAdView.hpp"
 #include "SDKs/Ads/GADRewardedAd.hpp"
+#include "Support/ContainmentTestSupport.hpp"
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIScreen.hpp"
 #include "UIKit/UIWindow.hpp"
@@ -135,3 +137,39 @@ TEST_F(AdStandInTest, GoogleLoadAnswersAfterTheDelay) {
 }
 
 }  // namespace
+
+// The marks of an ad lie inside it with their whole texts at every size the application gives it:
+// banners (as low as 40 points) and feed cards on the narrowest screen and wider, a full page, with the
+// close button and without; and again after the card is resized.
+TEST_F(AdStandInTest, ThePlaceholdersMarksFitEverySize) {
+    using containment::expectContained;
+    const std::string slot = "local-buald_livepapermore_feedid #1";
+    struct Case {
+        CGSize size;
+        bool fullScreen;
+    };
+    for (const auto& [size, fullScreen] : {Case{{320, 40}, false}, Case{{320, 50}, false},
+                                           Case{{375, 66}, false}, Case{{296, 100}, false},
+                                           Case{{296, 130}, false}, Case{{414, 250}, false},
+                                           Case{{320, 568}, true}, Case{{414, 896}, true}}) {
+        for (const bool closes : {true, false}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << (closes ? " closes" : ""));
+            auto ad = AdPlaceholderView::make(CGRectMake(0, 0, size.width, size.height), "Pangle", slot,
+                                              fullScreen, closes ? std::function<void()>([] {}) : nullptr);
+            ad->layoutIfNeeded();
+            expectContained(*ad);
+            // The badge and the close button keep clear of the texts.
+            for (const auto& view : ad->subviews()) {
+                auto* label = dynamic_cast<UILabel*>(view.get());
+                if (!label || view->isHidden() || label->text() == "广告 AD") continue;
+                for (const auto& mark : {std::static_pointer_cast<UIView>(ad->closeButton()), ad->subviews()[0]})
+                    if (!mark->isHidden())
+                        EXPECT_FALSE(CGRectIntersectsRect(label->frame(), mark->frame())) << label->text();
+            }
+        }
+    }
+    auto ad = AdPlaceholderView::make(CGRectMake(0, 0, 414, 250), "Pangle", slot, false, [] {});
+    ad->setFrame(CGRectMake(0, 0, 320, 50));
+    ad->layoutIfNeeded();
+    expectContained(*ad);
+}
