@@ -343,7 +343,7 @@ TEST_F(MakeTabTest, TheThreeStackPictureLeavesTheCountLabelsPlaceFree) {
     EXPECT_EQ(ink, 0) << "of " << seen << " pixels under the label";
 }
 
-TEST_F(MakeTabTest, TheCalendarCaptionsStandOutFromTheirGround) {
+TEST_F(MakeTabTest, TheCalendarTitlesAndCaptionsStandOutFromTheirGround) {
     // WCAG relative luminance.
     auto luminance = [](const std::uint8_t* rgba) {
         auto channel = [](std::uint8_t v) {
@@ -355,14 +355,18 @@ TEST_F(MakeTabTest, TheCalendarCaptionsStandOutFromTheirGround) {
     for (const char* name : {"calendarpaper_img_1", "calendarpaper_img_2", "calendarpaper_img_3"}) {
         auto image = UIImage::imageNamed(name);
         ASSERT_TRUE(image) << name;
-        // The caption "日历样式n" across the bottom of the 113 x 158 picture.
-        double darkest = 1, lightest = 0;
-        visitPixels(image, CGRectMake(10, 126, 93, 20), [&](const std::uint8_t* rgba) {
-            const double l = luminance(rgba);
-            darkest = std::min(darkest, l);
-            lightest = std::max(lightest, l);
-        });
-        EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << name;
+        // The month at the top (large bold text: 3 : 1) and the caption "日历样式n" across the bottom
+        // (4.5 : 1) of the 113 x 158 picture.
+        for (const auto& [area, least] : {std::pair{CGRectMake(20, 16, 73, 30), 3.0},
+                                          std::pair{CGRectMake(10, 126, 93, 20), 4.5}}) {
+            double darkest = 1, lightest = 0;
+            visitPixels(image, area, [&](const std::uint8_t* rgba) {
+                const double l = luminance(rgba);
+                darkest = std::min(darkest, l);
+                lightest = std::max(lightest, l);
+            });
+            EXPECT_GE((lightest + 0.05) / (darkest + 0.05), least) << name << " at y " << area.origin.y;
+        }
     }
 }
 
