@@ -290,8 +290,13 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenBackWithoutSynchronize) {
     EXPECT_TRUE(
         RunLoop::main().waitFor([&] { return NSUserDefaults(path()).integerForKey("background") == 7; }));
 
+    // The last owner's release writes what is left, at once. Held, no background write can do it
+    // first, and once the background write has let go of the defaults, the release here is the last.
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return defaults.use_count() == 1; }));
+    NSUserDefaults::holdBackgroundSaves(true);
     defaults->setInteger(8, "onExit");
     defaults.reset();
+    NSUserDefaults::holdBackgroundSaves(false);
     EXPECT_EQ(NSUserDefaults(path()).integerForKey("onExit"), 8);
 }
 
