@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -88,51 +89,65 @@ struct Grid : UICollectionViewDataSource, UICollectionViewDelegateFlowLayout {
     }
 };
 
-// Arg: 0 = 375 x 667, 1 = 414 x 896 (both at scale 2).
-void BM_ScrollImageGrid(benchmark::State& state) {
-    RunLoop::main().useManualClock();
-    UIScreen::mainScreen().setProfile(*UIScreen::profileNamed(state.range(0) == 0 ? "8" : "xr"));
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const CGRect bounds{{0, 0}, screen};
-    {
-        auto window = std::make_shared<UIWindow>(bounds);
+// A window on the profile's screen holding the grid's collection view, and the renderer of that
+// screen at scale 2. Arg: 0 = 375 x 667, 1 = 414 x 896.
+struct GridScreen {
+    explicit GridScreen(std::int64_t arg) {
+        RunLoop::main().useManualClock();
+        UIScreen::mainScreen().setProfile(*UIScreen::profileNamed(arg == 0 ? "8" : "xr"));
+        screen = UIScreen::mainScreen().bounds().size;
+        const CGRect bounds{{0, 0}, screen};
+        window = std::make_shared<UIWindow>(bounds);
         window->setBackgroundColor(UIColor::whiteColor());
-        auto grid = std::make_shared<Grid>();
-        for (int i = 0; i < 12; ++i) grid->pictures.push_back(makePicture(i));
+        grid = std::make_shared<Grid>();
         const CGFloat w = (screen.width - 36) / 3;
         grid->item = {w, w * 185 / 113};
-        auto view =
-            std::make_shared<UICollectionView>(bounds, std::make_shared<UICollectionViewFlowLayout>());
+        view = std::make_shared<UICollectionView>(bounds, std::make_shared<UICollectionViewFlowLayout>());
         view->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
         view->registerClass<ImageCell>("image");
         view->setDataSource(grid);
         view->setDelegate(grid);
         window->addSubview(view);
         window->makeKeyAndVisible();
-        ScreenRenderer renderer(screen, 2);
-        renderer.update();
-
-        const CGFloat bottom = view->contentSize().height - screen.height;
-        CGFloat y = 0;
-        int maxAlive = 0;
-        double visible = 0, pixels = 0;
-        for (auto _ : state) {
-            y += 16;
-            if (y > bottom) y = 0;
-            view->setContentOffset({0, y});
-            for (const auto& r : renderer.update()) pixels += double(r.width) * r.height;
-            maxAlive = std::max(maxAlive, cellsAlive);
-            visible += static_cast<double>(view->visibleCells().size());
-        }
-        state.counters["cells_alive_max"] = maxAlive;
-        state.counters["cells_visible_mean"] = visible / static_cast<double>(state.iterations());
-        // The share of the screen drawn again per frame (all of it: the whole grid moves).
-        state.counters["redrawn"] =
-            pixels / double(state.iterations()) / (screen.width * 2 * screen.height * 2);
-        // Frames per screen height scrolled.
-        state.counters["frames_per_screen"] = screen.height / 16;
-        window->setHidden(true);
+        renderer = std::make_unique<ScreenRenderer>(screen, 2);
     }
+    ~GridScreen() { window->setHidden(true); }
+
+    CGSize screen;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<Grid> grid;
+    std::shared_ptr<UICollectionView> view;
+    std::unique_ptr<ScreenRenderer> renderer;
+};
+
+// Arg as for GridScreen.
+void BM_ScrollImageGrid(benchmark::State& state) {
+    GridScreen g(state.range(0));
+    const CGSize screen = g.screen;
+    auto& view = g.view;
+    auto& renderer = *g.renderer;
+    for (int i = 0; i < 12; ++i) g.grid->pictures.push_back(makePicture(i));
+    renderer.update();
+
+    const CGFloat bottom = view->contentSize().height - screen.height;
+    CGFloat y = 0;
+    int maxAlive = 0;
+    double visible = 0, pixels = 0;
+    for (auto _ : state) {
+        y += 16;
+        if (y > bottom) y = 0;
+        view->setContentOffset({0, y});
+        for (const auto& r : renderer.update()) pixels += double(r.width) * r.height;
+        maxAlive = std::max(maxAlive, cellsAlive);
+        visible += static_cast<double>(view->visibleCells().size());
+    }
+    state.counters["cells_alive_max"] = maxAlive;
+    state.counters["cells_visible_mean"] = visible / static_cast<double>(state.iterations());
+    // The share of the screen drawn again per frame (all of it: the whole grid moves).
+    state.counters["redrawn"] =
+        pixels / double(state.iterations()) / (screen.width * 2 * screen.height * 2);
+    // Frames per screen height scrolled.
+    state.counters["frames_per_screen"] = screen.height / 16;
 }
 BENCHMARK(BM_ScrollImageGrid)->Arg(0)->Arg(1)->ArgName("tall_screen")->Unit(benchmark::kMillisecond);
 
@@ -151,23 +166,10 @@ double threadSeconds() {
 // pass counts, the first (where a screenful of new pictures appears at once) too. Arg as above.
 void BM_ScrollNewPictures(benchmark::State& state) {
     auto& loop = RunLoop::main();
-    loop.useManualClock();
-    UIScreen::mainScreen().setProfile(*UIScreen::profileNamed(state.range(0) == 0 ? "8" : "xr"));
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    const CGRect bounds{{0, 0}, screen};
-    auto window = std::make_shared<UIWindow>(bounds);
-    window->setBackgroundColor(UIColor::whiteColor());
-    auto grid = std::make_shared<Grid>();
-    const CGFloat w = (screen.width - 36) / 3;
-    grid->item = {w, w * 185 / 113};
-    auto view = std::make_shared<UICollectionView>(bounds, std::make_shared<UICollectionViewFlowLayout>());
-    view->contentInsetAdjustmentBehavior = UIScrollViewContentInsetAdjustmentBehavior::Never;
-    view->registerClass<ImageCell>("image");
-    view->setDataSource(grid);
-    view->setDelegate(grid);
-    window->addSubview(view);
-    window->makeKeyAndVisible();
-    ScreenRenderer renderer(screen, 2);
+    GridScreen g(state.range(0));
+    auto& grid = g.grid;
+    auto& view = g.view;
+    auto& renderer = *g.renderer;
     // The screen's first frame (the process's first drawing) is not a scrolling frame: drawn before
     // the passes, over a picture that needs no copy, as the grid case does.
     grid->pictures.push_back(makePicture(0));
@@ -205,7 +207,6 @@ void BM_ScrollNewPictures(benchmark::State& state) {
     state.counters["frame_cpu"] = totalCPU / frames;
     state.counters["frame_cpu_max"] = slowestCPU;
     state.counters["frames_per_pass"] = frames / double(state.iterations());
-    window->setHidden(true);
     grid->pictures.clear();
     loop.drain();
     WebImageManager::shared().imageCache().clearMemory();
