@@ -9,7 +9,7 @@
 #include "SDKs/Ads/BUAdSDKManager.hpp"
 
 void QVBuadMgr::qvBuadInit() {
-    if (AdvertisingSupport::isTestBuild()) changeBundleId();
+    changeBundleId();
     const auto& appId = PublicUserInfo::getInfo().buadAppId;
     BUAdSDKManager::setAppID(!appId.empty() ? appId : BuildSettings::string("pangleDefaultAppId"));
 }

@@ -143,16 +143,19 @@ void CouplesGroupViewController::executeDownTwoImg() {
     const auto pair = std::make_pair(firstImgUrl, secondImgUrl);
     savingPairs_.insert(pair);
     auto weak = weakOf(this);
+    // The failure card over the whole host.
+    const auto addFailureCard = [](const UIViewPtr& host) {
+        host->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
+            host->bounds(), false, 1, PhotoDetailViewModel::kDownloadFailedText));
+    };
     // The permission is asked once for the pair. Refused (the system prompt, or the alert about an
     // earlier refusal cancelled): nothing is saved and the pair fails as one, like any refused download.
-    ImgMgr::getAuthorizationStatusAlbumWithAuthorized([weak, pair](bool granted) {
+    ImgMgr::getAuthorizationStatusAlbumWithAuthorized([weak, pair, addFailureCard](bool granted) {
         auto self = weak.lock();
         if (!self) return;
         if (!granted || !self->photoDetailVM) {
             self->savingPairs_.erase(pair);
-            const UIViewPtr host = self->view();
-            host->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
-                host->bounds(), false, 1, PhotoDetailViewModel::kDownloadFailedText));
+            addFailureCard(self->view());
             return;
         }
         struct Outcome {
@@ -160,7 +163,7 @@ void CouplesGroupViewController::executeDownTwoImg() {
             bool allSaved = true;
         };
         auto outcome = std::make_shared<Outcome>();
-        auto ended = [weak, pair, outcome](bool saved) {
+        auto ended = [weak, pair, outcome, addFailureCard](bool saved) {
             outcome->allSaved = outcome->allSaved && saved;
             if (++outcome->ended < 2) return;
             auto self = weak.lock();
@@ -171,8 +174,7 @@ void CouplesGroupViewController::executeDownTwoImg() {
                 host->addSubview(
                     DownStatusView::initDownStatusCombainWithFrame(host->bounds(), self, pair.second));
             else
-                host->addSubview(DownStatusView::initDownStatusInSuccessWithFrame(
-                    host->bounds(), false, 1, PhotoDetailViewModel::kDownloadFailedText));
+                addFailureCard(host);
         };
         for (const std::string& url : {pair.first, pair.second}) {
             // A save the model refuses (the same address already saving) counts as a failed one.

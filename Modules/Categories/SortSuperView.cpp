@@ -12,15 +12,19 @@
 
 // --- The bar ---------------------------------------------------------------------------------------------
 
+CGFloat SortSuperView::barTop() {
+    return isTallScreen() ? 44 : 20;
+}
+
 void SortSuperView::createTopView() {
     auto self = sharedOf(this);
 
     navView = std::make_shared<UIView>();
     addSubview(navView);
     makeConstraints(navView, [&](ConstraintMaker& make) {
-        make.top().equalTo(self).offset(isTallScreen() ? 44 : 20);
+        make.top().equalTo(self).offset(barTop());
         make.left().right().equalTo(self);
-        make.height().equalTo(44);
+        make.height().equalTo(kBarHeight);
     });
 
     backBtn = UIButton::buttonWithType(UIButtonType::Custom);

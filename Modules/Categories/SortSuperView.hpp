@@ -23,6 +23,10 @@ class SortSuperView : public UIView {
 public:
     static constexpr const char* kCellId = "collectionViewCellId";
     static constexpr const char* kDefaultTitle = "分类";
+    // The bar's height.
+    static constexpr CGFloat kBarHeight = 44;
+    // How far down the bar's top sits: 44 points on tall screens, else 20.
+    static CGFloat barTop();
 
     // init / initWithFrame: build nothing.
     SortSuperView() = default;

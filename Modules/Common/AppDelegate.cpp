@@ -300,7 +300,7 @@ void AppDelegate::initABUAd() {
     ABUKsPersonaliseConfigAdapter::configAdapterWithBlock([] {});
     ABUPanglePersonaliseConfigAdapter::configAdapterWithBlock([] { BUAdSDKManager::setOfflineType(0); });
     ABUAdSDKManager::setThemeStatus(1);
-    if (ToolMgr::getAppBundleId() == BuildSettings::string("testBundleId")) QVBuadMgr::changeBundleId();
+    QVBuadMgr::changeBundleId();
     ABUAdSDKManager::setupSDKWithAppId(PublicUserInfo::getInfo().buadAppId);
 }
 

@@ -1,10 +1,7 @@
 #include "Common/SafetyDic.hpp"
 
-#include <charconv>
-#include <cctype>
 #include <climits>
 #include <cmath>
-#include <string_view>
 
 #include "Foundation/JSONText.hpp"
 #include "Foundation/NSStringUtils.hpp"
@@ -42,22 +39,9 @@ std::optional<long long> integerOf(const nlohmann::json* value) {
                 return std::nullopt;
             return (long long)number;
         }
-        case nlohmann::json::value_t::string: {
+        case nlohmann::json::value_t::string:
             // The leading digits as the platform reads them, but an overflow is absent, not saturated.
-            const std::string_view text = value->get_ref<const std::string&>();
-            std::size_t i = 0;
-            while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
-            std::string digits;
-            if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-                if (text[i] == '-') digits += '-';
-                ++i;
-            }
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
-            long long number = 0;
-            const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-            if (read.ec == std::errc::result_out_of_range) return std::nullopt;
-            return read.ec == std::errc() ? number : 0;
-        }
+            return longLongValueInRange(value->get_ref<const std::string&>());
         default:
             return std::nullopt;
     }

@@ -110,7 +110,7 @@ void DynamicMakePhotoViewController::tapSaveAlbumBtnInToLivePhotoAction() {
 
 void DynamicMakePhotoViewController::buildLivePhotoPair() {
     // Until a build has succeeded, each build takes the composition as it stands now.
-    if (madeFrames.empty() || !framesMadeLivePhoto_) {
+    if (madeFrames.empty() || !livePhotoPair.wasEverBuilt()) {
         // The composition as it stands: the blurred photo with the framed photo, without the time
         // picture and the buttons.
         auto snapshot = FileToolMgr::backImgFromView(*blurIV);
@@ -143,10 +143,7 @@ void DynamicMakePhotoViewController::livePhotoWithURL(const std::string& moviePa
         NSURL::fileURLWithPath(moviePath),
         [weak](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
             DispatchQueue::main()->async([weak, livePhoto] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->framesMadeLivePhoto_ = true;
-                self->buildDidFinish(livePhoto);
+                if (auto self = weak.lock()) self->buildDidFinish(livePhoto);
             });
         },
         [weak](bool) {

@@ -56,7 +56,4 @@ public:
 
 protected:
     void buildLivePhotoPair() override;
-
-private:
-    bool framesMadeLivePhoto_ = false;
 };

@@ -63,7 +63,6 @@ void FlashingPlayViewController::createLivePhotoInFlashing(const std::string& mo
                 if (!self) return;
                 self->building_ = false;
                 self->livePhotoPair.remember(livePhoto);
-                self->livePhotoMade_ = true;
                 self->view()->setBackgroundColor(UIColor::blackColor());
                 self->livePhotoView()->setLivePhoto(livePhoto);
                 self->livePhotoView()->startPlaybackWithStyle(PHLivePhotoViewPlaybackStyle::Full);
@@ -97,8 +96,9 @@ void FlashingPlayViewController::createBtnInFlashing() {
     view()->addSubview(saveAlbumBtn);
     saveAlbumBtn->addTarget(
         this, [this](UIControl&) { tapSaveAlbumBtnInToLivePhotoAction(); }, UIControlEventTouchUpInside);
-    // Live only once this screen's Live Photo is ready.
-    saveAlbumBtn->setEnabled(livePhotoMade_);
+    // Live only once this screen's Live Photo is ready; it stays live, also after a failed attempt
+    // to build the pair again.
+    saveAlbumBtn->setEnabled(livePhotoPair.wasEverBuilt());
 }
 
 void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoAction() {
@@ -106,7 +106,7 @@ void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoAction() {
 }
 
 void FlashingPlayViewController::tapSaveAlbumBtnInToLivePhotoActionExecuteTwo() {
-    if (!livePhotoMade_ || savePending_) return;
+    if (!livePhotoPair.wasEverBuilt() || savePending_) return;
     savePending_ = true;
     if (livePhotoPair.isStillInCaches()) {
         exportPair();

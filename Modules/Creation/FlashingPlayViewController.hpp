@@ -51,7 +51,4 @@ private:
     PHLivePhotoViewPtr livePhotoView_;
     bool building_ = false;
     bool savePending_ = false;
-    // This screen has made its Live Photo once: from then on the save button stays live, also after
-    // a failed attempt to build the pair again.
-    bool livePhotoMade_ = false;
 };

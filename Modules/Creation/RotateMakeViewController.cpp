@@ -134,7 +134,6 @@ void RotateMakeViewController::createThreeFormatVideo() {
 }
 
 void RotateMakeViewController::copyFailed() {
-    ToolMgr::hiddenLoadingUseSVProgress();
-    QVLottieMgr::removeLottieLoadingViewWithLottieView(lottieLoadingView);
+    endLoading();
     ToolMgr::showHint(kCopyFailedText);
 }

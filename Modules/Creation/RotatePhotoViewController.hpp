@@ -21,11 +21,8 @@ public:
     void getLocalVideoInRotate() { getLocalVideo(); }
     void delayGetLocalVideoInRotate() { delayGetLocalVideo(); }
     void getAuthorizedGetLocalVideoInRotate() { getAuthorizedGetLocalVideo(); }
-    // A keyed store of library assets, made empty on first use; nothing fills it.
-    std::map<std::string, PHAssetPtr>& assetMuDic() {
-        if (!assetMuDic_) assetMuDic_ = std::make_unique<std::map<std::string, PHAssetPtr>>();
-        return *assetMuDic_;
-    }
+    // A keyed store of library assets, empty; nothing fills it.
+    std::map<std::string, PHAssetPtr>& assetMuDic() { return assetMuDic_; }
 
 protected:
     bool reportsAnsweredDuration() const override { return true; }
@@ -36,5 +33,5 @@ protected:
     void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) override;
 
 private:
-    std::unique_ptr<std::map<std::string, PHAssetPtr>> assetMuDic_;
+    std::map<std::string, PHAssetPtr> assetMuDic_;
 };

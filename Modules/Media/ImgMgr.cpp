@@ -381,15 +381,21 @@ void ImgMgr::createPHImageRequestOptionsWithPHAsset(const PHAssetPtr& asset, CGS
         });
 }
 
-void ImgMgr::getVideoImageFromPHAsset(const PHAssetPtr& asset, ImageBlock complete) {
+CGSize ImgMgr::videoThumbnailSize() {
+    const CGFloat side = 200 * UIScreen::mainScreen().scale();
+    return {side, side};
+}
+
+void ImgMgr::getVideoImageFromPHAsset(const PHAssetPtr& asset, ImageBlock complete, CGSize targetSize,
+                                      bool synchronous) {
     PHImageRequestOptions options;
     options.version = PHImageRequestOptionsVersionUnadjusted;
     options.resizeMode = PHImageRequestOptionsResizeModeFast;
     options.deliveryMode = PHImageRequestOptionsDeliveryModeOpportunistic;
     options.networkAccessAllowed = true;
-    const CGFloat side = 200 * UIScreen::mainScreen().scale();
+    options.synchronous = synchronous;
     PHImageManager::defaultManager().requestImageForAsset(
-        asset, {side, side}, PHImageContentModeAspectFit, options,
+        asset, targetSize, PHImageContentModeAspectFit, options,
         [complete = std::move(complete)](UIImagePtr result, const nlohmann::json&) {
             if (complete) complete(result);
         });

@@ -92,9 +92,13 @@ public:
     // of the platform's choosing.
     static void createPHImageRequestOptionsWithPHAsset(const PHAssetPtr& asset, CGSize targetSize,
                                                        ImageBlock completionBlock);
-    // A thumbnail of 200 points square: unedited version, fast resize, opportunistic delivery (a rough
-    // image first, then the final one), network allowed, aspect fit.
-    static void getVideoImageFromPHAsset(const PHAssetPtr& asset, ImageBlock complete);
+    // A thumbnail of targetSize pixels (by default 200 points square at the screen's scale): unedited
+    // version, fast resize, opportunistic delivery (a rough image first, then the final one), network
+    // allowed, aspect fit. Synchronous when asked: the block has run once when this returns.
+    static void getVideoImageFromPHAsset(const PHAssetPtr& asset, ImageBlock complete,
+                                         CGSize targetSize = videoThumbnailSize(), bool synchronous = false);
+    // 200 points square in pixels at the main screen's scale.
+    static CGSize videoThumbnailSize();
 
     // --- Stills -------------------------------------------------------------------------------------------
     // The movie's frame at 0 s, upright, at most 200 points square; "placeholder_img" for no path or no

@@ -155,9 +155,8 @@ void QorvAssetAlphaJoinBgImgExportVideo::loadAVAnimationResourcesWithMovieRGBFil
                     sender,
                     bgCoverImgPoint,
                     needCoverImgSize};
-    request.scratchHolds = std::make_shared<const std::vector<WorkFiles::Hold>>(std::vector<WorkFiles::Hold>{
-        WorkFiles::hold(request.bgCoverPath), WorkFiles::hold(request.silentPath),
-        WorkFiles::hold(request.partPath)});
+    request.scratchHolds = {WorkFiles::hold(request.bgCoverPath), WorkFiles::hold(request.silentPath),
+                            WorkFiles::hold(request.partPath)};
     // Read back once by the frame loop and deleted: written with the quickest compression.
     auto png = bgCoverImg ? encodePNGQuickly(bgCoverImg->CGImage()) : std::nullopt;
     NSError error;

@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/CGGeometry.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Media/QorvAssetFrameDecoder.hpp"
 #include "Media/QorvCGFrameBuffer.hpp"
@@ -44,7 +46,8 @@ public:
         std::shared_ptr<const void> sender;  // the compositor, until its finish is posted
         CGPoint bgCoverImgPoint{};
         CGSize needCoverImgSize{};
-        std::shared_ptr<const void> scratchHolds;  // this run's files, held as running work
+        // This run's files, held as running work until the last copy of the request goes.
+        std::vector<WorkFiles::Hold> scratchHolds;
     };
 
     static QorvAssetAlphaJoinBgImgExportVideoPtr qorvAssetAlphaJoinBgImgExportVideo();

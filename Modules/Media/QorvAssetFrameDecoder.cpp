@@ -82,29 +82,6 @@ int matrixFor(AVColorSpace space) {
     }
 }
 
-// The JPEG pixel formats are full range by definition; swscale wants their plain twins plus the range.
-AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P:
-            *full = true;
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P:
-            *full = true;
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P:
-            *full = true;
-            return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P:
-            *full = true;
-            return AV_PIX_FMT_YUV440P;
-        case AV_PIX_FMT_YUVJ411P:
-            *full = true;
-            return AV_PIX_FMT_YUV411P;
-        default:
-            return format;
-    }
-}
-
 }  // namespace
 
 QorvAssetFrameDecoderPtr QorvAssetFrameDecoder::qorvAssetFrameDecoder() {
@@ -229,7 +206,7 @@ bool QorvAssetFrameDecoder::drawLuma() {
     const int w = static_cast<int>(detectedMovieSize_.width), h = static_cast<int>(detectedMovieSize_.height);
     if (f->width <= 0 || f->height <= 0 || w <= 0 || h <= 0) return false;
     bool full = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    const AVPixelFormat source = avf::plainFormat(static_cast<AVPixelFormat>(f->format), &full);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
     // Planar or semi-planar 8-bit YUV and grey: the first plane is the luma, read as it is.
     const bool direct = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
@@ -285,7 +262,7 @@ bool QorvAssetFrameDecoder::drawFrame(QorvCGFrameBufferPtr& frameBuffer, const A
     const int cw = transposed ? f->width : bw, ch = transposed ? f->height : bh;
 
     bool full = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    const AVPixelFormat source = avf::plainFormat(static_cast<AVPixelFormat>(f->format), &full);
     const int matrix = matrixFor(f->colorspace);
     if (!transposed && source == AV_PIX_FMT_YUV420P && cw == f->width && ch == f->height &&
         frameBuffer->bytesPerPixel() == 4) {

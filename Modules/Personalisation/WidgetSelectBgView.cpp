@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr CGFloat kBarHeight = 44;
 // The picture row under "修改图片": its gap below the label and its height.
 constexpr CGFloat kRowGap = 15;
 constexpr CGFloat kRowHeight = 85;
@@ -163,9 +162,8 @@ void WidgetSelectBgView::createCanSelectImg() {
     // Where the screen is too short for the fixed layout (320 x 568), the label moves the least: down
     // to clear the preview it would cover, up so that the picture row under it ends inside the view.
     // Where the layout fits, both bounds leave it alone.
-    const CGFloat barTop = isTallScreen() ? 44 : 20;
     const CGFloat labelHeight = changeImgLab->sizeThatFits(CGSizeMake(1e6, 1e6)).height;
-    const CGFloat lowest = bounds().size.height - barTop - (labelHeight + kRowGap + kRowHeight);
+    const CGFloat lowest = bounds().size.height - barTop() - (labelHeight + kRowGap + kRowHeight);
     const CGFloat highest = previewBottomBelowBarTop_ > 0 ? previewBottomBelowBarTop_ + kPreviewGap : 0;
     if (d > lowest) d = lowest;
     if (d < highest) d = highest;

@@ -115,30 +115,8 @@ std::string CVPixelBuffer::yCbCrMatrix() const {
 CGImageRef CVPixelBuffer::asCGImage() {
     if (isPlanar()) {
         if (!impl_->frame) return nullptr;
-        CGImageRef image = CGImage::create(width_, height_);
-        avf::FramePtr bgra(av_frame_alloc());
-        if (!image || !bgra) return nullptr;
-        // swscale writes whole blocks past a row's end: a padded frame, then row copies.
-        bgra->format = AV_PIX_FMT_BGRA;
-        bgra->width = width_;
-        bgra->height = height_;
-        if (av_frame_get_buffer(bgra.get(), 64) < 0) return nullptr;
-        avf::SwsContextPtr sws(sws_getContext(width_, height_, AV_PIX_FMT_NV12, width_, height_, AV_PIX_FMT_BGRA,
-                                              SWS_POINT, nullptr, nullptr, nullptr));
-        if (!sws) return nullptr;
-        const int* matrix = sws_getCoefficients(impl_->frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709
-                                                                                           : SWS_CS_ITU601);
-        sws_setColorspaceDetails(sws.get(), matrix, 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                                 1 << 16);
-        sws_scale(sws.get(), impl_->frame->data, impl_->frame->linesize, 0, height_, bgra->data, bgra->linesize);
-        for (int y = 0; y < height_; ++y) {
-            std::uint8_t* d = image->data() + static_cast<std::size_t>(y) * image->stride();
-            std::memcpy(d, bgra->data[0] + static_cast<std::size_t>(y) * bgra->linesize[0],
-                        static_cast<std::size_t>(width_) * 4);
-            for (int x = 0; x < width_; ++x) d[4 * x + 3] = 255;
-        }
-        image->markDirty();
-        return image;
+        const bool bt709 = impl_->frame->colorspace == AVCOL_SPC_BT709;
+        return avf::imageFromFrame(impl_->frame.get(), sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601));
     }
     materialize();
     if (impl_->image) {

@@ -75,22 +75,36 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format) {
     return std::make_shared<CVPixelBuffer>(std::move(impl), width, height, format);
 }
 
+AVPixelFormat plainFormat(AVPixelFormat format, bool* full) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            *full = true;
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            *full = true;
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            *full = true;
+            return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P:
+            *full = true;
+            return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P:
+            *full = true;
+            return AV_PIX_FMT_YUV411P;
+        default:
+            return format;
+    }
+}
+
 CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
     CVPixelBufferRef buffer =
         CVPixelBuffer::create(frame->width, frame->height, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange);
     if (!buffer) return nullptr;
     AVFrame* out = buffer->impl().frame.get();
-    AVPixelFormat source = static_cast<AVPixelFormat>(frame->format);
     bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    switch (source) {  // the JPEG formats are their plain twins in full range
-        case AV_PIX_FMT_YUVJ420P: source = AV_PIX_FMT_YUV420P, full = true; break;
-        case AV_PIX_FMT_YUVJ422P: source = AV_PIX_FMT_YUV422P, full = true; break;
-        case AV_PIX_FMT_YUVJ444P: source = AV_PIX_FMT_YUV444P, full = true; break;
-        case AV_PIX_FMT_YUVJ440P: source = AV_PIX_FMT_YUV440P, full = true; break;
-        case AV_PIX_FMT_YUVJ411P: source = AV_PIX_FMT_YUV411P, full = true; break;
-        default: break;
-    }
+    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(frame->format), &full);
     SwsContextPtr sws(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
                                      AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr));
     if (!sws) return nullptr;
@@ -403,7 +417,7 @@ FramePtr FrameConverter::convert(const CVPixelBufferRef& buffer, AVPixelFormat f
     return dst;
 }
 
-CGImageRef imageFromFrame(const AVFrame* frame) {
+CGImageRef imageFromFrame(const AVFrame* frame, const int* matrix) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return nullptr;
     CGImageRef image = CGImage::create(frame->width, frame->height);
     if (!image) return nullptr;
@@ -419,6 +433,9 @@ CGImageRef imageFromFrame(const AVFrame* frame) {
                                  frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                  nullptr));
     if (!sws) return nullptr;
+    if (matrix)
+        sws_setColorspaceDetails(sws.get(), matrix, 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
     sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize);
     const bool opaque =
         !(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->flags & AV_PIX_FMT_FLAG_ALPHA);

@@ -61,6 +61,10 @@ CVPixelBufferRef pixelBufferFromFrame(FramePtr frame, OSType format);
 // matrix kept (and declared). nullptr when the frame cannot be converted.
 CVPixelBufferRef pixelBuffer420vFromFrame(const AVFrame* frame);
 
+// The JPEG pixel formats are full range by definition; swscale wants their plain twins plus the range.
+// Sets *full for a JPEG format and leaves it as it is for any other.
+AVPixelFormat plainFormat(AVPixelFormat format, bool* full);
+
 // Writes BGRA pixels (rows `stride` bytes apart) into a 4:2:0 frame of at least width x height with
 // 8-bit planes (BT.601, limited range); chroma is the mean of each 2x2 block, an odd last column or row
 // counting twice. Only the frame's rows and columns inside width x height (rounded up for chroma) are
@@ -86,7 +90,9 @@ private:
 };
 
 // Scales/converts one frame into BGRA (premultiplied = opaque for video) stored in a CGImage.
-CGImageRef imageFromFrame(const AVFrame* frame);
+// A limited-range YUV frame with matrix (swscale coefficients) is converted with that matrix instead
+// of swscale's default.
+CGImageRef imageFromFrame(const AVFrame* frame, const int* matrix = nullptr);
 
 // Draws an image through a transform into a new image of the given size (Cairo, bilinear filter).
 CGImageRef transformImage(const CGImageRef& source, const CGAffineTransform& t, int width, int height);

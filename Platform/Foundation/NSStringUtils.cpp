@@ -34,8 +34,10 @@ std::size_t skipSpaces(std::string_view text, std::size_t i = 0) {
     return i;
 }
 
+// The leading integer as -integerValue reads it: saturated at the type's limits, *overflowed (when
+// given) telling whether it was.
 template <class T>
-T scanInteger(std::string_view text) {
+T scanInteger(std::string_view text, bool* overflowed = nullptr) {
     using U = std::make_unsigned_t<T>;
     std::size_t i = skipSpaces(text);
     bool negative = false;
@@ -51,6 +53,7 @@ T scanInteger(std::string_view text) {
         }
         value = value * 10 + digit;
     }
+    if (overflowed) *overflowed = overflow;
     if (overflow) return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
     if (!negative) return T(value);
     return value == U(std::numeric_limits<T>::max()) + 1 ? std::numeric_limits<T>::min() : -T(value);
@@ -207,6 +210,13 @@ int intValue(std::string_view text) {
 }
 long long longLongValue(std::string_view text) {
     return scanInteger<long long>(text);
+}
+
+std::optional<long long> longLongValueInRange(std::string_view text) {
+    bool overflowed = false;
+    const long long value = scanInteger<long long>(text, &overflowed);
+    if (overflowed) return std::nullopt;
+    return value;
 }
 
 double doubleValue(std::string_view text) {

@@ -18,6 +18,8 @@
 long integerValue(std::string_view text);
 int intValue(std::string_view text);
 long long longLongValue(std::string_view text);
+// The same, but absent where the number does not fit (where longLongValue saturates).
+std::optional<long long> longLongValueInRange(std::string_view text);
 // Decimal with optional fraction and exponent; no hexadecimal. HUGE_VAL (signed) on overflow.
 double doubleValue(std::string_view text);
 float floatValue(std::string_view text);

@@ -31,13 +31,6 @@ void Host::renderFrame() {
     if (stopsAfterFirstFrame) stop();
 }
 
-void Host::pumpInput() {
-    if (inputSource_) {
-        auto source = inputSource_;  // the source may replace itself
-        source();
-    }
-}
-
 void Host::runFor(double seconds) {
     auto& loop = RunLoop::main();
     loop.runUntil(loop.now() + std::max(0.0, seconds));

@@ -29,10 +29,9 @@ public:
     void run();
 
     // Input is taken wherever the run loop spins, nested runs included (a Live Photo built while the
-    // loop turns keeps the window answering). A script or test may add a source of its own: it is
-    // polled with the host's input; nullptr removes it.
+    // loop turns keeps the window answering). A script adds its steps as a run-loop input source of its
+    // own, polled this often, after the host's.
     static constexpr double kInputInterval = 1.0 / 120;
-    void setInputSource(std::function<void()> source) { inputSource_ = std::move(source); }
     void stop();
     bool stopped() const { return stopped_; }
     // Stop as soon as a first frame has been drawn (launch-time measurements).
@@ -49,13 +48,12 @@ protected:
     // Shows the redrawn areas (a window copies them to its texture).
     virtual void present(const std::vector<PixelRect>& damage) {}
     // Takes the pending input; called by the run loop at each turn, nested runs included.
-    virtual void pumpInput();
+    virtual void pumpInput() {}
     void renderFrame();
 
     std::unique_ptr<ScreenRenderer> renderer_;
     RunLoop::HookId hook_ = 0;
     RunLoop::HookId input_ = 0;
-    std::function<void()> inputSource_;
     std::optional<std::chrono::steady_clock::time_point> firstFrame_;
     bool stopped_ = false;
 };

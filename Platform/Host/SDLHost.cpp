@@ -174,5 +174,4 @@ void SDLHost::pumpInput() {
             window->handlePinch(pointOf(mx, my), pinchScale_, UITouchPhase::Ended);
         }
     }
-    Host::pumpInput();
 }

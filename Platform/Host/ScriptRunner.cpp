@@ -179,9 +179,9 @@ int ScriptRunner::run(const std::string& text, std::string* error) {
     active_ = true;
     // The steps are the host's input: they are taken wherever the loop spins, also while the
     // application waits inside a step by running the loop itself.
-    host_.setInputSource([this] { poll(); });
+    const RunLoop::HookId source = loop.addInputSource([this] { poll(); }, Host::kInputInterval);
     while (active_ && !host_.stopped()) host_.runFor(std::clamp(resumeAt_ - loop.now(), 0.0, kIdleSlice));
-    host_.setInputSource(nullptr);
+    loop.removeInputSource(source);
     active_ = false;
     awaited_.reset();
     steps_.clear();

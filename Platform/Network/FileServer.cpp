@@ -615,19 +615,14 @@ void FileServer::stop() {
     // The threads end promptly: the I/O thread never blocks on a client and closes the listener as it
     // ends, and every connection a worker answers is shut down. They are joined on a thread of their
     // own, which keeps the run's state alive for as long as that takes.
-    auto listenerClosed = std::make_shared<std::promise<void>>();
     auto allJoined = std::make_shared<std::promise<void>>();
-    auto closed = listenerClosed->get_future();
     auto joined = allJoined->get_future();
-    std::thread reaper([core, listenerClosed, allJoined] {
+    std::thread reaper([core, allJoined] {
         core->ioThread.join();
-        listenerClosed->set_value();
         for (auto& worker : core->workers) worker.join();
         allJoined->set_value();
     });
-    const auto until = std::chrono::steady_clock::now() + kStopWait;
-    if (closed.wait_until(until) == std::future_status::ready &&
-        joined.wait_until(until) == std::future_status::ready)
+    if (joined.wait_until(std::chrono::steady_clock::now() + kStopWait) == std::future_status::ready)
         reaper.join();
     else
         reaper.detach();

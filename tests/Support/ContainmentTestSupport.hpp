@@ -18,6 +18,10 @@ namespace containment {
 inline constexpr CGFloat kTolerance = 0.01;
 // Every screen size the application runs on, the smallest first.
 inline const char* const kContainmentProfiles[] = {"320x568", "375x667", "414x736", "375x812", "414x896"};
+// The test name of a run on one of those profiles: the profile itself ("375x812").
+inline std::string profileName(const testing::TestParamInfo<const char*>& info) {
+    return std::string(info.param);
+}
 
 inline CGRect onScreen(const UIView& view) {
     return view.convertRectToView(view.bounds(), nullptr);

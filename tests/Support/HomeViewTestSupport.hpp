@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Backend/PublicUserInfo.hpp"
 #include "Home/SecondTabBarView.hpp"
 #include "Support/ShellTestSupport.hpp"
 #include "Platform/Network/LoopbackServer.hpp"
@@ -181,6 +182,14 @@ protected:
     void waitForFeedAnswer() {
         waitUntil([&] { return !view->isRequestNextPageFlag; }, 10);
         advance(0);
+    }
+    // The hot feed's ads switched on (type 1, slot "949000001"), one every `interval` items.
+    static void turnHotFeedAdsOn(int interval) {
+        auto& info = PublicUserInfo::getInfo();
+        info.livepapermorefeedpear = true;
+        info.livepapermorefeedtype = 1;
+        info.buald_livepapermore_feedid = "949000001";
+        info.livepapermore_sholwintwerval = interval;
     }
 
     LoopbackServer backend;

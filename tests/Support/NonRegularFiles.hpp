@@ -68,6 +68,15 @@ inline bool isStill(const std::filesystem::path& path, Kind kind) {
     }
 }
 
+// Opens the FIFO at path for writing and closes it again: a reader blocked in open() on it goes on and
+// reads an empty file. True when it could be opened, that is when a reader had it open.
+inline bool releaseFifo(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 // Runs read on a thread of its own and expects it to return. It gets ample time (only a reader that
 // hangs ever waits): a reader blocked on a FIFO is then released by opening the FIFO for writing, so
 // the test fails instead of hanging; one that reads without end cannot be stopped, and the process is
@@ -83,8 +92,7 @@ inline void expectReturns(const std::function<void()>& read, const std::filesyst
     }
     ADD_FAILURE() << "the reader did not return";
     if (!fifo.empty()) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
+        releaseFifo(fifo);
         if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
             worker.join();
             return;
@@ -118,11 +126,7 @@ private:
         std::unique_lock lock(mutex_);
         while (!done_) {
             if (wake_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
-            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                released_ = true;
-                ::close(fd);
-            }
+            if (releaseFifo(fifo_)) released_ = true;
         }
     }
     std::filesystem::path fifo_;

@@ -8,6 +8,7 @@
 #include "Creation/Makers/AlbumPhotos.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/WeakSelf.hpp"
+#include "Media/ImgMgr.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHImageManager.hpp"
 #include "UIKit/UINavigationController.hpp"
@@ -101,32 +102,6 @@ void AlbumVideoPickerViewController::getDataToRefreshWithDatArr(const std::vecto
     });
 }
 
-namespace {
-
-template <class Container>
-Container& lazily(std::unique_ptr<Container>& holder) {
-    if (!holder) holder = std::make_unique<Container>();
-    return *holder;
-}
-
-}  // namespace
-
-std::map<std::string, UIImagePtr>& AlbumVideoPickerViewController::videoImageMuDic() {
-    return lazily(videoImageMuDic_);
-}
-std::map<std::string, std::string>& AlbumVideoPickerViewController::videoFilePathMuDic() {
-    return lazily(videoFilePathMuDic_);
-}
-std::map<std::string, std::string>& AlbumVideoPickerViewController::videoTimeMuDic() {
-    return lazily(videoTimeMuDic_);
-}
-std::map<std::string, AVAssetPtr>& AlbumVideoPickerViewController::videoAssetMuDic() {
-    return lazily(videoAssetMuDic_);
-}
-std::vector<VideoModelPtr>& AlbumVideoPickerViewController::videoFilterMuArr() {
-    return lazily(videoFilterMuArr_);
-}
-
 void AlbumVideoPickerViewController::getVideoPathFromPHAsset(const PHAssetPtr& asset,
                                                              VideoPathBlock complete) {
     const bool withDuration = reportsAnsweredDuration();
@@ -146,17 +121,7 @@ void AlbumVideoPickerViewController::getVideoPathFromPHAsset(const PHAssetPtr& a
 
 void AlbumVideoPickerViewController::getVideoImageFromPHAsset(
     const PHAssetPtr& asset, std::function<void(const UIImagePtr&)> complete) {
-    PHImageRequestOptions options;
-    options.version = PHImageRequestOptionsVersionUnadjusted;
-    options.resizeMode = PHImageRequestOptionsResizeModeFast;
-    options.deliveryMode = PHImageRequestOptionsDeliveryModeOpportunistic;
-    options.networkAccessAllowed = true;
-    options.synchronous = true;
-    PHImageManager::defaultManager().requestImageForAsset(
-        asset, CGSizeMake(300, 300), PHImageContentModeAspectFit, options,
-        [complete = std::move(complete)](UIImagePtr result, const nlohmann::json&) {
-            if (complete) complete(result);
-        });
+    ImgMgr::getVideoImageFromPHAsset(asset, std::move(complete), CGSizeMake(300, 300), true);
 }
 
 void AlbumVideoPickerViewController::tapVideoMakeCellSelectAction(const NSIndexPath& indexPath) {

@@ -28,12 +28,12 @@ public:
     UIViewPtr lottieLoadingView;
 
     // Keyed stores of thumbnails, file paths, duration texts and fetched videos, and a list of kept
-    // models, made empty on first use. The grid keeps what it needs in its models instead.
-    std::map<std::string, UIImagePtr>& videoImageMuDic();
-    std::map<std::string, std::string>& videoFilePathMuDic();
-    std::map<std::string, std::string>& videoTimeMuDic();
-    std::map<std::string, AVAssetPtr>& videoAssetMuDic();
-    std::vector<VideoModelPtr>& videoFilterMuArr();
+    // models, empty until filled. The grid keeps what it needs in its models instead.
+    std::map<std::string, UIImagePtr>& videoImageMuDic() { return videoImageMuDic_; }
+    std::map<std::string, std::string>& videoFilePathMuDic() { return videoFilePathMuDic_; }
+    std::map<std::string, std::string>& videoTimeMuDic() { return videoTimeMuDic_; }
+    std::map<std::string, AVAssetPtr>& videoAssetMuDic() { return videoAssetMuDic_; }
+    std::vector<VideoModelPtr>& videoFilterMuArr() { return videoFilterMuArr_; }
 
     // The answered path (the info's sandbox token after its last ";", or the file asset's own path),
     // a duration text, a flag and the video. Which text and flag depends on the picker (see
@@ -76,9 +76,9 @@ protected:
     virtual void pushMaker(const VideoModelPtr& model, const std::string& path, const AVAssetPtr& asset) = 0;
 
 private:
-    std::unique_ptr<std::map<std::string, UIImagePtr>> videoImageMuDic_;
-    std::unique_ptr<std::map<std::string, std::string>> videoFilePathMuDic_;
-    std::unique_ptr<std::map<std::string, std::string>> videoTimeMuDic_;
-    std::unique_ptr<std::map<std::string, AVAssetPtr>> videoAssetMuDic_;
-    std::unique_ptr<std::vector<VideoModelPtr>> videoFilterMuArr_;
+    std::map<std::string, UIImagePtr> videoImageMuDic_;
+    std::map<std::string, std::string> videoFilePathMuDic_;
+    std::map<std::string, std::string> videoTimeMuDic_;
+    std::map<std::string, AVAssetPtr> videoAssetMuDic_;
+    std::vector<VideoModelPtr> videoFilterMuArr_;
 };

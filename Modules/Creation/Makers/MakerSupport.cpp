@@ -41,6 +41,7 @@ UIButtonPtr MakerSupport::mainButton(const std::string& title, CGFloat hostWidth
 
 void MakerLivePhotoPair::remember(const PHLivePhotoPtr& livePhoto) {
     contentIdentifier_ = livePhoto ? livePhoto->contentIdentifier() : std::string();
+    wasEverBuilt_ = true;
 }
 
 bool MakerLivePhotoPair::isStillInCaches() const {

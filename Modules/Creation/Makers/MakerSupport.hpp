@@ -47,9 +47,13 @@ public:
 // when another build has replaced the pair since, the maker builds its own again before saving.
 class MakerLivePhotoPair {
 public:
+    // Records a finished build; from then on wasEverBuilt() holds.
     void remember(const PHLivePhotoPtr& livePhoto);
+    // Clears the identifier only; wasEverBuilt() stays as it was.
     void forget() { contentIdentifier_.clear(); }
     bool isBuilt() const { return !contentIdentifier_.empty(); }
+    // remember() has run at least once, whether or not forget() ran since.
+    bool wasEverBuilt() const { return wasEverBuilt_; }
     const std::string& contentIdentifier() const { return contentIdentifier_; }
     // Built, and the still in Caches still carries this maker's identifier.
     bool isStillInCaches() const;
@@ -58,4 +62,5 @@ public:
 
 private:
     std::string contentIdentifier_;
+    bool wasEverBuilt_ = false;
 };

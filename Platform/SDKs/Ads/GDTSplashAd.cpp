@@ -58,10 +58,6 @@ void GDTSplashAd::showAdInWindow(UIWindow* window, const UIViewPtr& bottomView, 
         return;
     }
     loaded_ = false;  // one show per load
-    auto view = AdPlaceholderView::make(window->bounds(), "Tencent Ads", placementId_, true);
-    window->addSubview(view);
-    shownView_ = view;
-    std::weak_ptr<UIView> weakView = view;
     auto sink = [weak](AdEvent event) {
         auto self = weak.lock();
         if (!self) return;
@@ -88,11 +84,5 @@ void GDTSplashAd::showAdInWindow(UIWindow* window, const UIViewPtr& bottomView, 
                 break;
         }
     };
-    playback_ = AdPlayback::start(outcome_, false, sink, [weakView] {
-        if (auto v = weakView.lock()) v->removeFromSuperview();
-    });
-    std::weak_ptr<AdPlayback> weakPlayback = playback_;
-    view->setOnClose([weakPlayback] {
-        if (auto p = weakPlayback.lock()) p->closeNow();
-    });
+    playback_ = showAdPlaceholderIn(*window, "Tencent Ads", placementId_, outcome_, sink, true, &shownView_);
 }

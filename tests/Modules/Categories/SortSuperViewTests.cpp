@@ -33,6 +33,13 @@ protected:
     static CGRect inView(const UIView& view, const SortSuperView& base) {
         return view.convertRectToView(view.bounds(), &base);
     }
+    // The refresh footer among the subviews of the view's grid (the last one), or null.
+    static RefreshFooterPtr footerOf(const SortSuperView& view) {
+        RefreshFooterPtr footer;
+        for (const auto& subview : view.mainCollectionView->subviews())
+            if (auto f = std::dynamic_pointer_cast<RefreshFooter>(subview)) footer = f;
+        return footer;
+    }
     static std::vector<SortModelPtr> models(int n) {
         std::vector<SortModelPtr> out;
         for (int i = 0; i < n; ++i) {
@@ -169,9 +176,7 @@ TEST_F(SortSuperViewTest, TheFooterAsksTheSubclassForTheNextPage) {
     view->modelDataArr = models(2);
     view->createCollectionViewInSortSuperView();
     view->addCollectionFooterInSortSuperView();
-    RefreshFooterPtr footer;
-    for (const auto& subview : view->mainCollectionView->subviews())
-        if (auto f = std::dynamic_pointer_cast<RefreshFooter>(subview)) footer = f;
+    const RefreshFooterPtr footer = footerOf(*view);
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->titleForState(RefreshState::Idle), "上拉刷新");
     EXPECT_EQ(footer->titleForState(RefreshState::Refreshing), "正在刷新");
@@ -185,9 +190,7 @@ TEST_F(SortSuperViewTest, TheFooterAsksTheSubclassForTheNextPage) {
     base->modelDataArr = models(2);
     base->createCollectionViewInSortSuperView();
     base->addCollectionFooterInSortSuperView();
-    RefreshFooterPtr baseFooter;
-    for (const auto& subview : base->mainCollectionView->subviews())
-        if (auto f = std::dynamic_pointer_cast<RefreshFooter>(subview)) baseFooter = f;
+    const RefreshFooterPtr baseFooter = footerOf(*base);
     ASSERT_NE(baseFooter, nullptr);
     baseFooter->beginRefreshing();
     advance(1);

@@ -1,14 +1,13 @@
 #pragma once
 // The template studio's screens against a loopback backend: the template list ("/common/app/recommend.do",
 // any answer the test sets) and files served by name (archives, covers, previews), some of which can
-// fail, come truncated or come late; the screens run under the tab's navigation controller in the key window.
+// fail, come truncated or wait at the server's gate until the test opens it; the screens run under
+// the tab's navigation controller in the key window.
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,10 +32,11 @@ protected:
                                std::unique_lock lock(mutex);
                                const std::string name = request.matches[1];
                                paths.push_back(request.path);
-                               if (slow.count(name)) {
-                                   // Answered late (real time), so a test can act while it downloads.
+                               if (held.count(name)) {
+                                   // Answered once the test opens the server's gate, so a test can act
+                                   // while it downloads.
                                    lock.unlock();
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                                   backend.holdAtGate();
                                    lock.lock();
                                }
                                auto it = files.find(name);
@@ -133,6 +133,6 @@ protected:
     nlohmann::json listAnswer = {{"code", 0}, {"data", {{"list", nlohmann::json::array()}}}};
     std::map<std::string, std::string> files;
     std::set<std::string> truncated;
-    std::set<std::string> slow;
+    std::set<std::string> held;  // answered only once backend.openGate() is called
     UINavigationControllerPtr navigation;
 };

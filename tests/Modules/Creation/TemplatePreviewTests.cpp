@@ -99,7 +99,7 @@ TEST_F(TemplatePreviewTest, DownloadsAndUnpacksAMissingPackage) {
 
 TEST_F(TemplatePreviewTest, TheBackButtonStaysAboveTheLoadingOverlayAndLeaves) {
     servePackage("t5");
-    slow.insert("t5.zip");
+    held.insert("t5.zip");
     auto preview = openPreview("t5");
     ASSERT_TRUE(preview->lottieLoadingView && preview->lottieLoadingView->superview());
     const auto& subviews = preview->view()->subviews();
@@ -110,6 +110,7 @@ TEST_F(TemplatePreviewTest, TheBackButtonStaysAboveTheLoadingOverlayAndLeaves) {
     tapView(preview->backBtn);
     settle();
     EXPECT_NE(top(), preview) << "the preview is left";
+    backend.openGate();
     waitForInstall(preview);
 }
 

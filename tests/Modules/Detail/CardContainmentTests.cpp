@@ -212,8 +212,6 @@ TEST_P(CardContainmentTest, DetailControlsClearTheBottomBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CardContainmentTest, testing::ValuesIn(kContainmentProfiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         containment::profileName);
 
 }  // namespace

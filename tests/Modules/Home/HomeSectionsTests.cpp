@@ -209,11 +209,7 @@ TEST_F(HomeSectionsTest, TheHotSwitchMovesTheFeedAndTheStaticGridSideBySide) {
 
 TEST_F(HomeSectionsTest, TheStaticGridTakesTheHotFeedsAdSlots) {
     Scenario::clear();  // the ad stand-ins' defaults: three Pangle feed ads render within a second
-    auto& info = PublicUserInfo::getInfo();
-    info.livepapermorefeedpear = true;
-    info.livepapermorefeedtype = 1;
-    info.buald_livepapermore_feedid = "949000001";
-    info.livepapermore_sholwintwerval = 5;
+    turnHotFeedAdsOn(5);
     staticListItems = 12;
     buildSections();
     advance(1);
@@ -239,11 +235,7 @@ TEST_F(HomeSectionsTest, TheStaticGridTakesTheHotFeedsAdSlots) {
 
 TEST_F(HomeSectionsTest, ThePlaceholderTilesTakeTheAdSlotsToo) {
     Scenario::clear();  // the ad stand-ins' defaults: three Pangle feed ads render within a second
-    auto& info = PublicUserInfo::getInfo();
-    info.livepapermorefeedpear = true;
-    info.livepapermorefeedtype = 1;
-    info.buald_livepapermore_feedid = "949000001";
-    info.livepapermore_sholwintwerval = 3;
+    turnHotFeedAdsOn(3);
     buildSections();
     advance(1);
     ASSERT_TRUE(view->isHaveBuadFeed);

@@ -216,11 +216,7 @@ TEST_F(HomeViewTest, ZoomBackCentresTheItemAndAnswersItsCell) {
 
 TEST_F(HomeViewTest, FeedAdsCoverEverySixthItemFromTheFifthOnceRendered) {
     Scenario::clear();  // the ad stand-ins' defaults: three Pangle feed ads render within a second
-    auto& info = PublicUserInfo::getInfo();
-    info.livepapermorefeedpear = true;
-    info.livepapermorefeedtype = 1;
-    info.buald_livepapermore_feedid = "949000001";
-    info.livepapermore_sholwintwerval = 5;
+    turnHotFeedAdsOn(5);
     buildAndLoad();
     ASSERT_TRUE(view->buadFeedMgr);
     EXPECT_FALSE(view->abuFeedMgr);

@@ -457,15 +457,8 @@ TEST_F(JPEGStillTests, UnreadableSourcesWriteNothing) {
     EXPECT_FALSE(JPEG(path("image.jpg")).write(path("no/such/folder/out.jpg"), "X"));
 }
 
-}  // namespace
-
-namespace {
-
-class LivePhotoTimingTest : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    TempDir dir_;
-};
+// The same fixture: a fresh folder and paths inside it.
+using LivePhotoTimingTest = LivePhotoPairFailureTests;
 
 TEST_F(LivePhotoTimingTest, TheMovieKeepsEverySampleDurationAndTheWholeLength) {
     struct Case {

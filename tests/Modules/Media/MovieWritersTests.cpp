@@ -421,12 +421,7 @@ TEST_F(MovieWriterTest, AlphaMovieExportTakesALayerAndABackgroundViewThatDoNotRe
     auto layer = CALayer::layer();
     layer->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
     layer->setFrame(CGRectMake(0, 0, 64, 112));
-    CGImageRef green = CGImage::create(64, 112);
-    for (int y = 0; y < 112; ++y)
-        for (int x = 0; x < 64; ++x)
-            reinterpret_cast<std::uint32_t*>(green->data() + y * green->stride())[x] = 0xFF00FF00;
-    green->markDirty();
-    auto background = std::make_shared<UIImageView>(UIImage::imageWithCGImage(green));
+    auto background = std::make_shared<UIImageView>(solidImage(64, 112, 0, 1, 0));
 
     auto mgr = std::make_shared<CompositeVideoMgr>();
     std::promise<std::tuple<bool, std::string, float>> done;

@@ -108,6 +108,20 @@ protected:
             stringByAppendingPathComponent(ImgMgr::filePath(), "IMG.JPG"));
         return still && still->contentIdentifier ? *still->contentIdentifier : std::string();
     }
+    // Builds a pair of another build of the application in Caches from the clip "other.mp4" (made with
+    // those settings), as a wallpaper download leaves it; true once the build has ended, with the
+    // pair's content identifier (empty if the build failed) in `identifier` when one is given.
+    bool buildOtherPair(std::string* identifier = nullptr, media_fixtures::ClipSettings settings = {}) {
+        bool done = false;
+        ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
+            NSURL::fileURLWithPath(clip("other.mp4", settings)),
+            [&](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
+                if (identifier) *identifier = livePhoto->contentIdentifier();
+                done = true;
+            },
+            [&](bool) { done = true; });
+        return settle([&] { return done; });
+    }
 
     // A navigation controller in the key window with a plain root, and the screen pushed onto it.
     template <class Screen>

@@ -92,12 +92,7 @@ TEST_F(SlideshowTest, EachSaveTapAddsTheScreensOwnPair) {
     for (const auto& asset : livePhotos()) EXPECT_EQ(asset.contentIdentifier, identifier);
 
     // Another build replaces the Caches pair: the next save builds this screen's own again.
-    bool otherDone = false;
-    ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
-        NSURL::fileURLWithPath(clip("other.mp4")),
-        [&](const PHLivePhotoPtr&, const nlohmann::json&, bool) { otherDone = true; },
-        [&](bool) { otherDone = true; });
-    ASSERT_TRUE(settle([&] { return otherDone; }));
+    ASSERT_TRUE(buildOtherPair());
     tap(play->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 3; }, 120));
     EXPECT_EQ(livePhotos()[2].contentIdentifier, play->livePhotoPair.contentIdentifier());
@@ -108,12 +103,7 @@ TEST_F(SlideshowTest, AFailedRebuildOfItsOwnPairLeavesTheSaveLiveAndTheNextTapBu
     auto play = pushSlideshow(threePhotos());
     ASSERT_TRUE(settle([&] { return play->livePhotoPair.isBuilt(); }, 120));
     // Another build replaces the Caches pair, and this screen's own build will fail once.
-    bool otherDone = false;
-    ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
-        NSURL::fileURLWithPath(clip("other.mp4")),
-        [&](const PHLivePhotoPtr&, const nlohmann::json&, bool) { otherDone = true; },
-        [&](bool) { otherDone = true; });
-    ASSERT_TRUE(settle([&] { return otherDone; }));
+    ASSERT_TRUE(buildOtherPair());
     const auto photos = play->makeImgArr;
     play->makeImgArr.clear();
     SVProgressHUD::reset();

@@ -21,25 +21,16 @@ protected:
         maker->asset = AVURLAsset::URLAssetWithURL(path);
         return push(maker);
     }
+    std::shared_ptr<RotateMakeViewController> pushRotateMaker(const std::string& path) {
+        auto maker = std::make_shared<RotateMakeViewController>();
+        maker->asset = AVURLAsset::URLAssetWithURL(path);
+        return push(maker);
+    }
     static void tap(const UIButtonPtr& button) {
         button->sendActionsForControlEvents(UIControlEventTouchUpInside);
     }
     static bool overlayUp(LivePhotoMakerViewController& maker) {
         return maker.lottieLoadingView && maker.lottieLoadingView->superviewPtr() == maker.view().get();
-    }
-    // A pair of another build of the application in Caches, as a wallpaper download leaves it.
-    std::string buildOtherPair() {
-        std::string identifier;
-        bool done = false;
-        ImgMgr::loadVideoInFlashingPhotoWithVideoURL(
-            NSURL::fileURLWithPath(clip("other.mp4", {.width = 48, .height = 48})),
-            [&](const PHLivePhotoPtr& livePhoto, const nlohmann::json&, bool) {
-                identifier = livePhoto->contentIdentifier();
-                done = true;
-            },
-            [&](bool) { done = true; });
-        EXPECT_TRUE(settle([&] { return done; }));
-        return identifier;
     }
 };
 
@@ -78,7 +69,9 @@ TEST_F(VideoMakerTest, ASaveAfterAnotherBuildReplacedThePairBuildsItsOwnAgain) {
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 1 && !overlayUp(*maker); }));
     const std::string first = maker->livePhotoPair.contentIdentifier();
 
-    const std::string other = buildOtherPair();
+    // The other build's picture is square.
+    std::string other;
+    EXPECT_TRUE(buildOtherPair(&other, {.width = 48, .height = 48}));
     ASSERT_FALSE(other.empty());
     ASSERT_EQ(cachedStillIdentifier(), other);
 
@@ -143,9 +136,7 @@ TEST_F(VideoMakerTest, ButtonsSitByTheScreen) {
 }
 
 TEST_F(VideoMakerTest, TheThreeStackPreviewShowsThreeLayersOfAThirdEach) {
-    auto maker = std::make_shared<RotateMakeViewController>();
-    maker->asset = AVURLAsset::URLAssetWithURL(clip("video.mp4"));
-    push(maker);
+    auto maker = pushRotateMaker(clip("video.mp4"));
     const auto& player = maker->rotatePhotoCView->avPlayerViewOne;
     ASSERT_TRUE(player);
     const CGFloat third = 812.0 / 3;
@@ -162,9 +153,7 @@ TEST_F(VideoMakerTest, TheThreeStackPreviewShowsThreeLayersOfAThirdEach) {
 }
 
 TEST_F(VideoMakerTest, TheThreeStackMakerSavesTheStackedMovieAsALivePhotoAndThenOnlySaves) {
-    auto maker = std::make_shared<RotateMakeViewController>();
-    maker->asset = AVURLAsset::URLAssetWithURL(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
-    push(maker);
+    auto maker = pushRotateMaker(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
     tap(maker->saveAlbumBtn);
     EXPECT_TRUE(overlayUp(*maker));
     ASSERT_TRUE(settle([&] { return livePhotos().size() == 1 && !overlayUp(*maker); }, 120));
@@ -188,9 +177,7 @@ TEST_F(VideoMakerTest, TheThreeStackMakerSavesTheStackedMovieAsALivePhotoAndThen
 }
 
 TEST_F(VideoMakerTest, AThreeStackBuildWithoutAPictureFails) {
-    auto maker = std::make_shared<RotateMakeViewController>();
-    maker->asset = AVURLAsset::URLAssetWithURL(clip("silent.m4a", {.video = false, .audio = true}));
-    push(maker);
+    auto maker = pushRotateMaker(clip("silent.m4a", {.video = false, .audio = true}));
     tap(maker->saveAlbumBtn);
     ASSERT_TRUE(settle([&] { return !overlayUp(*maker); }));
     EXPECT_TRUE(onScreen("LivePhoto生成失败"));
@@ -199,9 +186,7 @@ TEST_F(VideoMakerTest, AThreeStackBuildWithoutAPictureFails) {
 }
 
 TEST_F(VideoMakerTest, TheThreeStackMakerLeftDuringTheBuildStillSavesItsLivePhoto) {
-    auto maker = std::make_shared<RotateMakeViewController>();
-    maker->asset = AVURLAsset::URLAssetWithURL(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
-    push(maker);
+    auto maker = pushRotateMaker(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
     tap(maker->saveAlbumBtn);
     ASSERT_TRUE(maker->isBuildingLivePhoto);
     // Back by the edge swipe while the overlay is up; nothing else holds the screen.
@@ -223,9 +208,7 @@ TEST_F(VideoMakerTest, TheThreeStackCopyWritesTheVideoUnchangedOrSaysItFailed) {
     const std::string copy =
         stringByAppendingPathComponent(FileToolMgr::getRotateSavePathInDocument(), "tmp.mov");
     writeFile(copy, "an older copy");
-    auto maker = std::make_shared<RotateMakeViewController>();
-    maker->asset = AVURLAsset::URLAssetWithURL(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
-    push(maker);
+    auto maker = pushRotateMaker(clip("wide.mp4", {.width = 112, .height = 64, .seconds = 1}));
     // An overlay up, as a caller of the copy would have it.
     maker->lottieLoadingView =
         QVLottieMgr::addLottieLoadingWithLottieView(nullptr, maker->view()->bounds(), maker->view());
@@ -242,9 +225,7 @@ TEST_F(VideoMakerTest, TheThreeStackCopyWritesTheVideoUnchangedOrSaysItFailed) {
 
     navigation.reset();
     SVProgressHUD::reset();
-    auto broken = std::make_shared<RotateMakeViewController>();
-    broken->asset = AVURLAsset::URLAssetWithURL((home.path() / "missing.mp4").string());
-    push(broken);
+    auto broken = pushRotateMaker((home.path() / "missing.mp4").string());
     broken->createThreeFormatVideo();
     EXPECT_TRUE(settle([] { return onScreen("视频加载失败"); }, 30));
     EXPECT_FALSE(std::filesystem::exists(copy)) << "the older copy went first";

@@ -156,6 +156,12 @@ protected:
         return finishes_[out];
     }
 
+    // A failure for every entry left in the temporary folder.
+    static void expectTempEmpty() {
+    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    }
+
     bool logged(const std::string& text) const {
         for (const auto& line : SystemLog::recordedLines())
             if (line.find(text) != std::string::npos) return true;
@@ -214,8 +220,7 @@ TEST_F(TemplateCompositorTest, ComposesThePhotoUnderTheColourMovieWithItsSound) 
                      half(kColourB, kPhotoB), at + " half band");
     }
     // The run's temporary files are gone.
-    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
-        ADD_FAILURE() << "left behind: " << entry.path();
+    expectTempEmpty();
 }
 
 TEST_F(TemplateCompositorTest, HostilePlacementsStayInsideTheFrameAndRunsOverlap) {
@@ -324,8 +329,7 @@ TEST_F(TemplateCompositorTest, MoviesBeyondThePixelBudgetAreRefusedAndSizesWithi
             EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
         }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
-        ADD_FAILURE() << "left behind: " << entry.path();
+    expectTempEmpty();
 }
 
 TEST_F(TemplateCompositorTest, WriterOrExportFailurePostsAFailure) {
@@ -342,8 +346,7 @@ TEST_F(TemplateCompositorTest, WriterOrExportFailurePostsAFailure) {
     EXPECT_EQ(waitFor(largeOut).success, 0);
     EXPECT_FALSE(std::filesystem::exists(smallOut));
     EXPECT_FALSE(std::filesystem::exists(largeOut));
-    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
-        ADD_FAILURE() << "left behind: " << entry.path();
+    expectTempEmpty();
 }
 
 TEST_F(TemplateCompositorTest, APictureThatFitsThePresetBoxStillGoesThroughTheExport) {
@@ -371,8 +374,7 @@ TEST_F(TemplateCompositorTest, APictureThatFitsThePresetBoxStillGoesThroughTheEx
         }
     }
     EXPECT_EQ(audioStreams, 1);
-    for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
-        ADD_FAILURE() << "left behind: " << entry.path();
+    expectTempEmpty();
 }
 
 TEST_F(TemplateCompositorTest, LargePortraitIsFittedIntoThePresetBox) {

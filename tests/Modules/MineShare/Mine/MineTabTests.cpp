@@ -142,9 +142,7 @@ TEST_P(MineCardContainmentTest, TheCardHoldsItsEntries) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, MineCardContainmentTest,
                          testing::ValuesIn(containment::kContainmentProfiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         containment::profileName);
 
 // --- Entries ----------------------------------------------------------------------------------------------
 

@@ -151,8 +151,6 @@ TEST_P(WidgetPickerContainmentTest, EverythingOnScreenAndClearOfThePreview) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WidgetPickerContainmentTest,
                          testing::ValuesIn(containment::kContainmentProfiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         containment::profileName);
 
 }  // namespace

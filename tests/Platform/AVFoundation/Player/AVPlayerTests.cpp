@@ -169,8 +169,7 @@ TEST_F(PlayerTest, NoRegularFileAndAMovieBeyondThePixelBudgetFailToLoad) {
         const bool settled = waitForStatus(item);
         if (!settled && !c.fifo.empty()) {
             // Releases a loader stuck on the FIFO, so that the failure is reported and not a hang.
-            const int fd = ::open(c.fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            non_regular_files::releaseFifo(c.fifo);
         }
         ASSERT_TRUE(settled);
         EXPECT_EQ(item->status.get(), AVPlayerItemStatus::Failed);
