@@ -96,6 +96,10 @@ struct AVAssetWriterInput::Impl {
     std::deque<CMSampleBufferRef> queue;
     std::size_t capacity = 2;
     bool finished = false;
+    // Set when the writer finishes: only then are the held frame and the encoder flushed, so a
+    // session end given at any time before the finish decides the last frame's duration.
+    bool flushRequested = false;
+    bool working = false;  // the worker is encoding a sample or flushing
     bool workerDone = false;
     bool abort = false;
 
@@ -443,9 +447,14 @@ void workerLoop(std::weak_ptr<AVAssetWriter> weakWriter, std::weak_ptr<AVAssetWr
         CMSampleBufferRef sample;
         {
             std::unique_lock<std::mutex> lock(im.m);
-            im.cv.wait(lock, [&] { return im.abort || !im.queue.empty() || im.finished; });
+            im.working = false;
+            im.cv.notify_all();
+            // A finished input keeps its last frame held until the writer finishes: the session end
+            // may still be given until then, and it decides that frame's duration.
+            im.cv.wait(lock, [&] { return im.abort || !im.queue.empty() || im.flushRequested; });
+            im.working = true;
             if (im.abort) break;
-            if (im.queue.empty()) break;  // finished and drained
+            if (im.queue.empty()) break;  // finishing and drained
             sample = std::move(im.queue.front());
             im.queue.pop_front();
         }
@@ -472,6 +481,7 @@ void workerLoop(std::weak_ptr<AVAssetWriter> weakWriter, std::weak_ptr<AVAssetWr
     {
         std::lock_guard<std::mutex> lock(im.m);
         im.workerDone = true;
+        im.working = false;
     }
     im.cv.notify_all();
 }
@@ -541,6 +551,15 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBufferRef& sample) {
     pkt.reset();
     if (!wi.headerWritten && wi.headerDeferred) maybeWriteDeferredHeaderLocked(*w);
     return ok;
+}
+
+void AVAssetWriterInput::waitUntilEncoderIdle() {
+    if (!impl_->isEncoder || !impl_->worker.joinable()) return;
+    std::unique_lock<std::mutex> lock(impl_->m);
+    impl_->cv.wait(lock, [&] {
+        return impl_->abort || impl_->workerDone ||
+               (impl_->queue.empty() && !impl_->working && !impl_->flushRequested);
+    });
 }
 
 void AVAssetWriterInput::markAsFinished() {
@@ -843,6 +862,13 @@ bool AVAssetWriter::finishWriting() {
         if (w.status != AVAssetWriterStatus::Writing && w.status != AVAssetWriterStatus::Failed) return false;
     }
     for (auto& in : inputs_) in->markAsFinished();
+    for (auto& in : inputs_) {
+        {
+            std::lock_guard<std::mutex> lock(in->impl_->m);
+            in->impl_->flushRequested = true;
+        }
+        in->impl_->cv.notify_all();
+    }
     for (auto& in : inputs_)
         if (in->impl_->worker.joinable()) in->impl_->worker.join();
 

@@ -4,8 +4,9 @@
 // converts and encodes on a thread of its own behind a short queue; the file is written under a
 // temporary name and renamed into place when writing completes, so a failed write leaves nothing.
 // Video is encoded without frame reordering: each sample keeps the time and duration it was appended
-// with (the last one its own duration, or the interval before it), and the track lasts until the last
-// frame's end.
+// with, and the track lasts until the last frame's end. The last frame's duration is decided when
+// writing finishes: the session end, when one was given by then (whether before or after the input was
+// marked finished), else its own duration, else the interval before it.
 
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +58,10 @@ public:
     // the input (e.g. audio into a video input).
     bool appendSampleBuffer(const CMSampleBufferRef& sample);
     void markAsFinished();
+    // Not of the platform, for tests: blocks until the encoding thread has encoded every sample
+    // appended so far and has nothing left to do before the writer finishes (at once for an input
+    // that does not encode).
+    void waitUntilEncoderIdle();
 
     struct Impl;
     Impl& impl() { return *impl_; }

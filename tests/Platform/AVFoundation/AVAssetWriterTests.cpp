@@ -230,6 +230,44 @@ TEST_F(AVAssetWriterTests, FailedOrCancelledWritesLeaveNothing) {
     EXPECT_EQ(left, (std::vector<std::string>{"opus.mkv", "taken.mov"}));
 }
 
+TEST_F(AVAssetWriterTests, ASessionEndGivenAfterTheInputDrainedStillEndsTheTrack) {
+    // The input is finished and its encoder has taken every frame before the session end is given:
+    // the end still decides how long the last frame lasts, as it does when given first.
+    struct Case {
+        const char* name;
+        std::vector<double> frames;  // seconds
+        double end;
+        bool endFirst;
+    };
+    const Case cases[] = {
+        {"one.mov", {0}, 0.5, false},
+        {"three.mov", {0, 0.1, 0.2}, 1.0, false},
+        {"first.mov", {0, 0.1, 0.2}, 1.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writer = AVAssetWriter::assetWriterWithURL(path(c.name), AVFileTypeQuickTimeMovie);
+        auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
+                                                                       AVOutputSettings::videoH264(32, 32));
+        writer->addInput(input);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSessionAtSourceTime(kCMTimeZero);
+        for (double t : c.frames)
+            ASSERT_TRUE(input->appendSampleBuffer(CMSampleBuffer::withImageBuffer(
+                solidFrame(32, 32, 0, 0, 1), CMTimeMakeWithSeconds(t, 600), kCMTimeInvalid)));
+        if (c.endFirst) writer->endSessionAtSourceTime(CMTimeMakeWithSeconds(c.end, 600));
+        input->markAsFinished();
+        input->waitUntilEncoderIdle();
+        if (!c.endFirst) writer->endSessionAtSourceTime(CMTimeMakeWithSeconds(c.end, 600));
+        ASSERT_TRUE(writer->finishWriting());
+        const auto packets = probePackets(path(c.name), "v:0");
+        ASSERT_EQ(packets.size(), c.frames.size());
+        EXPECT_NEAR(packets.back().pts, c.frames.back(), 1e-3);
+        EXPECT_NEAR(packets.back().duration, c.end - c.frames.back(), 1e-3);
+        EXPECT_NEAR(CMTimeGetSeconds(AVURLAsset::URLAssetWithURL(path(c.name))->duration()), c.end, 2e-3);
+    }
+}
+
 TEST_F(AVAssetWriterTests, RequestLoopFeedsAnInputUntilItIsFinished) {
     auto writer = AVAssetWriter::assetWriterWithURL(path("loop.mp4"), AVFileTypeMPEG4);
     auto input = AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeVideo,
