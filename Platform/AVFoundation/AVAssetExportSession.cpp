@@ -526,6 +526,9 @@ void AVAssetExportSession::run() {
     CGImageRef post =
         animationTool && animationTool->parentLayer ? CGImage::create(renderW, renderH) : nullptr;
     bool failed = false;
+    // Whether any frame of a source picture was had: a picture that yields none fails the export
+    // rather than leaving a file of sound alone or of a background alone.
+    bool anyPicture = false;
     while (!(videoDone && audioDone) && !failed) {
         if (cancelled_) break;
         if (writer->reachedFileLengthLimit()) break;
@@ -559,6 +562,7 @@ void AVAssetExportSession::run() {
                         if (src == byTrack.end()) continue;
                         CGImageRef image = src->second->frameAt(t);
                         const float opacity = layer->opacityAtTime(t);
+                        if (image) anyPicture = true;
                         if (!image || opacity <= 0) continue;
                         const CGAffineTransform m = layer->transformAtTime(t);
                         cairo_save(cr);
@@ -587,6 +591,7 @@ void AVAssetExportSession::run() {
                 }
             } else {
                 frame = byTrack.begin()->second->frameAt(t);
+                if (frame) anyPicture = true;
             }
             if (frame) {
                 // Each appended buffer must keep its pixels: the writer converts it later.
@@ -620,6 +625,10 @@ void AVAssetExportSession::run() {
         writer->cancelWriting();
         return finish(AVAssetExportSessionStatus::Cancelled,
                       avf::makeError(AVErrorOperationInterrupted, "cancelled"));
+    }
+    if (!failed && withVideo && !byTrack.empty() && !anyPicture && !writer->reachedFileLengthLimit()) {
+        writer->cancelWriting();
+        return failWith(AVErrorDecodeFailed, "no frame of the picture could be decoded");
     }
     if (failed || !writer->finishWriting())
         return failWith(AVErrorExportFailed,

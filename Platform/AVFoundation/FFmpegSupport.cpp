@@ -496,33 +496,51 @@ CMFormatDescriptionRef formatDescriptionFromParameters(const AVCodecParameters* 
     return desc;
 }
 
-AVRational nominalFrameRate(AVStream* stream) {
+namespace {
+
+// How often each spacing between consecutive samples occurs, in the stream's time base; empty unless
+// the demuxer indexed every sample (decode times in order).
+std::map<std::int64_t, int> sampleSpacings(AVStream* stream) {
+    std::map<std::int64_t, int> spacings;
     const int entries = avformat_index_get_entries_count(stream);
-    if (stream->nb_frames > 1 && entries == stream->nb_frames) {
-        // Decode times are in order and every sample is there: count the spacings.
-        std::map<std::int64_t, int> spacings;
-        const AVIndexEntry* previous = avformat_index_get_entry(stream, 0);
-        for (int i = 1; previous && i < entries; ++i) {
-            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-            if (!entry) break;
-            const std::int64_t step = entry->timestamp - previous->timestamp;
-            if (step > 0) ++spacings[step];
-            previous = entry;
-        }
-        // The commonest spacing; of equally common ones the shortest.
-        std::int64_t best = 0;
-        int count = 0;
-        for (const auto& [step, n] : spacings)
-            if (n > count) best = step, count = n;
-        if (best > 0 && stream->time_base.num > 0 && stream->time_base.den > 0) {
-            AVRational rate{0, 1};
-            av_reduce(&rate.num, &rate.den, stream->time_base.den, best * stream->time_base.num, INT_MAX);
-            if (rate.num > 0 && rate.den > 0) return rate;
-        }
+    if (stream->nb_frames <= 1 || entries != stream->nb_frames) return spacings;
+    const AVIndexEntry* previous = avformat_index_get_entry(stream, 0);
+    for (int i = 1; previous && i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (!entry) break;
+        const std::int64_t step = entry->timestamp - previous->timestamp;
+        if (step > 0) ++spacings[step];
+        previous = entry;
     }
+    return spacings;
+}
+
+// step ticks of the stream's time base as a fraction of a second; {0, 1} when it does not fit.
+AVRational ticksAsSeconds(AVStream* stream, std::int64_t step) {
+    AVRational seconds{0, 1};
+    if (step <= 0 || stream->time_base.num <= 0 || stream->time_base.den <= 0) return seconds;
+    av_reduce(&seconds.num, &seconds.den, step * stream->time_base.num, stream->time_base.den, INT_MAX);
+    return seconds.num > 0 && seconds.den > 0 ? seconds : AVRational{0, 1};
+}
+
+}  // namespace
+
+AVRational nominalFrameRate(AVStream* stream) {
+    const auto spacings = sampleSpacings(stream);
+    // The commonest spacing; of equally common ones the shortest.
+    std::int64_t best = 0;
+    int count = 0;
+    for (const auto& [step, n] : spacings)
+        if (n > count) best = step, count = n;
+    if (const AVRational step = ticksAsSeconds(stream, best); step.num > 0) return av_inv_q(step);
     for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
         if (rate.num > 0 && rate.den > 0) return rate;
     return AVRational{0, 1};
+}
+
+AVRational minimumFrameDuration(AVStream* stream) {
+    const auto spacings = sampleSpacings(stream);
+    return spacings.empty() ? AVRational{0, 1} : ticksAsSeconds(stream, spacings.begin()->first);
 }
 
 std::string fourccText(std::uint32_t tag) {
@@ -533,8 +551,21 @@ std::string fourccText(std::uint32_t tag) {
 
 namespace {
 
-int decoderPixelLimit() {
-    return static_cast<int>(std::min<std::int64_t>(maxDecodedPixels(), std::numeric_limits<int>::max()));
+// libavcodec checks each frame it allocates against max_pixels with the width rounded up to its stride
+// alignment (a build-time constant of at most 64 pixels), not with the width itself: a limit of just
+// the budget would refuse every frame of a 4000 x 4000 movie (4032 x 4000 as the decoder counts).
+constexpr std::int64_t kDecoderStrideAlign = 64;
+
+// The decoder's limit for a stream of the given size: the budget, and for a size within the budget,
+// that size as the decoder counts it, so that every frame of a movie that passed the header check is
+// decoded, while a frame that grows past it midway is still refused.
+int decoderPixelLimit(int width, int height) {
+    std::int64_t limit = maxDecodedPixels();
+    if (width > 0 && height > 0 && fitsPixelBudget(width, height)) {
+        const std::int64_t aligned = (width + kDecoderStrideAlign - 1) / kDecoderStrideAlign * kDecoderStrideAlign;
+        limit = std::max(limit, aligned * height);
+    }
+    return static_cast<int>(std::min<std::int64_t>(limit, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -549,16 +580,19 @@ int checkPixelBudget(const AVFormatContext* context) {
 }
 
 void limitDecoderPixels(AVCodecContext* codec) {
-    if (codec) codec->max_pixels = decoderPixelLimit();
+    if (codec) codec->max_pixels = decoderPixelLimit(codec->width, codec->height);
 }
 
 int findStreamInfo(AVFormatContext* context) {
     if (const int r = checkPixelBudget(context); r < 0) return r;
-    // Probing decodes a frame or two of a stream whose header gave no size: its decoder refuses a
-    // frame beyond the budget instead of allocating it.
+    // Probing decodes a frame or two of each stream: its decoder refuses a frame beyond the budget
+    // instead of allocating it.
     std::vector<AVDictionary*> options(context->nb_streams, nullptr);
-    const std::string limit = std::to_string(decoderPixelLimit());
-    for (auto& o : options) av_dict_set(&o, "max_pixels", limit.c_str(), 0);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        av_dict_set(&options[i], "max_pixels",
+                    std::to_string(decoderPixelLimit(par->width, par->height)).c_str(), 0);
+    }
     const int r = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
     for (auto& o : options) av_dict_free(&o);
     return r < 0 ? r : checkPixelBudget(context);

@@ -108,6 +108,9 @@ std::string fourccText(std::uint32_t tag);
 // or a late sample does not move it; elsewhere the rate the stream declares (or averages), then the
 // demuxer's guess. {0, 1} when none is known.
 AVRational nominalFrameRate(AVStream* stream);
+// The shortest spacing between two samples of a video stream whose demuxer indexed every sample, in
+// seconds; {0, 1} (not valid) elsewhere.
+AVRational minimumFrameDuration(AVStream* stream);
 
 // The error of a movie whose picture is beyond the pixel budget (Graphics/PixelBudget.hpp).
 inline constexpr int kAVErrorPixelBudget = AVERROR(ERANGE);
@@ -123,8 +126,10 @@ int openInput(const std::string& path, InputFormatPtr& context);
 int findStreamInfo(AVFormatContext* context);
 // 0, or kAVErrorPixelBudget when a video stream's size is beyond the pixel budget.
 int checkPixelBudget(const AVFormatContext* context);
-// Makes a decoder refuse any frame beyond the pixel budget (a stream may change its size midway).
-// Call before avcodec_open2.
+// Makes a decoder refuse any frame beyond the pixel budget (a stream may change its size midway),
+// counted as the decoder counts it (the width rounded up to its stride alignment), so that every frame
+// of the size the codec context holds, when within the budget, is decoded. Call after the context took
+// the stream's parameters and before avcodec_open2.
 void limitDecoderPixels(AVCodecContext* codec);
 // Opens a local file for writing through the file protocol only.
 int openOutput(const std::string& path, AVIOContext** io);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include "AVFoundation/AVAssetExportSession.hpp"
+#include "AVFoundation/AVError.hpp"
 #include "Support/MediaFixtures.hpp"
 #include "Support/TestSupport.hpp"
 
@@ -53,6 +55,30 @@ TEST_F(AVAssetExportSessionTests, PresetFitsThePictureAndKeepsTheSound) {
     EXPECT_EQ(probe["streams"][0]["height"], 180);
     EXPECT_EQ(probe["streams"][1]["codec_name"], "aac");
     EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 0.5, 0.06);
+}
+
+TEST_F(AVAssetExportSessionTests, APictureThatGivesNoFrameFailsTheExport) {
+    // The picture's file is gone by the time the export reads it; the sound is still there. A file of
+    // sound alone is no export of this composition.
+    std::filesystem::copy_file(path("wide.mp4"), path("gone.mp4"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto picture = AVURLAsset::URLAssetWithURL(path("gone.mp4"));
+    auto sound = AVURLAsset::URLAssetWithURL(path("wide.mp4"));
+    auto composition = AVMutableComposition::composition();
+    auto video = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
+    auto audio = composition->addMutableTrackWithMediaType(AVMediaTypeAudio);
+    const CMTimeRange range{kCMTimeZero, CMTimeMake(1, 2)};
+    ASSERT_TRUE(video->insertTimeRange(range, picture->tracksWithMediaType(AVMediaTypeVideo)[0], kCMTimeZero));
+    ASSERT_TRUE(audio->insertTimeRange(range, sound->tracksWithMediaType(AVMediaTypeAudio)[0], kCMTimeZero));
+    std::filesystem::remove(path("gone.mp4"));
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPreset960x540);
+    ASSERT_TRUE(session);
+    session->outputURL = path("nopicture.mp4");
+    session->outputFileType = AVFileTypeMPEG4;
+    EXPECT_EQ(run(session), AVAssetExportSessionStatus::Failed);
+    ASSERT_TRUE(session->error());
+    EXPECT_EQ(session->error()->code, AVErrorDecodeFailed);
+    EXPECT_FALSE(std::filesystem::exists(path("nopicture.mp4")));
 }
 
 TEST_F(AVAssetExportSessionTests, SoundOnlyExportOfAMixedComposition) {
