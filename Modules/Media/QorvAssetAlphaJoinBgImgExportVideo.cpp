@@ -369,9 +369,10 @@ bool QorvAssetAlphaJoinBgImgExportVideo::executeForLoop(long numFrames, QorvAsse
         auto mask = alphaDecoder.advanceToFrame(i);
         const auto& c = colour->cgFrameBuffer;
         const std::uint8_t* m = mask->lumaPlane;
-        // Both frames must be exactly the frame's size before anything is read from them.
+        // Both frames must be exactly the frame's size before anything is read from them. The first
+        // frame is a duplicate only when a movie gave no picture at all: there is nothing to compose.
         if (!c || !m || c->width() != w || c->height() != h || alphaDecoder.width() != w ||
-            alphaDecoder.height() != h) {
+            alphaDecoder.height() != h || (i == 0 && (colour->isDuplicate || mask->isDuplicate))) {
             SystemLog::write("Warning: could not extract one of the frames");
             return fail();
         }

@@ -157,6 +157,15 @@ bool QorvAssetFrameDecoder::setupAsset() {
     if (rate.num <= 0) rate = AVRational{30, 1};
     frameDurationTime_ = CMTimeMake(rate.den, rate.num);
     frameDuration_ = 1.0f / static_cast<float>(av_q2d(rate));
+    // A decoder that keeps every sample steps by the track's shortest sample spacing where the track
+    // gives one, so that no two samples fall on one frame.
+    if (!dropFrames) {
+        const AVRational shortest = avf::minimumFrameDuration(st);
+        if (shortest.num > 0 && shortest.den > 0) {
+            frameDurationTime_ = CMTimeMake(shortest.num, shortest.den);
+            frameDuration_ = static_cast<float>(av_q2d(shortest));
+        }
+    }
 
     const float fd = frameDuration_;
     long n = std::lround(d / fd);
@@ -331,12 +340,7 @@ QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame
         else
             t = im.lastTime + fd;
         im.lastTime = t;
-        const float expected = fd * static_cast<float>(frameIndex_ + 1);
-        const float early = t < expected ? expected - t : 0.0f;
-        if (dropFrames && early > 0.9f * fd) {
-            prevFrameDisplayTime_ = expected;
-            return kReadDropped;
-        }
+        // Every sample is drawn, a dropped one too: duplicates that follow it show its picture.
         // A frame that cannot be converted leaves the buffer as it was: the previous picture repeats.
         if (produceCoreVideoPixelBuffers) {
             *cvBufferRefPtr = pixelBufferOfFrame();
@@ -347,6 +351,12 @@ QorvAssetFrameDecoder::ReadResult QorvAssetFrameDecoder::blockingDecodeReadFrame
             if (CVPixelBufferRef planes = pixelBufferOfFrame()) drawFrame(frameBuffer, planes->impl().frame.get());
         } else {
             drawFrame(frameBuffer, f);
+        }
+        const float expected = fd * static_cast<float>(frameIndex_ + 1);
+        const float early = t < expected ? expected - t : 0.0f;
+        if (dropFrames && early > 0.9f * fd) {
+            prevFrameDisplayTime_ = expected;
+            return kReadDropped;
         }
         const long m = std::lround((t - prevFrameDisplayTime_) / fd);
         prevFrameDisplayTime_ = t;
@@ -403,10 +413,13 @@ QorvAVFramePtr QorvAssetFrameDecoder::advanceToFrame(long j) {
         readingFinished_ = true;
     auto frame = QorvAVFrame::qorvAVFrame();
     if (produceCoreVideoPixelBuffers) {
-        // A duplicate repeats the last new frame's pixel buffer.
-        frame->cvBufferRef = lastPixelBuffer_;
+        // A new frame holds its own pixel buffer. A duplicate holds none: the caller shows again the
+        // last new frame, which keeps its pixel buffer.
         frame->isDuplicate = duplicate;
-        if (!duplicate) lastFrame_ = frame;
+        if (!duplicate) {
+            frame->cvBufferRef = lastPixelBuffer_;
+            lastFrame_ = frame;
+        }
         return frame;
     }
     if (!lumaOnly && !currentFrameBuffer_ && detectedMovieSize_.width > 0 && detectedMovieSize_.height > 0)

@@ -75,10 +75,13 @@ public:
     ColorConversion colorConversion() const { return conversion_; }
     const QorvCGFrameBufferPtr& currentFrameBuffer() const { return currentFrameBuffer_; }
 
-    // Drop samples that come more than 0.9 frame durations early.
+    // Set before opening. Drop samples that come more than 0.9 frame durations early; when off, the
+    // frame duration is the track's shortest sample spacing (where the track is indexed) instead of
+    // 1 ÷ its nominal rate.
     bool dropFrames = true;
     // Set before reading: frames are handed out as pixel buffers of their own (QorvAVFrame::cvBufferRef,
-    // a new one per frame; a duplicate repeats the last one) and no frame buffer is drawn.
+    // a new one per new frame; a duplicate holds none, the last new frame keeps its own) and no frame
+    // buffer is drawn.
     bool produceCoreVideoPixelBuffers = false;
     // Set before reading: frames are taken as bi-planar 4:2:0 video-range pixels instead of BGRA. In
     // frame-buffer mode they are converted to BGRA when drawn; with produceCoreVideoPixelBuffers they

@@ -157,7 +157,9 @@ void QorvCGFrameBuffer::doneZeroCopyPixels() {
 
 CGImageRef QorvCGFrameBuffer::createCGImageRef() {
     if (bitsPerPixel_ == 16) return nullptr;
-    cairo_surface_t* surface = surfaceOver(memory_, pixels_, width_, height_, CAIRO_FORMAT_ARGB32);
+    // At 24 bits the fourth byte of each pixel is skipped, not alpha: the image is opaque.
+    cairo_surface_t* surface = surfaceOver(memory_, pixels_, width_, height_,
+                                           bitsPerPixel_ == 24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32);
     if (!surface) return nullptr;
     CGImageRef image = CGImage::wrap(surface);
     cairo_surface_destroy(surface);
@@ -178,8 +180,8 @@ CGContextRef QorvCGFrameBuffer::newBitmapRGBA8ContextFromImage(const CGImageRef&
     return context;
 }
 
-CVPixelBufferRef QorvCGFrameBuffer::getCVPixelBufferRefFromBytesWithWidth(std::size_t width,
-                                                                          std::size_t pixelHeight) {
-    if (width != width_ || pixelHeight != height_) return nullptr;
+CVPixelBufferRef QorvCGFrameBuffer::getCVPixelBufferRefFromBytesWithWidth(std::size_t /*width*/,
+                                                                          std::size_t /*pixelHeight*/) {
+    // Always the buffer's own size: the wrapped memory holds exactly that many pixels.
     return CVPixelBuffer::wrap(createCGImageRef());
 }

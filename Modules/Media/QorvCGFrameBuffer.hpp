@@ -51,12 +51,13 @@ public:
     bool renderCGImage(const CGImageRef& image);
     // Ends any zero-copy borrowing, then sets every pixel byte to zero.
     void clear();
-    // A BGRA pixel buffer of the buffer's own size over the same memory (no copy); nullptr for a
-    // 16-bit buffer or a size other than the buffer's. The memory stays valid while the pixel buffer
-    // lives, even after this buffer is gone.
+    // A BGRA pixel buffer of the buffer's own size over the same memory (no copy), whatever size is
+    // given; nullptr for a 16-bit buffer. The memory stays valid while the pixel buffer lives, even
+    // after this buffer is gone.
     CVPixelBufferRef getCVPixelBufferRefFromBytesWithWidth(std::size_t width, std::size_t pixelHeight);
-    // The pixels as an image (no copy), for drawing and tests; nullptr for a 16-bit buffer. The buffer
-    // counts as locked by it (isLockedByDataProvider) as long as the image lives.
+    // The pixels as an image (no copy), for drawing and tests; nullptr for a 16-bit buffer. A 24-bit
+    // buffer's image is opaque (its skipped byte is not alpha). The buffer counts as locked by it
+    // (isLockedByDataProvider) as long as the image lives.
     CGImageRef createCGImageRef();
     // The image createCGImageRef made last, while it lives; nullptr after it is gone.
     CGImageRef lockedByImageRef() const { return lockedBy_.lock(); }

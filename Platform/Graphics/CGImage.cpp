@@ -25,9 +25,12 @@ CGImageRef CGImage::create(int width, int height) {
     return CGImageRef(new CGImage(surface));
 }
 
+// An RGB24 surface is taken too: the same layout with the fourth byte unused, an opaque bitmap (a frame
+// buffer's pixels without alpha); its copy is ARGB32.
 CGImageRef CGImage::wrap(cairo_surface_t* surface) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
+         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24))
         return nullptr;
     cairo_surface_flush(surface);
     return CGImageRef(new CGImage(cairo_surface_reference(surface)));
@@ -48,6 +51,7 @@ void CGImage::markDirty() {
 }
 
 bool CGImage::isOpaque() const {
+    if (cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24) return true;
     const std::uint8_t* base = data();
     for (int y = 0; y < height_; ++y) {
         auto* row = reinterpret_cast<const std::uint32_t*>(base + y * stride_);
@@ -63,7 +67,7 @@ void CGImage::pixelRGBA(int x, int y, std::uint8_t rgba[4]) const {
         return;
     }
     const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data() + y * stride_)[x];
-    const std::uint32_t a = p >> 24;
+    const std::uint32_t a = cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24 ? 0xFF : p >> 24;
     auto un = [a](std::uint32_t c) {
         return std::uint8_t(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0);
     };
@@ -78,8 +82,13 @@ CGImageRef CGImage::copy() const {
     if (!out) return nullptr;
     const std::uint8_t* src = data();
     std::uint8_t* dst = out->data();
-    for (int y = 0; y < height_; ++y)
+    const bool opaque = cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24;
+    for (int y = 0; y < height_; ++y) {
         std::memcpy(dst + y * out->stride_, src + y * stride_, size_t(width_) * 4);
+        if (!opaque) continue;
+        auto* row = reinterpret_cast<std::uint32_t*>(dst + y * out->stride_);
+        for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
+    }
     out->markDirty();
     return out;
 }

@@ -54,6 +54,7 @@ struct Package {
     double seconds = 1;
     bool sound = true;
     bool mismatched = false;  // the alpha movie a frame rate off the colour movie
+    bool noPicture = false;   // the colour movie's header stands, its samples are lost
     std::string placement = R"({"data": {"x": 0, "y": 20, "width": 64, "height": 60}})";  // "" for none
 };
 
@@ -64,8 +65,17 @@ inline void writePackageFiles(const std::filesystem::path& folder, const Package
     clip.seconds = p.seconds;
     clip.fps = 10;
     clip.audio = p.sound;
+    clip.faststart = p.noPicture;
     ASSERT_EQ(media_fixtures::makeClip((folder / "mvRGB.mp4").string(), clip), "");
+    if (p.noPicture) {
+        // Cut right after the media data's box header.
+        const std::string bytes = readFile(folder / "mvRGB.mp4");
+        const auto mdat = bytes.find("mdat", bytes.find("moov"));
+        ASSERT_NE(mdat, std::string::npos);
+        std::filesystem::resize_file(folder / "mvRGB.mp4", mdat + 4);
+    }
     clip.audio = false;
+    clip.faststart = false;
     if (p.mismatched) clip.fps = 5;
     ASSERT_EQ(media_fixtures::makeClip((folder / "mvAlpha.mp4").string(), clip), "");
     if (!p.placement.empty()) writeFile(folder / "mvJson.json", p.placement);

@@ -305,29 +305,73 @@ TEST_F(TemplateCompositorTest, EveryEarlyStopStillPostsAFailure) {
 }
 
 // Equal, non-zero sizes are not enough: a tiny package whose movies are 4096 x 4096 would take
-// gigabytes to compose, so its movies are refused as they are opened, and the failure is posted.
+// gigabytes to compose, so its movies are refused as they are opened, and the failure is posted. Sizes
+// within the budget are composed with every frame, also where the decoder's own count (the width
+// rounded up to its stride alignment, 4032 for 4000) passes the budget.
 TEST_F(TemplateCompositorTest, MoviesBeyondThePixelBudgetAreRefusedAndSizesWithinItComposed) {
     const struct {
         int width, height;
+        double seconds;
         bool composed;
     } cases[] = {
-        {64, 112, true},
-        {1080, 1920, true},
-        {4096, 4096, false},
+        {64, 112, 0.1, true},
+        {1080, 1920, 0.1, true},
+        {4000, 4000, 0.2, true},  // exactly the budget
+        {4010, 3990, 0.2, true},  // 15,999,900 pixels; 4032 x 3990 as the decoder counts them
+        {4096, 4096, 0.1, false},
     };
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
         SCOPED_TRACE(name);
-        const Movie movie{c.width, c.height, 10, 0.1, false};
+        const Movie movie{c.width, c.height, 10, c.seconds, false};
         const auto movies = makeTemplate(name, movie, movie);
         const std::string out = (dir_ / (name + "-out.mp4")).string();
         start(movies, out, CGPoint{0, 0}, makePhoto(c.width, c.height));
         EXPECT_EQ(waitFor(out).success, c.composed ? 1 : 0);
         EXPECT_EQ(std::filesystem::exists(out), c.composed);
-        if (c.composed) {
-            const std::string streams = media_fixtures::ffprobeStreams(out, "codec_type");
-            EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
+        if (!c.composed) continue;
+        const std::string streams = media_fixtures::ffprobeStreams(out, "codec_type");
+        EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
+        // Every frame, and each one the template's picture: the top third of the alpha movie is opaque,
+        // so the colour movie shows there.
+        const auto frames = static_cast<long>(std::lround(c.seconds * movie.fps));
+        EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(out).size(), static_cast<std::size_t>(frames));
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        ASSERT_TRUE(decoder->openForReading(out));
+        for (long i = 0; i < frames; ++i) {
+            auto frame = decoder->advanceToFrame(i);
+            ASSERT_TRUE(frame->cgFrameBuffer);
+            EXPECT_FALSE(frame->isDuplicate) << i;
+            expectColour(rgbAt(frame->cgFrameBuffer, decoder->width() / 2, decoder->height() / 6), kColourR,
+                         kColourG, kColourB, "frame " + std::to_string(i));
         }
+    }
+    expectTempEmpty();
+}
+
+// A movie that gives no picture at all (its samples lost after the header) composes nothing: the
+// failure is posted and no movie is left, where black frames under the sound once passed as a make.
+TEST_F(TemplateCompositorTest, AMovieThatGivesNoPictureIsAFailure) {
+    const Movie movie{72, 112, 10, 1.0, true};
+    const auto movies = makeTemplate("lost", movie, movie);
+    for (const auto& broken : {movies.first, movies.second}) {
+        SCOPED_TRACE(broken);
+        const auto kept = dir_ / "kept.mp4";
+        std::filesystem::copy_file(broken, kept, std::filesystem::copy_options::overwrite_existing);
+        run("ffmpeg -nostdin -v error -y -i " + shellQuote(kept.string()) + " -c copy -movflags +faststart " +
+            shellQuote(broken) + " 2>&1");
+        // Cut right after the media data's box header: the header stands, every sample is gone.
+        const std::string bytes = readFile(broken);
+        const auto mdat = bytes.find("mdat");
+        ASSERT_NE(mdat, std::string::npos);
+        ASSERT_GT(mdat, bytes.find("moov"));
+        std::filesystem::resize_file(broken, mdat + 4);
+        const std::string out = (dir_ / "lost-out.mp4").string();
+        finishes_.erase(out);
+        start(movies, out, CGPoint{0, 0});
+        EXPECT_EQ(waitFor(out).success, 0);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        std::filesystem::rename(kept, broken);
     }
     expectTempEmpty();
 }

@@ -64,7 +64,16 @@ TEST(QorvCGFrameBufferTest, SizesAreRoundedAndMemoryIsPageAligned) {
 TEST(QorvCGFrameBufferTest, PixelBufferSharesTheMemoryAndOutlivesTheBuffer) {
     auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(32, 5, 4);
     ASSERT_TRUE(buffer);
-    EXPECT_FALSE(buffer->getCVPixelBufferRefFromBytesWithWidth(4, 4));
+    // Whatever size is asked, the pixel buffer is the buffer's own: its memory holds no more.
+    for (const auto& asked : {std::pair<std::size_t, std::size_t>{4, 4}, {9, 9}, {0, 0}}) {
+        auto other = buffer->getCVPixelBufferRefFromBytesWithWidth(asked.first, asked.second);
+        ASSERT_TRUE(other) << asked.first << " x " << asked.second;
+        EXPECT_EQ(other->width(), 5) << asked.first << " x " << asked.second;
+        EXPECT_EQ(other->height(), 4) << asked.first << " x " << asked.second;
+        EXPECT_EQ(other->baseAddress(), buffer->pixels());
+    }
+    EXPECT_FALSE(QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(16, 5, 4)
+                     ->getCVPixelBufferRefFromBytesWithWidth(5, 4));
     auto pixels = buffer->getCVPixelBufferRefFromBytesWithWidth(5, 4);
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixels->pixelFormatType(), kCVPixelFormatType_32BGRA);
@@ -121,6 +130,39 @@ TEST(QorvCGFrameBufferTest, LayoutByDepthAndSixteenBitDrawing) {
     EXPECT_EQ(words[0], (31 << 10) | (16 << 5) | 1);
     EXPECT_EQ(words[1], (0 << 10) | (30 << 5) | 31);
     EXPECT_FALSE(buffer->createCGImageRef()) << "no image layout holds 5-bit components";
+}
+
+TEST(QorvCGFrameBufferTest, ATwentyFourBitBuffersSkippedByteIsNotAlpha) {
+    // The same word in a 24-bit and a 32-bit buffer: 0x00 in the fourth byte is skipped at 24 bits
+    // (an opaque pixel) and alpha at 32 (a clear one).
+    struct Case {
+        std::size_t bits;
+        int alpha, red;
+    };
+    for (const Case c : {Case{24, 255, 0x80}, Case{32, 0, 0}}) {
+        auto buffer = QorvCGFrameBuffer::qorvCGFrameBufferWithBppDimensions(c.bits, 2, 2);
+        for (std::size_t i = 0; i < 4; ++i) buffer->words()[i] = 0x00804020u;
+        CGImageRef image = buffer->createCGImageRef();
+        ASSERT_TRUE(image) << c.bits;
+        EXPECT_EQ(image->isOpaque(), c.bits == 24) << c.bits;
+        std::uint8_t rgba[4];
+        image->pixelRGBA(1, 1, rgba);
+        EXPECT_EQ(rgba[3], c.alpha) << c.bits;
+        // Drawn over white: the 24-bit pixel covers it, the clear one lets it through.
+        CGImageRef target = CGImage::create(2, 2);
+        cairo_t* cr = cairo_create(target->surface());
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, image->surface(), 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        target->pixelRGBA(0, 0, rgba);
+        EXPECT_EQ(rgba[0], c.bits == 24 ? 0x80 : 0xFF) << c.bits;
+        EXPECT_EQ(rgba[2], c.bits == 24 ? 0x20 : 0xFF) << c.bits;
+        // A copy keeps the reading.
+        image->copy()->pixelRGBA(0, 1, rgba);
+        EXPECT_EQ(rgba[3], c.alpha) << c.bits;
+    }
 }
 
 TEST(QorvCGFrameBufferTest, ImagesOverThePixelsLockTheBufferWhileTheyLive) {
@@ -413,6 +455,7 @@ TEST_F(FrameDecoderTest, ASampleMoreThanNineTenthsOfAFrameEarlyIsDropped) {
         const char* name;
         std::vector<std::int64_t> starts;
         const char* shown;
+        std::int64_t lastTicks = 20;
     };
     const Case cases[] = {
         // 0.95 of a frame early: dropped, and the next sample takes its place.
@@ -420,15 +463,46 @@ TEST_F(FrameDecoderTest, ASampleMoreThanNineTenthsOfAFrameEarlyIsDropped) {
         // 0.85 early: kept. The next sample, a frame and a half later, is repeated once; the one after
         // it is then a whole frame early and dropped.
         {"0.85 early", {0, 20, 23, 60, 80, 100}, "0 1 2 3 3d 5"},
+        // The last sample 0.95 early: dropped, but drawn, so the duplicates that fill the track to its
+        // length show it.
+        {"last 0.95 early", {0, 20, 40, 41}, "0 1 2 3d 3d", 59},
     };
     for (const auto& c : cases) {
         const std::string path = (dir_ / (std::string(c.name) + ".mp4")).string();
-        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, 20, {1, 600}, {30, 1}), "") << c.name;
+        ASSERT_EQ(media_fixtures::makeTimedClip(path, c.starts, c.lastTicks, {1, 600}, {30, 1}), "") << c.name;
         auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
         ASSERT_TRUE(decoder->openForReading(path)) << c.name;
         EXPECT_FLOAT_EQ(decoder->frameDuration(), 1.0f / 30) << c.name;
         const long frames = static_cast<long>(decoder->numFrames());
         EXPECT_EQ(framesShown(*decoder, frames), c.shown) << c.name;
+    }
+}
+
+TEST_F(FrameDecoderTest, WithoutDroppingTheFrameStepIsTheShortestSampleSpacing) {
+    // Mostly 1/30 s apart, once 1/60 s: the nominal rate is 30, the shortest spacing 1/60 s.
+    const std::string path = (dir_ / "mixed.mp4").string();
+    ASSERT_EQ(media_fixtures::makeTimedClip(path, {0, 20, 40, 50, 70, 90}, 30, {1, 600}, {30, 1}), "");
+    struct Case {
+        bool dropFrames;
+        float frameDuration;
+        std::uint64_t frames;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // Sample 3 comes half a frame early: kept (within 0.9 of a frame), then 4 and 5 one frame late.
+        {true, 1.0f / 30, 6, "0 1 2 3 4 5"},
+        // Every sample on a frame of its own; each longer spacing repeats a frame.
+        {false, 1.0f / 60, 12, "0 1 1d 2 2d 3 4 4d 5 5d 5d 5d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropFrames ? "dropping" : "keeping every sample");
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        decoder->dropFrames = c.dropFrames;
+        ASSERT_TRUE(decoder->openForReading(path));
+        EXPECT_FLOAT_EQ(decoder->frameDuration(), c.frameDuration);
+        EXPECT_NEAR(CMTimeGetSeconds(decoder->frameDurationTime()), c.frameDuration, 1e-6);
+        EXPECT_EQ(decoder->numFrames(), c.frames);
+        EXPECT_EQ(framesShown(*decoder, static_cast<long>(c.frames)), c.shown);
     }
 }
 
@@ -450,20 +524,31 @@ TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
         decoder->produceYUV420Buffers = c.yuv;
         ASSERT_TRUE(decoder->openForReading(path)) << name;
         CVPixelBufferRef previous;
+        QorvAVFramePtr lastNew;
         for (long i = 0; i < 6; ++i) {
             auto frame = decoder->advanceToFrame(i);
             EXPECT_EQ(frame->isDuplicate, i == 5) << name << i;
             CGImageRef picture;
             if (c.pixelBuffers) {
                 EXPECT_FALSE(frame->cgFrameBuffer) << name;
-                ASSERT_TRUE(frame->cvBufferRef) << name << i;
-                EXPECT_EQ(frame->cvBufferRef->pixelFormatType(),
+                const auto& pixels = frame->isDuplicate ? previous : frame->cvBufferRef;
+                ASSERT_TRUE(pixels) << name << i;
+                EXPECT_EQ(pixels->pixelFormatType(),
                           c.yuv ? kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange : kCVPixelFormatType_32BGRA);
-                EXPECT_EQ(frame->cvBufferRef->planeCount(), c.yuv ? 2u : 0u);
-                // A new frame comes in a new buffer; a duplicate repeats the last one.
-                EXPECT_EQ(frame->cvBufferRef == previous, frame->isDuplicate) << name << i;
-                previous = frame->cvBufferRef;
-                picture = frame->cvBufferRef->asCGImage();
+                EXPECT_EQ(pixels->planeCount(), c.yuv ? 2u : 0u);
+                // A new frame comes in a new buffer; a duplicate holds none, and the last new frame
+                // keeps its own.
+                if (frame->isDuplicate) {
+                    EXPECT_FALSE(frame->cvBufferRef) << name << i;
+                    ASSERT_TRUE(previous && lastNew && lastNew->cvBufferRef == previous) << name << i;
+                    picture = previous->asCGImage();
+                } else {
+                    ASSERT_TRUE(frame->cvBufferRef) << name << i;
+                    EXPECT_NE(frame->cvBufferRef, previous) << name << i;
+                    previous = frame->cvBufferRef;
+                    lastNew = frame;
+                    picture = frame->cvBufferRef->asCGImage();
+                }
             } else {
                 ASSERT_TRUE(frame->cgFrameBuffer) << name;
                 picture = frame->cgFrameBuffer->createCGImageRef();
@@ -476,6 +561,38 @@ TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
             EXPECT_NEAR(rgba[2], 220, 8) << name << i;
             EXPECT_NEAR(rgba[0], 30, 8) << name << i;
         }
+    }
+
+    // Colour that changes from one column to the next at an even grey (4:4:4, lossless): read as
+    // BGRA each column keeps its colour; read as 4:2:0, two columns share one colour sample.
+    const int width = 16, height = 16;
+    std::string raw;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) raw += x % 2 ? std::string{"\x00\x78\xFA", 3} : std::string{"\xC8\x3C\x3C", 3};
+    writeFile(dir_ / "columns.rgb", raw);
+    const std::string columns = (dir_ / "columns.mp4").string();
+    run("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s 16x16 -r 10 -i " +
+        shellQuote((dir_ / "columns.rgb").string()) + " -c:v libx264 -qp 0 -pix_fmt yuv444p " +
+        shellQuote(columns) + " 2>&1");
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        const std::string name = std::string(c.pixelBuffers ? "pixel buffers" : "frame buffer") +
+                                 (c.yuv ? ", 4:2:0" : ", BGRA");
+        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
+        decoder->produceCoreVideoPixelBuffers = c.pixelBuffers;
+        decoder->produceYUV420Buffers = c.yuv;
+        ASSERT_TRUE(decoder->openForReading(columns)) << name;
+        auto frame = decoder->advanceToFrame(0);
+        CGImageRef picture = c.pixelBuffers ? (frame->cvBufferRef ? frame->cvBufferRef->asCGImage() : nullptr)
+                                            : frame->cgFrameBuffer->createCGImageRef();
+        ASSERT_TRUE(picture) << name;
+        std::uint8_t even[4], odd[4];
+        picture->pixelRGBA(8, 8, even);
+        picture->pixelRGBA(9, 8, odd);
+        const int redStep = std::abs(int(even[0]) - int(odd[0]));
+        if (c.yuv)
+            EXPECT_LT(redStep, 60) << name;
+        else
+            EXPECT_GT(redStep, 150) << name;
     }
 }
 
