@@ -122,8 +122,7 @@ TEST_F(ExportScreenTest, BadPackagesFailOrComposeSilently) {
     const Case cases[] = {
         {"mismatched", {1, true, true}, false},
         // Its colour movie opens but gives no picture: no black movie passes as a make.
-        {"noPicture", {1, true, false, R"({"data": {"x": 0, "y": 20, "width": 64, "height": 60}})", true},
-         false},
+        {"noPicture", {.noPicture = true}, false},
         {"silent", {1, false, false}, true},
         {"noPlacement", {1, true, false, ""}, true},
     };

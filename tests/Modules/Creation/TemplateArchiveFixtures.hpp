@@ -54,8 +54,8 @@ struct Package {
     double seconds = 1;
     bool sound = true;
     bool mismatched = false;  // the alpha movie a frame rate off the colour movie
-    bool noPicture = false;   // the colour movie's header stands, its samples are lost
     std::string placement = R"({"data": {"x": 0, "y": 20, "width": 64, "height": 60}})";  // "" for none
+    bool noPicture = false;  // the colour movie's header stands, its samples are lost
 };
 
 // The three package files in folder (made when missing).
