@@ -70,11 +70,11 @@ TEST_F(SlideshowTest, ThreePhotosMakeAScreenSizedMovieWhoseMiddleIsTheStill) {
         EXPECT_EQ(streams[0]["width"], c.width) << c.device;
         EXPECT_EQ(streams[0]["height"], c.height) << c.device;
         EXPECT_EQ(media_fixtures::ffprobeVideoFrameTimes(play->movieURL), (std::vector<double>{0, 1.0, 1.5}));
-        // The last photo keeps its whole frame time: the movie lasts 2 s, not 1.5 s and a sliver.
+        // The last photo keeps its whole frame time (1 s): the movie lasts 2.5 s, not 1.5 s and a sliver.
         const auto packets = media_fixtures::ffprobeVideoPackets(play->movieURL);
         ASSERT_EQ(packets.size(), 3u) << c.device;
-        EXPECT_NEAR(packets.back().duration, 0.5, 1e-3) << c.device;
-        EXPECT_NEAR(CMTimeGetSeconds(AVURLAsset::URLAssetWithURL(play->movieURL)->duration()), 2.0, 2e-3)
+        EXPECT_NEAR(packets.back().duration, 1.0, 1e-3) << c.device;
+        EXPECT_NEAR(CMTimeGetSeconds(AVURLAsset::URLAssetWithURL(play->movieURL)->duration()), 2.5, 2e-3)
             << c.device;
         // The still is the frame at half the movie's duration: the second photo.
         auto still =
