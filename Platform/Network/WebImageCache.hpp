@@ -19,10 +19,23 @@
 // Where a loaded picture came from.
 enum class WebImageCacheType { None, Disk, Memory };
 
+// The pixel size one use of a picture needs, from the picture's own pixel size: a view drawing it
+// smaller needs no more pixels than it draws. Called off the main thread, so it holds only values.
+using WebImageDisplaySize = std::function<CGSize(CGSize picturePixels)>;
+
 class WebImageCache {
 public:
-    // 128 MiB of bitmaps.
+    // 128 MiB of bitmaps, when the build setting maxWebImageMemoryBytes gives no limit.
     static constexpr std::size_t kDefaultMaxMemoryCost = 128u << 20;
+
+    // The picture in bytes as one use needs it (displaySize null: the whole picture, within the pixel
+    // budget): a picture drawn smaller is decoded straight to a smaller size where its format allows
+    // (a JPEG's reductions), else decoded and shrunk at once, so only the copy stays. The copy is the
+    // smallest of the picture's shape that covers what the use needs, and keeps the picture's size in
+    // points. nullptr for what cannot be decoded.
+    static UIImagePtr decodeForDisplay(const std::string& bytes, const WebImageDisplaySize& displaySize);
+    // Whether a decoded picture (possibly a smaller copy) has the pixels that use needs.
+    static bool coversDisplaySize(const UIImagePtr& image, const WebImageDisplaySize& displaySize);
 
     // An empty folder follows the installation: <Library/Caches>/WebImageCache of the container that is
     // set up when the disk is used, so a cache made early still lands in the right home.
@@ -76,10 +89,11 @@ public:
     std::string cachePathForKey(const std::string& key) const;
     static std::string fileNameForKey(const std::string& key);
     // The picture decoded from the key's file; a file that does not decode is removed.
-    UIImagePtr diskImageForKeyBlocking(const std::string& key);
+    UIImagePtr diskImageForKeyBlocking(const std::string& key, const WebImageDisplaySize& displaySize = nullptr);
     bool storeDataToDiskBlocking(const std::string& data, const std::string& key);
     // done runs on the main queue with the picture or null.
-    void queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done);
+    void queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done,
+                              WebImageDisplaySize displaySize = nullptr);
     void storeDataToDisk(std::string data, const std::string& key);
     void removeImageFromDiskForKey(const std::string& key);
     // Removes every cached file; done (optional) runs on the main queue afterwards.

@@ -1,8 +1,11 @@
 #include "UIKit/UIImageViewWebImage.hpp"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <utility>
+
+#include "UIKit/UIScreen.hpp"
 
 namespace {
 
@@ -38,14 +41,26 @@ void cancelTarget(const UIView& view, const std::string& slot) {
     if (auto operation = takeTarget(view, slot)) operation->cancel();
 }
 
+// The pixels a picture needs where it lands in bounds under a gravity, on the screen: nothing beyond
+// what is drawn. Null (the whole picture) while the target has no size yet.
+WebImageDisplaySize drawnPixelSize(CAGravity gravity, const CGRect& bounds) {
+    if (bounds.size.width <= 0 || bounds.size.height <= 0) return nullptr;
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    return [gravity, bounds, scale](CGSize picture) {
+        const CGRect drawn = CAGravityRect(gravity, picture, bounds);  // web pictures: a pixel a point
+        return CGSize{std::ceil(drawn.size.width * scale), std::ceil(drawn.size.height * scale)};
+    };
+}
+
 void loadInto(UIView& target, const std::string& slot, const std::string& url, const UIImagePtr& placeholder,
-              WebImageCompletion completion, Setter set) {
+              WebImageCompletion completion, Setter set, WebImageDisplaySize displaySize) {
     // The previous load is cancelled only after the new one has joined the manager, so giving a view
     // the address it is already loading keeps the download in flight.
     WebImageOperationPtr previous = takeTarget(target, slot);
     auto& manager = WebImageManager::shared();
     if (WebImageManager::isLoadableURL(url)) {
-        if (auto image = manager.imageCache().imageFromMemoryCacheForKey(url)) {
+        if (auto image = manager.imageCache().imageFromMemoryCacheForKey(url);
+            image && WebImageCache::coversDisplaySize(image, displaySize)) {
             if (previous) previous->cancel();
             set(target, image);
             if (completion) completion(image, nullptr, WebImageCacheType::Memory, url);
@@ -69,7 +84,8 @@ void loadInto(UIView& target, const std::string& slot, const std::string& url, c
             if (!view) return;
             if (image) set(*view, image);
             if (completion) completion(image, error, type, imageURL);
-        });
+        },
+        std::move(displaySize));
     // A load that failed at once has already left the table.
     if (auto it = pendingLoads().find(key); it != pendingLoads().end() && it->second.token == token) {
         it->second.operation = std::move(operation);
@@ -89,7 +105,8 @@ void setImage(UIImageView& view, const std::string& url, UIImagePtr placeholder,
               WebImageCompletion completion) {
     loadInto(
         view, "image", url, placeholder, std::move(completion),
-        [](UIView& target, const UIImagePtr& image) { static_cast<UIImageView&>(target).setImage(image); });
+        [](UIView& target, const UIImagePtr& image) { static_cast<UIImageView&>(target).setImage(image); },
+        drawnPixelSize(view.layer()->contentsGravity(), view.bounds()));
 }
 
 void setImage(UIButton& button, const std::string& url, UIControlState state, UIImagePtr placeholder,
@@ -97,7 +114,9 @@ void setImage(UIButton& button, const std::string& url, UIControlState state, UI
     loadInto(button, buttonSlot("image.", state), url, placeholder, std::move(completion),
              [state](UIView& target, const UIImagePtr& image) {
                  static_cast<UIButton&>(target).setImage(image, state);
-             });
+             },
+             // A button's picture never takes more than its content box.
+             drawnPixelSize(CAGravity::Resize, button.contentRectForBounds(button.bounds())));
 }
 
 void setBackgroundImage(UIButton& button, const std::string& url, UIControlState state,
@@ -105,7 +124,8 @@ void setBackgroundImage(UIButton& button, const std::string& url, UIControlState
     loadInto(button, buttonSlot("background.", state), url, placeholder, std::move(completion),
              [state](UIView& target, const UIImagePtr& image) {
                  static_cast<UIButton&>(target).setBackgroundImage(image, state);
-             });
+             },
+             drawnPixelSize(CAGravity::Resize, button.backgroundRectForBounds(button.bounds())));
 }
 
 void cancelCurrentImageLoad(UIImageView& view) {
