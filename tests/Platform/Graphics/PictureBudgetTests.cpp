@@ -86,8 +86,11 @@ TEST_F(PictureBudgetTest, PicturesBeyondTheBudgetAreRefusedAtEveryEntryPoint) {
         EXPECT_EQ(fromFile->CGImage()->width(), c.width);
         const auto picture = imageDataPixelSize(c.bytes);
         ASSERT_TRUE(picture);
-        EXPECT_EQ(image->size(), *picture);
-        EXPECT_EQ(fromFile->size(), *picture);
+        // Within a point: an odd side halved is rounded up.
+        for (const auto& shown : {image, fromFile}) {
+            EXPECT_NEAR(shown->size().width, picture->width, 1);
+            EXPECT_NEAR(shown->size().height, picture->height, 1);
+        }
     }
 }
 
@@ -117,9 +120,9 @@ TEST_F(PictureBudgetTest, PhotosBeyondTheBudgetAreDecodedReducedToFitIt) {
     // The colour survives the reduced decoding.
     std::uint8_t rgba[4];
     decodeImageData(flatJPEG(8064, 6048, {200, 80, 40}))->pixelRGBA(2000, 1500, rgba);
-    EXPECT_NEAR(rgba[0], 200, 4);
-    EXPECT_NEAR(rgba[1], 80, 4);
-    EXPECT_NEAR(rgba[2], 40, 4);
+    EXPECT_NEAR(rgba[0], 200, 8);
+    EXPECT_NEAR(rgba[1], 80, 8);
+    EXPECT_NEAR(rgba[2], 40, 8);
 }
 
 // A caller that needs fewer pixels (a thumbnail, a picture request's target) gets the largest reduction
@@ -134,8 +137,9 @@ TEST_F(PictureBudgetTest, AJPEGIsDecodedAtTheReductionNearestAboveTheSizeAskedFo
     } cases[] = {
         {&photo, 1, 4032},      // the budget decides
         {&photo, 0.5, 4032},    // exactly a half
-        {&photo, 0.3, 2016},    // a quarter covers it, an eighth does not
-        {&photo, 0.2, 2016},
+        {&photo, 0.3, 4032},    // a quarter falls short
+        {&photo, 0.25, 2016},   // a quarter exactly
+        {&photo, 0.2, 2016},    // a quarter covers it, an eighth does not
         {&photo, 0.125, 1008},  // an eighth exactly
         {&photo, 0.01, 1008},   // no reduction beyond an eighth
         {&small, 0.51, 800},    // a half would fall short

@@ -140,13 +140,14 @@ TEST_F(PictureMemoryTest, ScreensOfHugePicturesHoldBitmapsOfTheirDrawnSizes) {
 // The memory cache answers a view that needs more pixels than the copy it keeps from the disk, at the
 // size that view needs; and its limit comes from the build's settings.
 TEST_F(PictureMemoryTest, ALargerUseOfAPictureKeptSmallerIsDecodedAgainAtItsSize) {
-    const std::string url = server.url("/big/shared.png");
+    const std::string url = server.url("/big/999999.png");
     auto icon = std::make_shared<UIImageView>(CGRect{{0, 0}, {40, 40}});
     auto page = std::make_shared<UIImageView>(CGRect{{0, 0}, {375, 375}});
     int done = 0;
     auto count = [&done](const UIImagePtr&, const NSError*, WebImageCacheType, const std::string&) { ++done; };
     WebImage::setImage(*icon, url, nullptr, count);
     ASSERT_TRUE(RunLoop::main().waitFor([&] { return done == 1; }, 30));
+    ASSERT_TRUE(icon->image());
     const CGFloat scale = UIScreen::mainScreen().scale();
     EXPECT_EQ(icon->image()->CGImage()->width(), int(40 * scale));
     WebImage::setImage(*page, url, nullptr, count);
