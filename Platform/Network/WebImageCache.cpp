@@ -1,14 +1,11 @@
 #include "Network/WebImageCache.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Foundation/AppContainer.hpp"
 #include "Foundation/BuildSettings.hpp"
 #include "Foundation/Digest.hpp"
 #include "Foundation/NSFileManager.hpp"
-#include "Graphics/ImageDecoding.hpp"
-#include "Graphics/PixelBudget.hpp"
 
 namespace {
 
@@ -18,7 +15,7 @@ UIImagePtr imageAtPath(const std::string& path, const WebImageDisplaySize& displ
     auto& files = NSFileManager::defaultManager();
     auto bytes = files.contentsAtPath(path);
     if (!bytes) return nullptr;
-    auto image = WebImageCache::decodeForDisplay(*bytes, displaySize);
+    auto image = imageForDisplay(*bytes, displaySize);
     if (!image) files.removeItemAtPath(path);
     return image;
 }
@@ -28,40 +25,7 @@ std::size_t configuredMaxCost() {
     return bytes >= 1 && bytes < 1e18 ? static_cast<std::size_t>(bytes) : WebImageCache::kDefaultMaxMemoryCost;
 }
 
-// The fraction of the picture's size (≤ 1, the same on both sides) that covers what a use needs.
-double displayFraction(CGSize picture, const WebImageDisplaySize& displaySize) {
-    if (!displaySize || picture.width <= 0 || picture.height <= 0) return 1;
-    const CGSize needed = displaySize(picture);
-    if (!(needed.width > 0) || !(needed.height > 0)) return 1;
-    return std::min(1.0, std::max(needed.width / picture.width, needed.height / picture.height));
-}
-
 }  // namespace
-
-UIImagePtr WebImageCache::decodeForDisplay(const std::string& bytes, const WebImageDisplaySize& displaySize) {
-    const auto picture = imageDataPixelSize(bytes);
-    if (!picture) return nullptr;
-    const double fraction = displayFraction(*picture, displaySize);
-    CGImageRef bitmap = decodeImageData(bytes, fraction);
-    if (!bitmap) return nullptr;
-    const int width = std::max(1, int(std::ceil(picture->width * fraction - 1e-6)));
-    const int height = std::max(1, int(std::ceil(picture->height * fraction - 1e-6)));
-    if (width < bitmap->width() || height < bitmap->height())
-        if (auto copy = CGImageCreateScaledCopy(bitmap, width, height)) bitmap = std::move(copy);
-    // The same size in points as the whole picture: only the pixels are fewer.
-    return UIImage::imageWithCGImage(bitmap, bitmap->width() / picture->width);
-}
-
-bool WebImageCache::coversDisplaySize(const UIImagePtr& image, const WebImageDisplaySize& displaySize) {
-    if (!image || !image->CGImage()) return false;
-    const CGSize picture = image->size();  // the whole picture's pixels: web pictures are at scale 1
-    const double fraction = displayFraction(picture, displaySize);
-    // A picture the budget kept smaller is as whole as it can be.
-    if (fraction >= 1 && !fitsPixelBudget(std::llround(picture.width), std::llround(picture.height)))
-        return true;
-    return image->CGImage()->width() + 1 >= picture.width * fraction &&
-           image->CGImage()->height() + 1 >= picture.height * fraction;
-}
 
 WebImageCache::WebImageCache(std::string diskFolder, DispatchQueuePtr scalingQueue)
     : diskFolder_(std::move(diskFolder)),

@@ -14,28 +14,19 @@
 #include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/UIImage.hpp"
 
 // Where a loaded picture came from.
 enum class WebImageCacheType { None, Disk, Memory };
 
-// The pixel size one use of a picture needs, from the picture's own pixel size: a view drawing it
-// smaller needs no more pixels than it draws. Called off the main thread, so it holds only values.
-using WebImageDisplaySize = std::function<CGSize(CGSize picturePixels)>;
+// The pixel size one use of a picture needs (see imageForDisplay).
+using WebImageDisplaySize = ImageDisplaySize;
 
 class WebImageCache {
 public:
     // 128 MiB of bitmaps, when the build setting maxWebImageMemoryBytes gives no limit.
     static constexpr std::size_t kDefaultMaxMemoryCost = 128u << 20;
-
-    // The picture in bytes as one use needs it (displaySize null: the whole picture, within the pixel
-    // budget): a picture drawn smaller is decoded straight to a smaller size where its format allows
-    // (a JPEG's reductions), else decoded and shrunk at once, so only the copy stays. The copy is the
-    // smallest of the picture's shape that covers what the use needs, and keeps the picture's size in
-    // points. nullptr for what cannot be decoded.
-    static UIImagePtr decodeForDisplay(const std::string& bytes, const WebImageDisplaySize& displaySize);
-    // Whether a decoded picture (possibly a smaller copy) has the pixels that use needs.
-    static bool coversDisplaySize(const UIImagePtr& image, const WebImageDisplaySize& displaySize);
 
     // An empty folder follows the installation: <Library/Caches>/WebImageCache of the container that is
     // set up when the disk is used, so a cache made early still lands in the right home.

@@ -131,7 +131,7 @@ struct WebImageManager::State : std::enable_shared_from_this<WebImageManager::St
     void decode(const std::shared_ptr<Load>& load, std::string bytes) {
         DispatchQueue::global()->async([weak = weak_from_this(), load, displaySize = load->displaySize(),
                                         bytes = std::move(bytes)]() mutable {
-            UIImagePtr image = bytes.empty() ? nullptr : WebImageCache::decodeForDisplay(bytes, displaySize);
+            UIImagePtr image = bytes.empty() ? nullptr : imageForDisplay(bytes, displaySize);
             DispatchQueue::main()->async([weak, load, image, bytes = std::move(bytes)]() mutable {
                 auto self = weak.lock();
                 if (!self || !self->current(load)) return;
@@ -230,7 +230,7 @@ WebImageOperationPtr WebImageManager::loadImageWithURL(const std::string& url,
         return nullptr;
     }
     if (auto image = state_->cache.imageFromMemoryCacheForKey(url);
-        image && WebImageCache::coversDisplaySize(image, displaySize)) {
+        image && imageCoversDisplaySize(image, displaySize)) {
         if (completion) completion(image, nullptr, WebImageCacheType::Memory, url);
         return nullptr;
     }

@@ -31,27 +31,6 @@ CGRect contentsRect(const CALayer& layer, const CALayerState& st) {
                          st.bounds);
 }
 
-// Once the copy a picture is drawn at is made, an image view showing that picture keeps the copy in its
-// place (same size in points, fewer pixels), so the whole bitmap is freed when nothing else holds it;
-// the web cache keeps whole pictures only within its byte limit. Pictures by name stay whole (the named
-// cache holds them anyway), and so does a picture stretched out of its proportions, whose copy would not
-// keep its shape in points.
-void keepDrawnCopy(CALayer& layer, const CGImageRef& source, int width, int height) {
-    auto* view = dynamic_cast<UIImageView*>(layer.delegateView());
-    if (!view || !source) return;
-    const UIImagePtr image = view->image();
-    if (!image || image->CGImage() != source || !image->name().empty() ||
-        image->renderingMode() == UIImageRenderingMode::AlwaysTemplate)
-        return;
-    const double sx = double(width) / source->width(), sy = double(height) / source->height();
-    if (std::abs(sx - sy) * std::max(source->width(), source->height()) > 1) return;
-    auto copy = WebImageManager::shared().imageCache().scaledCopyFromMemory(source, width, height);
-    if (!copy) return;
-    auto kept = UIImage::imageWithCGImage(std::move(copy), image->scale() * sx, image->renderingMode());
-    kept->accessibilityIdentifier = image->accessibilityIdentifier;
-    view->setImage(std::move(kept));
-}
-
 // The picture to draw for rect in ctx: a copy at the pixel size it covers when it would be shrunk
 // (or, rendered from an SVG, shown at another size), from the shared cache, so each frame draws about
 // 1:1 with a fast filter instead of shrinking with a slow one. Copies are made on the global queue,
@@ -70,15 +49,9 @@ CGImageRef displayImage(CALayer& layer, const CGImageRef& image, const CGRect& r
     if (!(shrunk || (image->vectorSource() && resized))) return image;
     auto& cache = WebImageManager::shared().imageCache();
     if (auto copy = cache.scaledCopyFromMemory(image, int(pw), int(ph))) return copy;
-    cache.makeScaledCopyInBackground(
-        image, int(pw), int(ph),
-        [weak = layer.weak_from_this(), source = std::weak_ptr<CGImage>(image), width = int(pw),
-         height = int(ph)] {
-            auto layer = weak.lock();
-            if (!layer) return;
-            keepDrawnCopy(*layer, source.lock(), width, height);
-            layer->setNeedsDisplay();
-        });
+    cache.makeScaledCopyInBackground(image, int(pw), int(ph), [weak = layer.weak_from_this()] {
+        if (auto layer = weak.lock()) layer->setNeedsDisplay();
+    });
     if (ctx.interpolationQuality() == CGInterpolationQuality::Default)
         ctx.setInterpolationQuality(CGInterpolationQuality::Low);
     return image;

@@ -1,11 +1,9 @@
 #include "UIKit/UIImageViewWebImage.hpp"
 
-#include <cmath>
 #include <functional>
 #include <map>
 #include <utility>
 
-#include "UIKit/UIScreen.hpp"
 
 namespace {
 
@@ -41,17 +39,6 @@ void cancelTarget(const UIView& view, const std::string& slot) {
     if (auto operation = takeTarget(view, slot)) operation->cancel();
 }
 
-// The pixels a picture needs where it lands in bounds under a gravity, on the screen: nothing beyond
-// what is drawn. Null (the whole picture) while the target has no size yet.
-WebImageDisplaySize drawnPixelSize(CAGravity gravity, const CGRect& bounds) {
-    if (bounds.size.width <= 0 || bounds.size.height <= 0) return nullptr;
-    const CGFloat scale = UIScreen::mainScreen().scale();
-    return [gravity, bounds, scale](CGSize picture) {
-        const CGRect drawn = CAGravityRect(gravity, picture, bounds);  // web pictures: a pixel a point
-        return CGSize{std::ceil(drawn.size.width * scale), std::ceil(drawn.size.height * scale)};
-    };
-}
-
 void loadInto(UIView& target, const std::string& slot, const std::string& url, const UIImagePtr& placeholder,
               WebImageCompletion completion, Setter set, WebImageDisplaySize displaySize) {
     // The previous load is cancelled only after the new one has joined the manager, so giving a view
@@ -60,7 +47,7 @@ void loadInto(UIView& target, const std::string& slot, const std::string& url, c
     auto& manager = WebImageManager::shared();
     if (WebImageManager::isLoadableURL(url)) {
         if (auto image = manager.imageCache().imageFromMemoryCacheForKey(url);
-            image && WebImageCache::coversDisplaySize(image, displaySize)) {
+            image && imageCoversDisplaySize(image, displaySize)) {
             if (previous) previous->cancel();
             set(target, image);
             if (completion) completion(image, nullptr, WebImageCacheType::Memory, url);

@@ -1,4 +1,4 @@
-// Pictures drawn smaller than they are keep only a copy at the size they are drawn, and the web
+// Web pictures drawn smaller than they are are kept only at the size they are drawn, and the web
 // pictures' memory cache stays within its byte limit: screens full of 4000 × 4000 pictures (each a
 // small PNG) hold bitmaps of their drawn sizes, not of the pictures'.
 
@@ -79,12 +79,10 @@ TEST_F(PictureMemoryTest, ScreensOfHugePicturesHoldBitmapsOfTheirDrawnSizes) {
         CGRect box;
         UIViewContentMode mode;
         bool button;  // a carousel page: a button's picture
-        bool web;     // else decoded from stored bytes, as the app group's entries are
     } cases[] = {
-        {"3 banners", 3, {{10, 100}, {355, 142}}, UIViewContentMode::ScaleToFill, true, true},
-        {"40 theme icons", 40, {{10, 10}, {60, 60}}, UIViewContentMode::ScaleAspectFill, false, true},
-        {"home pictures", 12, {{10, 300}, {112, 200}}, UIViewContentMode::ScaleAspectFill, false, true},
-        {"6 app-group entries", 6, {{20, 200}, {150, 150}}, UIViewContentMode::ScaleAspectFill, false, false},
+        {"3 banners", 3, {{10, 100}, {355, 142}}, UIViewContentMode::ScaleToFill, true},
+        {"40 theme icons", 40, {{10, 10}, {60, 60}}, UIViewContentMode::ScaleAspectFill, false},
+        {"home pictures", 12, {{10, 300}, {112, 200}}, UIViewContentMode::ScaleAspectFill, false},
     };
     ScreenRenderer renderer(UIScreen::mainScreen().bounds().size, UIScreen::mainScreen().scale());
     for (const auto& c : cases) {
@@ -106,12 +104,7 @@ TEST_F(PictureMemoryTest, ScreensOfHugePicturesHoldBitmapsOfTheirDrawnSizes) {
                 auto view = std::make_shared<UIImageView>(c.box);
                 view->setContentMode(c.mode);
                 view->setClipsToBounds(true);
-                if (c.web) {
-                    WebImage::setImage(*view, url, nullptr, done);
-                } else {
-                    view->setImage(UIImage::imageWithData(bigPNG()));
-                    ++loaded;
-                }
+                WebImage::setImage(*view, url, nullptr, done);
                 shown.push_back([view] { return view->image(); });
                 views.push_back(view);
             }
