@@ -470,12 +470,12 @@ bool ImgMgr::saveAppGroupImg(const UIImagePtr& img, const std::string& key) {
     return suite->synchronize() && suite->stringForKey(key) == text;
 }
 
-UIImagePtr ImgMgr::getAppGroupDatasWithKey(const std::string& key) {
+UIImagePtr ImgMgr::getAppGroupDatasWithKey(const std::string& key, const ImageDisplaySize& displaySize) {
     auto suite = NSUserDefaults::initWithSuiteName(BuildSettings::string("appGroupSuite"));
     if (!suite) return nullptr;
     const auto value = suite->objectForKey(key);
     if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return nullptr;
     const auto bytes = base64Decode(value->get_ref<const std::string&>(), /*ignoreUnknown=*/true);
     if (!bytes) return nullptr;
-    return UIImage::imageWithData(*bytes);
+    return imageForDisplay(*bytes, displaySize);
 }

@@ -12,6 +12,7 @@
 #include "AVFoundation/AVAsset.hpp"
 #include "Foundation/NSError.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Photos/PHAsset.hpp"
 #include "Photos/PHLivePhoto.hpp"
@@ -124,7 +125,8 @@ public:
     // on disk (false for an unusable suite, an image without a PNG, or a file that cannot be written).
     static bool saveAppGroupImg(const UIImagePtr& img, const std::string& key);
     // The image stored under key (line breaks and other characters outside base64 skipped), or nullptr.
-    static UIImagePtr getAppGroupDatasWithKey(const std::string& key);
+    // With a display size, only the pixels that use needs are kept (see imageForDisplay).
+    static UIImagePtr getAppGroupDatasWithKey(const std::string& key, const ImageDisplaySize& displaySize = nullptr);
 
     // Opens the application's page in Settings when it can be opened (a recorded hand-off).
     static void openApplicationSettings();

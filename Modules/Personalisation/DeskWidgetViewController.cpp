@@ -47,21 +47,27 @@ void DeskWidgetViewController::createDeskWidgetVCUI() {
 
 void DeskWidgetViewController::updateWidgetBtnBg() {
     if (!deskWidgetV) return;
-    std::vector<UIImagePtr> images;
-    for (NSInteger type = 0; type < 6; ++type)
-        images.push_back(
-            ImgMgr::getAppGroupDatasWithKey(WidgetSelectBgViewController::appGroupKeyForWidgetType(type)));
-
+    // Each preview keeps its stored picture only at the size it is drawn.
+    deskWidgetV->layoutIfNeeded();
     const std::vector<UIImageViewPtr> clocks = {deskWidgetV->widgetSmallView->bgIV,
                                                 deskWidgetV->widgetMiddleView->bgIV,
                                                 deskWidgetV->widgetBigView->bgIV};
     const auto buttons = deskWidgetV->widgetBtns();
-    for (std::size_t type = 0; type < images.size(); ++type) {
-        if (!images[type]) continue;
-        if (type < clocks.size())
-            clocks[type]->setImage(images[type]);
+    for (NSInteger type = 0; type < 6; ++type) {
+        const auto index = std::size_t(type);
+        const bool clock = index < clocks.size();
+        if (!clock && index >= buttons.size()) continue;
+        const ImageDisplaySize drawn =
+            clock ? drawnPixelSize(clocks[index]->layer()->contentsGravity(), clocks[index]->bounds())
+                  : drawnPixelSize(CAGravity::Resize,
+                                   buttons[index]->backgroundRectForBounds(buttons[index]->bounds()));
+        auto image =
+            ImgMgr::getAppGroupDatasWithKey(WidgetSelectBgViewController::appGroupKeyForWidgetType(type), drawn);
+        if (!image) continue;
+        if (clock)
+            clocks[index]->setImage(std::move(image));
         else
-            buttons[type]->setBackgroundImage(images[type], UIControlStateNormal);
+            buttons[index]->setBackgroundImage(std::move(image), UIControlStateNormal);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "Foundation/NSBundle.hpp"
 #include "Foundation/NSFileManager.hpp"
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/PixelBudget.hpp"
 
 namespace {
@@ -182,12 +183,37 @@ bool jpegReadPixels(JPEGDecompressor& d, std::uint8_t* pixels, int stride) {
     return true;
 }
 
-CGImageRef decodeJPEG(const std::string& bytes) {
+// The reductions libjpeg decodes straight to (its scaled IDCT), least first.
+constexpr unsigned kJPEGReductions[] = {1, 2, 4, 8};
+
+// Picks the output size: the least reduction (the largest result) that fits the pixel budget and does
+// not shrink the picture below minScale of its size on either side. False when even 1/8 is beyond the
+// budget.
+bool jpegChooseReduction(JPEGDecompressor& d, double minScale) {
+    if (setjmp(d.errors.jump)) return false;
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    const double needW = std::ceil(cinfo.image_width * minScale - 1e-6);
+    const double needH = std::ceil(cinfo.image_height * minScale - 1e-6);
+    unsigned chosen = 0;
+    for (unsigned denominator : kJPEGReductions) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (!fitsPixelBudget(cinfo.output_width, cinfo.output_height)) continue;
+        if (!chosen || (cinfo.output_width >= needW && cinfo.output_height >= needH)) chosen = denominator;
+    }
+    if (!chosen) return false;
+    cinfo.scale_denom = chosen;
+    jpeg_calc_output_dimensions(&cinfo);
+    return true;
+}
+
+CGImageRef decodeJPEG(const std::string& bytes, double minScale) {
     JPEGDecompressor decompressor;
     if (!jpegReadHeader(decompressor, bytes)) return nullptr;
-    const auto& cinfo = decompressor.cinfo;
-    // The frame header's size, known before any pixel is decoded or any bitmap allocated.
-    if (!fitsPixelBudget(cinfo.output_width, cinfo.output_height)) return nullptr;
+    auto& cinfo = decompressor.cinfo;
+    // Sizes come from the frame header, known before any pixel is decoded or any bitmap allocated.
+    if (!jpegChooseReduction(decompressor, minScale)) return nullptr;
     CGImageRef out = CGImage::create(int(cinfo.output_width), int(cinfo.output_height));
     if (!out || !jpegReadPixels(decompressor, out->data(), out->stride())) return nullptr;
     out->markDirty();
@@ -252,11 +278,40 @@ CGImageRef decodePNG(const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+bool isJPEG(const std::string& bytes) {
+    return bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8;
+}
+
+bool isPNG(const std::string& bytes) {
+    return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+}  // namespace
+
 CGImageRef decodeImageData(const std::string& bytes) {
-    if (bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xD8)
-        return decodeJPEG(bytes);
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return decodePNG(bytes);
+    return decodeImageData(bytes, 1);
+}
+
+CGImageRef decodeImageData(const std::string& bytes, double minScale) {
+    if (!(minScale > 0) || minScale > 1) minScale = 1;
+    if (isJPEG(bytes)) return decodeJPEG(bytes, minScale);
+    if (isPNG(bytes)) return decodePNG(bytes);
     return nullptr;
+}
+
+std::optional<CGSize> imageDataPixelSize(const std::string& bytes) {
+    if (isPNG(bytes)) {
+        const auto size = pngHeaderSize(bytes);
+        if (!size || size->first == 0 || size->second == 0) return std::nullopt;
+        return CGSize{CGFloat(size->first), CGFloat(size->second)};
+    }
+    if (!isJPEG(bytes)) return std::nullopt;
+    JPEGDecompressor decompressor;
+    if (!jpegReadHeader(decompressor, bytes)) return std::nullopt;
+    const CGSize size{CGFloat(decompressor.cinfo.image_width), CGFloat(decompressor.cinfo.image_height)};
+    return jpegExifOrientation(bytes) >= 5 ? CGSize{size.height, size.width} : size;
 }
 
 std::optional<std::string> encodePNG(const CGImageRef& image) {
@@ -463,7 +518,13 @@ UIImagePtr UIImage::imageWithCGImage(CGImageRef image, CGFloat scale, UIImageRen
 }
 
 UIImagePtr UIImage::imageWithData(const std::string& bytes, CGFloat scale) {
-    return imageWithCGImage(decodeImageData(bytes), scale);
+    CGImageRef bitmap = decodeImageData(bytes);
+    if (!bitmap) return nullptr;
+    if (scale <= 0) scale = 1;
+    // A picture decoded reduced keeps its size in points: only its bitmap has fewer pixels.
+    if (const auto picture = imageDataPixelSize(bytes); picture && picture->width > bitmap->width())
+        scale *= bitmap->width() / picture->width;
+    return imageWithCGImage(std::move(bitmap), scale);
 }
 
 UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {

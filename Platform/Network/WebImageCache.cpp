@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/AppContainer.hpp"
+#include "Foundation/BuildSettings.hpp"
 #include "Foundation/Digest.hpp"
 #include "Foundation/NSFileManager.hpp"
 
@@ -10,13 +11,18 @@ namespace {
 
 // The picture in a cache file. A damaged or foreign file would fail every time: it is removed so the
 // next load downloads afresh.
-UIImagePtr imageAtPath(const std::string& path) {
+UIImagePtr imageAtPath(const std::string& path, const WebImageDisplaySize& displaySize) {
     auto& files = NSFileManager::defaultManager();
     auto bytes = files.contentsAtPath(path);
     if (!bytes) return nullptr;
-    auto image = UIImage::imageWithData(*bytes);
+    auto image = imageForDisplay(*bytes, displaySize);
     if (!image) files.removeItemAtPath(path);
     return image;
+}
+
+std::size_t configuredMaxCost() {
+    const double bytes = BuildSettings::number("maxWebImageMemoryBytes", 0);
+    return bytes >= 1 && bytes < 1e18 ? static_cast<std::size_t>(bytes) : WebImageCache::kDefaultMaxMemoryCost;
 }
 
 }  // namespace
@@ -24,7 +30,8 @@ UIImagePtr imageAtPath(const std::string& path) {
 WebImageCache::WebImageCache(std::string diskFolder, DispatchQueuePtr scalingQueue)
     : diskFolder_(std::move(diskFolder)),
       ioQueue_(DispatchQueue::serial("WebImageCache.io")),
-      scalingQueue_(scalingQueue ? std::move(scalingQueue) : DispatchQueue::serial("WebImageCache.scaling")) {}
+      scalingQueue_(scalingQueue ? std::move(scalingQueue) : DispatchQueue::serial("WebImageCache.scaling")),
+      maxCost_(configuredMaxCost()) {}
 
 WebImageCache::~WebImageCache() {
     std::unique_lock lock(mutex_);
@@ -251,8 +258,8 @@ std::string WebImageCache::cachePathForKey(const std::string& key) const {
     return diskCachePath() + "/" + fileNameForKey(key);
 }
 
-UIImagePtr WebImageCache::diskImageForKeyBlocking(const std::string& key) {
-    return imageAtPath(cachePathForKey(key));
+UIImagePtr WebImageCache::diskImageForKeyBlocking(const std::string& key, const WebImageDisplaySize& displaySize) {
+    return imageAtPath(cachePathForKey(key), displaySize);
 }
 
 bool WebImageCache::storeDataToDiskBlocking(const std::string& data, const std::string& key) {
@@ -262,11 +269,12 @@ bool WebImageCache::storeDataToDiskBlocking(const std::string& data, const std::
     return writeFileAtomically(folder + "/" + fileNameForKey(key), data);
 }
 
-void WebImageCache::queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done) {
+void WebImageCache::queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done,
+                                         WebImageDisplaySize displaySize) {
     // The path is fixed now, on the caller's thread, so the installation in force decides.
     const std::string path = cachePathForKey(key);
-    ioQueue_->async([path, done = std::move(done)] {
-        UIImagePtr image = imageAtPath(path);
+    ioQueue_->async([path, done = std::move(done), displaySize = std::move(displaySize)] {
+        UIImagePtr image = imageAtPath(path, displaySize);
         DispatchQueue::main()->async([done, image] { done(image); });
     });
 }

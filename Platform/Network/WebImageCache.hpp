@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/UIImage.hpp"
 
 // Where a loaded picture came from.
 enum class WebImageCacheType { None, Disk, Memory };
 
+// The pixel size one use of a picture needs (see imageForDisplay).
+using WebImageDisplaySize = ImageDisplaySize;
+
 class WebImageCache {
 public:
-    // 128 MiB of bitmaps.
+    // 128 MiB of bitmaps, when the build setting maxWebImageMemoryBytes gives no limit.
     static constexpr std::size_t kDefaultMaxMemoryCost = 128u << 20;
 
     // An empty folder follows the installation: <Library/Caches>/WebImageCache of the container that is
@@ -76,10 +80,11 @@ public:
     std::string cachePathForKey(const std::string& key) const;
     static std::string fileNameForKey(const std::string& key);
     // The picture decoded from the key's file; a file that does not decode is removed.
-    UIImagePtr diskImageForKeyBlocking(const std::string& key);
+    UIImagePtr diskImageForKeyBlocking(const std::string& key, const WebImageDisplaySize& displaySize = nullptr);
     bool storeDataToDiskBlocking(const std::string& data, const std::string& key);
     // done runs on the main queue with the picture or null.
-    void queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done);
+    void queryDiskCacheForKey(const std::string& key, std::function<void(UIImagePtr)> done,
+                              WebImageDisplaySize displaySize = nullptr);
     void storeDataToDisk(std::string data, const std::string& key);
     void removeImageFromDiskForKey(const std::string& key);
     // Removes every cached file; done (optional) runs on the main queue afterwards.

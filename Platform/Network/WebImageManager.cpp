@@ -14,6 +14,7 @@ namespace {
 struct Waiter {
     long id;
     WebImageCompletion completion;
+    WebImageDisplaySize displaySize;
 };
 
 // The work for one address: a disk look-up, then possibly a download and a decode. Every waiter is
@@ -22,6 +23,24 @@ struct Load {
     std::string url;
     std::vector<Waiter> waiters;
     HTTPTaskPtr task;
+
+    // What every waiter needs: the largest of their sizes; the whole picture when one needs it whole.
+    WebImageDisplaySize displaySize() const {
+        std::vector<WebImageDisplaySize> sizes;
+        for (const auto& waiter : waiters) {
+            if (!waiter.displaySize) return nullptr;
+            sizes.push_back(waiter.displaySize);
+        }
+        if (sizes.empty()) return nullptr;
+        return [sizes = std::move(sizes)](CGSize picture) {
+            CGSize largest{0, 0};
+            for (const auto& size : sizes) {
+                const CGSize needed = size(picture);
+                largest = {std::max(largest.width, needed.width), std::max(largest.height, needed.height)};
+            }
+            return largest;
+        };
+    }
 };
 
 NSError makeError(long code, const std::string& description, const std::string& url) {
@@ -65,16 +84,19 @@ struct WebImageManager::State : std::enable_shared_from_this<WebImageManager::St
     }
 
     void start(const std::shared_ptr<Load>& load) {
-        cache.queryDiskCacheForKey(load->url, [weak = weak_from_this(), load](UIImagePtr image) {
-            auto self = weak.lock();
-            if (!self || !self->current(load)) return;
-            if (image) {
-                self->cache.storeImageInMemory(image, load->url);
-                self->finish(load, image, nullptr, WebImageCacheType::Disk);
-            } else {
-                self->download(load);
-            }
-        });
+        cache.queryDiskCacheForKey(
+            load->url,
+            [weak = weak_from_this(), load](UIImagePtr image) {
+                auto self = weak.lock();
+                if (!self || !self->current(load)) return;
+                if (image) {
+                    self->cache.storeImageInMemory(image, load->url);
+                    self->finish(load, image, nullptr, WebImageCacheType::Disk);
+                } else {
+                    self->download(load);
+                }
+            },
+            load->displaySize());
     }
 
     void download(const std::shared_ptr<Load>& load) {
@@ -107,8 +129,9 @@ struct WebImageManager::State : std::enable_shared_from_this<WebImageManager::St
     }
 
     void decode(const std::shared_ptr<Load>& load, std::string bytes) {
-        DispatchQueue::global()->async([weak = weak_from_this(), load, bytes = std::move(bytes)]() mutable {
-            UIImagePtr image = bytes.empty() ? nullptr : UIImage::imageWithData(bytes);
+        DispatchQueue::global()->async([weak = weak_from_this(), load, displaySize = load->displaySize(),
+                                        bytes = std::move(bytes)]() mutable {
+            UIImagePtr image = bytes.empty() ? nullptr : imageForDisplay(bytes, displaySize);
             DispatchQueue::main()->async([weak, load, image, bytes = std::move(bytes)]() mutable {
                 auto self = weak.lock();
                 if (!self || !self->current(load)) return;
@@ -197,7 +220,8 @@ bool WebImageManager::isLoadableURL(const std::string& url) {
 }
 
 WebImageOperationPtr WebImageManager::loadImageWithURL(const std::string& url,
-                                                       WebImageCompletion completion) {
+                                                       WebImageCompletion completion,
+                                                       WebImageDisplaySize displaySize) {
     if (!isLoadableURL(url)) {
         NSError error =
             makeError(WebImageErrorInvalidURL,
@@ -205,7 +229,8 @@ WebImageOperationPtr WebImageManager::loadImageWithURL(const std::string& url,
         if (completion) completion(nullptr, &error, WebImageCacheType::None, url);
         return nullptr;
     }
-    if (auto image = state_->cache.imageFromMemoryCacheForKey(url)) {
+    if (auto image = state_->cache.imageFromMemoryCacheForKey(url);
+        image && imageCoversDisplaySize(image, displaySize)) {
         if (completion) completion(image, nullptr, WebImageCacheType::Memory, url);
         return nullptr;
     }
@@ -216,7 +241,7 @@ WebImageOperationPtr WebImageManager::loadImageWithURL(const std::string& url,
         load = std::make_shared<Load>();
         load->url = url;
     }
-    load->waiters.push_back({id, std::move(completion)});
+    load->waiters.push_back({id, std::move(completion), std::move(displaySize)});
     if (fresh) state_->start(load);
     return std::make_shared<Operation>(state_, url, id);
 }

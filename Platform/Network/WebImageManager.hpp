@@ -51,8 +51,11 @@ public:
 
     // Main thread. The completion runs once unless the operation is cancelled first: before this
     // returns for a memory hit or an address that cannot be loaded (the operation returned is then
-    // null), otherwise later on the main queue. A failed address may be tried again.
-    WebImageOperationPtr loadImageWithURL(const std::string& url, WebImageCompletion completion);
+    // null), otherwise later on the main queue. A failed address may be tried again. With a display
+    // size, the picture is decoded only to what that use needs (see imageForDisplay),
+    // and the memory cache answers only with a picture that has those pixels.
+    WebImageOperationPtr loadImageWithURL(const std::string& url, WebImageCompletion completion,
+                                          WebImageDisplaySize displaySize = nullptr);
 
     // Addresses being read from disk or downloaded now.
     std::size_t runningLoadCount() const;

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "AVFoundation/AVAssetImageGenerator.hpp"
+#include "Foundation/NSFileManager.hpp"
 #include "Foundation/NSStringUtils.hpp"
+#include "Graphics/ImageDecoding.hpp"
 
 namespace {
 
@@ -18,10 +20,17 @@ NSError requestError(long code, const std::string& description) {
     return NSError(PHPhotosErrorDomain, code, description);
 }
 
-// The asset's full picture: the photo, or the first frame of a video with its rotation applied.
-CGImageRef sourceImage(const PHAsset& asset, NSError* error) {
+// The asset's picture: the photo, or the first frame of a video with its rotation applied. A photo is
+// decoded no larger than the request needs (fit is the fraction of its size the answer takes): a JPEG
+// at the largest of the decoder's reductions that still covers it.
+CGImageRef sourceImage(const PHAsset& asset, CGSize targetSize, PHImageContentMode contentMode,
+                       PHImageRequestOptionsResizeMode resizeMode, NSError* error) {
     if (const auto photo = asset.photoFilePath(); !photo.empty()) {
-        if (auto image = UIImage::imageWithContentsOfFile(photo)) return image->CGImage();
+        const auto bytes = NSFileManager::defaultManager().contentsAtPath(photo);
+        const auto size = bytes ? imageDataPixelSize(*bytes) : std::nullopt;
+        const double fit =
+            size ? PHImageManager::fittedScale(*size, targetSize, contentMode, resizeMode) : 1;
+        if (auto image = size ? decodeImageData(*bytes, fit) : nullptr) return image;
         *error = requestError(PHPhotosErrorInvalidResource, "the photo cannot be read");
         return nullptr;
     }
@@ -80,14 +89,22 @@ PHImageManager& PHImageManager::defaultManager() {
 CGImageRef PHImageManager::fittedImage(const CGImageRef& source, CGSize targetSize,
                                        PHImageContentMode contentMode,
                                        PHImageRequestOptionsResizeMode resizeMode) {
-    if (!source || resizeMode == PHImageRequestOptionsResizeModeNone || targetSize.width <= 0 ||
-        targetSize.height <= 0)
-        return source;
-    const double sx = targetSize.width / source->width();
-    const double sy = targetSize.height / source->height();
-    const double factor = contentMode == PHImageContentModeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
+    if (!source) return source;
+    const double factor = fittedScale(CGSize{CGFloat(source->width()), CGFloat(source->height())},
+                                      targetSize, contentMode, resizeMode);
     if (factor >= 1) return source;
     return scaledBy(source, factor);
+}
+
+double PHImageManager::fittedScale(CGSize source, CGSize targetSize, PHImageContentMode contentMode,
+                                   PHImageRequestOptionsResizeMode resizeMode) {
+    if (resizeMode == PHImageRequestOptionsResizeModeNone || targetSize.width <= 0 || targetSize.height <= 0 ||
+        source.width <= 0 || source.height <= 0)
+        return 1;
+    const double sx = targetSize.width / source.width;
+    const double sy = targetSize.height / source.height;
+    const double factor = contentMode == PHImageContentModeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
+    return std::min(factor, 1.0);
 }
 
 PHImageRequestID PHImageManager::requestImageForAsset(const PHAssetPtr& asset, CGSize targetSize,
@@ -102,7 +119,8 @@ PHImageRequestID PHImageManager::requestImageForAsset(const PHAssetPtr& asset, C
     auto produce = [asset, targetSize, contentMode, opts, id]() {
         std::vector<std::pair<UIImagePtr, nlohmann::json>> answers;
         NSError error;
-        CGImageRef full = asset ? sourceImage(*asset, &error) : nullptr;
+        CGImageRef full =
+            asset ? sourceImage(*asset, targetSize, contentMode, opts.resizeMode, &error) : nullptr;
         if (!asset) error = requestError(PHPhotosErrorIdentifierNotFound, "no asset");
         if (!full) {
             auto info = imageInfo(id, false);

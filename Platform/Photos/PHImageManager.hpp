@@ -44,6 +44,9 @@ public:
     // larger than the source; PHImageManagerMaximumSize or resize mode none keep the full size.
     static CGImageRef fittedImage(const CGImageRef& source, CGSize targetSize, PHImageContentMode contentMode,
                                   PHImageRequestOptionsResizeMode resizeMode);
+    // The fraction of its size (≤ 1) a source of that pixel size is scaled by in such an answer.
+    static double fittedScale(CGSize source, CGSize targetSize, PHImageContentMode contentMode,
+                              PHImageRequestOptionsResizeMode resizeMode);
 
 private:
     PHImageManager();

@@ -3,6 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include "UIKit/UIScreen.hpp"
 
 namespace {
 
@@ -137,4 +140,13 @@ CGSize UIImageView::intrinsicContentSize() const {
 CGRect UIImageView::imageFrame() const {
     if (!image_) return CGRectZero;
     return CAGravityRect(layer()->contentsGravity(), image_->size(), bounds());
+}
+
+ImageDisplaySize drawnPixelSize(CAGravity gravity, const CGRect& bounds) {
+    if (bounds.size.width <= 0 || bounds.size.height <= 0) return nullptr;
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    return [gravity, bounds, scale](CGSize picture) {
+        const CGRect drawn = CAGravityRect(gravity, picture, bounds);
+        return CGSize{std::ceil(drawn.size.width * scale), std::ceil(drawn.size.height * scale)};
+    };
 }

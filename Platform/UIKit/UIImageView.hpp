@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/UIImage.hpp"
 #include "UIKit/UIView.hpp"
 
@@ -42,3 +43,7 @@ private:
 
 // The rectangle that contents of a size take in bounds under a gravity.
 CGRect CAGravityRect(CAGravity gravity, CGSize contentSize, const CGRect& bounds);
+
+// The pixels a picture (its pixels taken a point each) needs where it lands in bounds under a gravity on
+// the main screen: nothing beyond what is drawn. Null (the whole picture) while bounds have no size.
+ImageDisplaySize drawnPixelSize(CAGravity gravity, const CGRect& bounds);

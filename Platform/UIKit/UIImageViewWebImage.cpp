@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+
 namespace {
 
 using Setter = std::function<void(UIView&, const UIImagePtr&)>;
@@ -39,13 +40,14 @@ void cancelTarget(const UIView& view, const std::string& slot) {
 }
 
 void loadInto(UIView& target, const std::string& slot, const std::string& url, const UIImagePtr& placeholder,
-              WebImageCompletion completion, Setter set) {
+              WebImageCompletion completion, Setter set, WebImageDisplaySize displaySize) {
     // The previous load is cancelled only after the new one has joined the manager, so giving a view
     // the address it is already loading keeps the download in flight.
     WebImageOperationPtr previous = takeTarget(target, slot);
     auto& manager = WebImageManager::shared();
     if (WebImageManager::isLoadableURL(url)) {
-        if (auto image = manager.imageCache().imageFromMemoryCacheForKey(url)) {
+        if (auto image = manager.imageCache().imageFromMemoryCacheForKey(url);
+            image && imageCoversDisplaySize(image, displaySize)) {
             if (previous) previous->cancel();
             set(target, image);
             if (completion) completion(image, nullptr, WebImageCacheType::Memory, url);
@@ -69,7 +71,8 @@ void loadInto(UIView& target, const std::string& slot, const std::string& url, c
             if (!view) return;
             if (image) set(*view, image);
             if (completion) completion(image, error, type, imageURL);
-        });
+        },
+        std::move(displaySize));
     // A load that failed at once has already left the table.
     if (auto it = pendingLoads().find(key); it != pendingLoads().end() && it->second.token == token) {
         it->second.operation = std::move(operation);
@@ -89,7 +92,8 @@ void setImage(UIImageView& view, const std::string& url, UIImagePtr placeholder,
               WebImageCompletion completion) {
     loadInto(
         view, "image", url, placeholder, std::move(completion),
-        [](UIView& target, const UIImagePtr& image) { static_cast<UIImageView&>(target).setImage(image); });
+        [](UIView& target, const UIImagePtr& image) { static_cast<UIImageView&>(target).setImage(image); },
+        drawnPixelSize(view.layer()->contentsGravity(), view.bounds()));
 }
 
 void setImage(UIButton& button, const std::string& url, UIControlState state, UIImagePtr placeholder,
@@ -97,7 +101,9 @@ void setImage(UIButton& button, const std::string& url, UIControlState state, UI
     loadInto(button, buttonSlot("image.", state), url, placeholder, std::move(completion),
              [state](UIView& target, const UIImagePtr& image) {
                  static_cast<UIButton&>(target).setImage(image, state);
-             });
+             },
+             // A button's picture never takes more than its content box.
+             drawnPixelSize(CAGravity::Resize, button.contentRectForBounds(button.bounds())));
 }
 
 void setBackgroundImage(UIButton& button, const std::string& url, UIControlState state,
@@ -105,7 +111,8 @@ void setBackgroundImage(UIButton& button, const std::string& url, UIControlState
     loadInto(button, buttonSlot("background.", state), url, placeholder, std::move(completion),
              [state](UIView& target, const UIImagePtr& image) {
                  static_cast<UIButton&>(target).setBackgroundImage(image, state);
-             });
+             },
+             drawnPixelSize(CAGravity::Resize, button.backgroundRectForBounds(button.bounds())));
 }
 
 void cancelCurrentImageLoad(UIImageView& view) {

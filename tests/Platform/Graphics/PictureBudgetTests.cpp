@@ -1,11 +1,5 @@
-// Pictures beyond the pixel budget are refused from their header, whatever way they are decoded, and
-// a picture file that is no regular file fails at once.
-
-#include <png.h>
-
-#include <cstdio>
-// After <cstdio>: jpeglib.h uses FILE without including it.
-#include <jpeglib.h>
+// Pictures beyond the pixel budget are refused from their header, whatever way they are decoded, except
+// JPEG photos, which are decoded reduced to fit; and a picture file that is no regular file fails at once.
 
 #include <filesystem>
 #include <string>
@@ -14,62 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/BuildSettings.hpp"
+#include "Graphics/ImageDecoding.hpp"
 #include "Graphics/PixelBudget.hpp"
 #include "Graphics/UIImage.hpp"
 #include "Support/NonRegularFiles.hpp"
+#include "Support/PictureFixtures.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A black PNG of one bit a pixel: 20,000 × 20,000 pixels fit in some 50 kB, as in a decompression bomb.
-std::string blackPNG(png_uint_32 width, png_uint_32 height) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
-        },
-        nullptr);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((width + 7) / 8, 0);
-    for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-// A grey JPEG written row by row, so that no bitmap of its size is ever held.
-std::string greyJPEG(JDIMENSION width, JDIMENSION height) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 10, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(width, 128);
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return out;
-}
+using picture_fixtures::blackPNG;
+using picture_fixtures::flatJPEG;
+using picture_fixtures::greyJPEG;
 
 class PictureBudgetTest : public ::testing::Test {
 protected:
@@ -96,21 +48,22 @@ TEST_F(PictureBudgetTest, TheShippedBudgetHoldsEveryPictureTheApplicationMakesOr
 
 // One check where pictures are decoded: bytes, data and files alike; the PNG and JPEG sizes come from
 // their headers (IHDR, the frame header), so a bomb costs no memory. The edges are tried under a
-// smaller budget (a million pixels), the bombs under the shipped one.
+// smaller budget (a million pixels), the bombs under the shipped one. A JPEG beyond the budget is
+// decoded at the least reduction that fits it; its picture keeps its size in points.
 TEST_F(PictureBudgetTest, PicturesBeyondTheBudgetAreRefusedAtEveryEntryPoint) {
     const struct {
         const char* name;
         std::string bytes;
         const char* budget;  // nullptr: the shipped budget
-        bool decodes;
+        int width, height;   // of the bitmap decoded; 0: refused
     } cases[] = {
-        {"PNG at the budget", blackPNG(1000, 1000), "1000000", true},
-        {"PNG one row beyond it", blackPNG(1000, 1001), "1000000", false},
-        {"JPEG at the budget", greyJPEG(1000, 1000), "1000000", true},
-        {"JPEG one column beyond it", greyJPEG(1001, 1000), "1000000", false},
-        {"PNG of 20000 x 20000 (a 50 kB file)", blackPNG(20000, 20000), nullptr, false},
-        {"JPEG 16000 pixels wide", greyJPEG(16000, 2000), nullptr, false},
-        {"photo of 4032 x 3024", greyJPEG(4032, 3024), nullptr, true},
+        {"PNG at the budget", blackPNG(1000, 1000), "1000000", 1000, 1000},
+        {"PNG one row beyond it", blackPNG(1000, 1001), "1000000", 0, 0},
+        {"JPEG at the budget", greyJPEG(1000, 1000), "1000000", 1000, 1000},
+        {"JPEG one column beyond it: halved", greyJPEG(1001, 1000), "1000000", 501, 500},
+        {"PNG of 20000 x 20000 (a 50 kB file)", blackPNG(20000, 20000), nullptr, 0, 0},
+        {"JPEG 16000 pixels wide: halved", greyJPEG(16000, 2000), nullptr, 8000, 1000},
+        {"photo of 4032 x 3024", greyJPEG(4032, 3024), nullptr, 4032, 3024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,9 +73,82 @@ TEST_F(PictureBudgetTest, PicturesBeyondTheBudgetAreRefusedAtEveryEntryPoint) {
             BuildSettings::clearOverrides();
         const fs::path file = dir / "picture";
         writeFile(file, c.bytes);
-        EXPECT_EQ(bool(decodeImageData(c.bytes)), c.decodes);
-        EXPECT_EQ(bool(UIImage::imageWithData(c.bytes)), c.decodes);
-        EXPECT_EQ(bool(UIImage::imageWithContentsOfFile(file.string())), c.decodes);
+        const auto bitmap = decodeImageData(c.bytes);
+        const auto image = UIImage::imageWithData(c.bytes);
+        const auto fromFile = UIImage::imageWithContentsOfFile(file.string());
+        ASSERT_EQ(bool(bitmap), c.width > 0);
+        ASSERT_EQ(bool(image), c.width > 0);
+        ASSERT_EQ(bool(fromFile), c.width > 0);
+        if (!bitmap) continue;
+        EXPECT_EQ(bitmap->width(), c.width);
+        EXPECT_EQ(bitmap->height(), c.height);
+        EXPECT_EQ(image->CGImage()->width(), c.width);
+        EXPECT_EQ(fromFile->CGImage()->width(), c.width);
+        const auto picture = imageDataPixelSize(c.bytes);
+        ASSERT_TRUE(picture);
+        // Within a point: an odd side halved is rounded up.
+        for (const auto& shown : {image, fromFile}) {
+            EXPECT_NEAR(shown->size().width, picture->width, 1);
+            EXPECT_NEAR(shown->size().height, picture->height, 1);
+        }
+    }
+}
+
+// Photos of today's phones: the budget is on the pixels decoded, so a JPEG beyond it is decoded at the
+// least of the decoder's reductions (1/2, 1/4, 1/8) that fits, never refused; a PNG beyond it is.
+TEST_F(PictureBudgetTest, PhotosBeyondTheBudgetAreDecodedReducedToFitIt) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width, height;  // decoded; 0: refused
+    } cases[] = {
+        {"12 MP photo: full size", flatJPEG(4032, 3024, {200, 80, 40}), 4032, 3024},
+        {"24 MP photo: halved, within the budget", flatJPEG(6000, 4000, {200, 80, 40}), 3000, 2000},
+        {"48 MP photo: halved", flatJPEG(8064, 6048, {200, 80, 40}), 4032, 3024},
+        {"20000 x 20000 JPEG: an eighth", greyJPEG(20000, 20000), 2500, 2500},
+        {"20000 x 20000 PNG: refused", blackPNG(20000, 20000), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bitmap = decodeImageData(c.bytes);
+        ASSERT_EQ(bool(bitmap), c.width > 0);
+        if (!bitmap) continue;
+        EXPECT_EQ(bitmap->width(), c.width);
+        EXPECT_EQ(bitmap->height(), c.height);
+        EXPECT_TRUE(fitsPixelBudget(bitmap->width(), bitmap->height()));
+    }
+    // The colour survives the reduced decoding.
+    std::uint8_t rgba[4];
+    decodeImageData(flatJPEG(8064, 6048, {200, 80, 40}))->pixelRGBA(2000, 1500, rgba);
+    EXPECT_NEAR(rgba[0], 200, 8);
+    EXPECT_NEAR(rgba[1], 80, 8);
+    EXPECT_NEAR(rgba[2], 40, 8);
+}
+
+// A caller that needs fewer pixels (a thumbnail, a picture request's target) gets the largest reduction
+// that still covers what it asked for: the scale nearest above it.
+TEST_F(PictureBudgetTest, AJPEGIsDecodedAtTheReductionNearestAboveTheSizeAskedFor) {
+    const std::string photo = flatJPEG(8064, 6048, {30, 120, 200});
+    const std::string small = greyJPEG(800, 600);
+    const struct {
+        const std::string* bytes;
+        double minScale;
+        int width;
+    } cases[] = {
+        {&photo, 1, 4032},      // the budget decides
+        {&photo, 0.5, 4032},    // exactly a half
+        {&photo, 0.3, 4032},    // a quarter falls short
+        {&photo, 0.25, 2016},   // a quarter exactly
+        {&photo, 0.2, 2016},    // a quarter covers it, an eighth does not
+        {&photo, 0.125, 1008},  // an eighth exactly
+        {&photo, 0.01, 1008},   // no reduction beyond an eighth
+        {&small, 0.51, 800},    // a half would fall short
+        {&small, 0.3, 400},
+    };
+    for (const auto& c : cases) {
+        const auto bitmap = decodeImageData(*c.bytes, c.minScale);
+        ASSERT_TRUE(bitmap) << c.minScale;
+        EXPECT_EQ(bitmap->width(), c.width) << c.minScale;
     }
 }
 

@@ -77,14 +77,17 @@ protected:
         add(asset);
     }
     void addPhoto(int width, int height, double age, std::uint8_t shade = 128) {
+        addPhotoFile(width, height, age,
+                     *UIImageJPEGRepresentation(solidImage(width, height, shade, 60, 200 - shade / 2), 0.9));
+    }
+    // A photo of these JPEG bytes, whose size is width × height.
+    void addPhotoFile(int width, int height, double age, std::string jpeg) {
         NewPhotoAsset asset;
         asset.mediaType = PHAssetMediaTypeImage;
         asset.creationDate = NSDate::date().timeIntervalSince1970() - age;
         asset.pixelWidth = width;
         asset.pixelHeight = height;
-        asset.photo = PhotoAssetFileSource{
-            "", UIImageJPEGRepresentation(solidImage(width, height, shade, 60, 200 - shade / 2), 0.9), false,
-            "JPG", "photo.jpg"};
+        asset.photo = PhotoAssetFileSource{"", std::move(jpeg), false, "JPG", "photo.jpg"};
         add(asset);
     }
     static void add(NewPhotoAsset asset) {

@@ -9,6 +9,7 @@
 #include "Creation/FlashingPhotoViewController.hpp"
 #include "Creation/FlashingPlayViewController.hpp"
 #include "MakersTestSupport.hpp"
+#include "Support/PictureFixtures.hpp"
 
 namespace {
 
@@ -171,6 +172,47 @@ TEST_F(PhotoPickerTest, ThePhotoFramePickerOpensTheMakerWithTheFittedPhoto) {
     auto maker = std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen());
     ASSERT_TRUE(maker->selectImg);
     EXPECT_EQ(photoOf(maker->selectImg), 1);
+}
+
+// Today's phones take 48-megapixel photos, three times the picture budget: such a photo shows in its
+// cell, goes through the slideshow to a Live Photo and through the photo frame, decoded reduced.
+TEST_F(PhotoPickerTest, AFortyEightMegapixelPhotoGoesThroughTheSlideshowAndThePhotoFrame) {
+    addPhotoFile(8064, 6048, 10, picture_fixtures::flatJPEG(8064, 6048, {40, 160, 90}));
+    auto picker = pushPicker();
+    ASSERT_EQ(picker->phAssetMuArr.size(), 1u);
+    const auto thumbnail = [&]() -> UIImagePtr {
+        auto cell =
+            picker->flashingPhotoCV->mainCV->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0));
+        auto view = cell ? std::dynamic_pointer_cast<UIImageView>(
+                               cell->contentView()->viewWithTag(FlashingPhotoCustomView::kThumbnailTag))
+                         : nullptr;
+        return view ? view->image() : nullptr;
+    };
+    ASSERT_TRUE(settle([&] { return thumbnail() != nullptr; })) << "the cell stays blank";
+    pick(*picker, 0);
+    ASSERT_TRUE(settle([&] { return !picker->flashingPhotoCV->makeLivePhotoBtn->isHidden(); }));
+    const UIImagePtr picked = picker->pickedImagesInOrder().at(0);
+    EXPECT_NEAR(picked->size().width / picked->size().height, 8064.0 / 6048, 0.01);
+    picker->flashingPhotoCV->makeLivePhotoBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto play = std::dynamic_pointer_cast<FlashingPlayViewController>(topScreen());
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(settle([&] { return play->livePhotoPair.isBuilt(); }, 120));
+    EXPECT_EQ(livePhotos().size(), 0u) << "built, not saved yet";
+
+    navigation.reset();
+    auto framePicker = push(std::make_shared<DynamicPhotoViewController>());
+    ASSERT_TRUE(settle([&] { return framePicker->phAssetMuArr.size() == 1; }));
+    window->layoutIfNeeded();
+    framePicker->tapFlashingPhotoCellSelectAction(NSIndexPath::indexPathForItem(0, 0),
+                                                  *framePicker->flashingPhotoCV->mainCV);
+    ASSERT_TRUE(settle(
+        [&] { return std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen()) != nullptr; }));
+    auto maker = std::dynamic_pointer_cast<DynamicMakePhotoViewController>(topScreen());
+    ASSERT_TRUE(maker->selectImg);
+    ASSERT_TRUE(settle([&] { return maker->blurIV->image() != nullptr; }));
+    maker->saveAlbumBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120));
+    EXPECT_TRUE(onScreen("已保存到相册"));
 }
 
 }  // namespace

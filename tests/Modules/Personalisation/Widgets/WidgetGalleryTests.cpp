@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/Html5ViewController.hpp"
 #include "Foundation/BuildSettings.hpp"
+#include "Foundation/NSStringUtils.hpp"
+#include "Foundation/NSUserDefaults.hpp"
 #include "Personalisation/DeskWidgetViewController.hpp"
+#include "Support/PictureFixtures.hpp"
+#include "UIKit/UIScreen.hpp"
 #include "WidgetTestSupport.hpp"
 
 namespace {
@@ -45,6 +50,13 @@ protected:
                                  "widget_smallimg_bg", "widget_middleimg_bg", "widget_bigimg_bg"})
             out.push_back(UIImage::imageNamed(name));
         return out;
+    }
+    // The previews keep stored pictures shrunk to their drawn size, so a centre may be a step away.
+    static bool sameColour(const UIImagePtr& shown, const std::string& name) {
+        const auto a = centreOf(shown), b = centreOf(UIImage::imageNamed(name));
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > 2) return false;
+        return true;
     }
     WidgetSelectBgViewControllerPtr openPickerFrom(long tag) {
         tap(std::dynamic_pointer_cast<UIButton>(view().widgetContentV->viewWithTag(tag)));
@@ -184,7 +196,7 @@ TEST_F(WidgetGalleryTest, ASaveInThePickerRefreshesTheGalleryAndABareReturnDoesN
     tap(std::dynamic_pointer_cast<UIButton>(picker->widgetSelectBgV->imgSV->viewWithTag(1003)));
     tap(picker->widgetSelectBgV->rightSaveBtn);
     auto shown = backgrounds();
-    EXPECT_EQ(centreOf(shown[4]), centreOf(UIImage::imageNamed("widget_select_img3")));
+    EXPECT_TRUE(sameColour(shown[4], "widget_select_img3"));
     EXPECT_NE(shown[4], builtIn[4]);
     shown[4] = builtIn[4];
     EXPECT_EQ(shown, builtIn);
@@ -195,18 +207,54 @@ TEST_F(WidgetGalleryTest, ASaveInThePickerRefreshesTheGalleryAndABareReturnDoesN
     picker = openPickerFrom(1001);
     tap(std::dynamic_pointer_cast<UIButton>(picker->widgetSelectBgV->imgSV->viewWithTag(1005)));
     tap(picker->widgetSelectBgV->rightSaveBtn);
-    EXPECT_EQ(centreOf(view().widgetMiddleView->bgIV->image()),
-              centreOf(UIImage::imageNamed("widget_select_img5")));
+    EXPECT_TRUE(sameColour(view().widgetMiddleView->bgIV->image(), "widget_select_img5"));
 
     // A new gallery reads both entries when it is built.
     advance(2.5);
     navigation.reset();
     openGallery();
     const auto reopened = backgrounds();
-    EXPECT_EQ(centreOf(reopened[1]), centreOf(UIImage::imageNamed("widget_select_img5")));
-    EXPECT_EQ(centreOf(reopened[4]), centreOf(UIImage::imageNamed("widget_select_img3")));
+    EXPECT_TRUE(sameColour(reopened[1], "widget_select_img5"));
+    EXPECT_TRUE(sameColour(reopened[4], "widget_select_img3"));
     EXPECT_EQ(reopened[0], builtIn[0]);
     EXPECT_EQ(reopened[5], builtIn[5]);
+}
+
+// Six stored backgrounds of 4000 × 4000 pixels: each preview keeps only the pixels it draws, not a
+// 64 MB bitmap each.
+TEST_F(WidgetGalleryTest, HugeStoredBackgroundsAreKeptAtTheSizeTheirPreviewsDraw) {
+    constexpr int kSide = 4000;
+    auto suite = NSUserDefaults::initWithSuiteName(BuildSettings::string("appGroupSuite"));
+    ASSERT_TRUE(suite);
+    const std::string stored = base64Encode64ColumnsCRLF(picture_fixtures::blackPNG(kSide, kSide));
+    for (long type = 0; type < 6; ++type)
+        suite->setString(stored, WidgetSelectBgViewController::appGroupKeyForWidgetType(type));
+    ASSERT_TRUE(suite->synchronize());
+
+    openGallery();
+    auto& v = view();
+    const std::vector<std::pair<UIViewPtr, CGRect>> drawnIn = {
+        {v.widgetSmallView->bgIV, v.widgetSmallView->bgIV->bounds()},
+        {v.widgetMiddleView->bgIV, v.widgetMiddleView->bgIV->bounds()},
+        {v.widgetBigView->bgIV, v.widgetBigView->bgIV->bounds()},
+        {v.smallImgWidgetBtn, v.smallImgWidgetBtn->backgroundRectForBounds(v.smallImgWidgetBtn->bounds())},
+        {v.middleImgWidgetBtn, v.middleImgWidgetBtn->backgroundRectForBounds(v.middleImgWidgetBtn->bounds())},
+        {v.bigImgWidgetBtn, v.bigImgWidgetBtn->backgroundRectForBounds(v.bigImgWidgetBtn->bounds())}};
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    const auto shown = backgrounds();
+    for (std::size_t type = 0; type < shown.size(); ++type) {
+        SCOPED_TRACE(type);
+        const auto& image = shown[type];
+        ASSERT_TRUE(image && image->CGImage());
+        EXPECT_EQ(image->size(), CGSizeMake(kSide, kSide)) << "the picture keeps its size in points";
+        // A square picture filling its box: the side it needs is the box's longer side in pixels.
+        const CGSize box = drawnIn[type].second.size;
+        ASSERT_GT(box.width, 0);
+        const int side = int(std::ceil(std::max(box.width, box.height) * scale));
+        EXPECT_LE(image->CGImage()->width(), side + 1);
+        EXPECT_GE(image->CGImage()->width(), side);
+        EXPECT_EQ(image->CGImage()->width(), image->CGImage()->height());
+    }
 }
 
 TEST_F(WidgetGalleryTest, TheTutorialButtonOpensTheWidgetTutorialAndBackPops) {
