@@ -34,16 +34,10 @@ namespace {
 constexpr const char* kCollectFailedText = "收藏失败，请稍后重试";
 constexpr const char* kUncollectFailedText = "取消收藏失败，请稍后重试";
 
-// A page count from an answer: a number, or a text of digits; nullopt for anything else.
+// A page count from an answer: a number, or a text read by its leading number; nullopt for anything else.
 std::optional<int> pageCountOf(const nlohmann::json& value) {
-    if (value.is_number()) return qvSafetyIntegerAs<int>(&value);
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
-            return std::nullopt;
-        return std::stoi(text);
-    }
-    return std::nullopt;
+    if (!value.is_number() && !value.is_string()) return std::nullopt;
+    return qvSafetyIntegerAs<int>(&value);
 }
 
 DetailOperateCustomizeViewPtr operateBarIn(const UIView& contentView) {

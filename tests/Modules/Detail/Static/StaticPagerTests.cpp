@@ -582,8 +582,12 @@ TEST_F(StaticDetailTest, APageAnswerCountsWhenItsCodeReadsAsZero) {
         json code;
         bool appended;
     };
-    for (const Case& c : {Case{"number", 0, true}, Case{"text", "0", true}, Case{"text one", "1", false},
-                          Case{"number one", 1, false}}) {
+    // A code beyond 64 bits is not 0: the refused page's items are not appended.
+    for (const Case& c :
+         {Case{"number", 0, true}, Case{"text", "0", true}, Case{"text one", "1", false},
+          Case{"number one", 1, false}, Case{"text past 64 bits", "99999999999999999999", false},
+          Case{"1e20", 1e20, false}, Case{"unsigned 64-bit maximum", 18446744073709551615ULL, false},
+          Case{"no number", "ok", false}}) {
         SCOPED_TRACE(c.name);
         backend.on(kListPath, [code = c.code, base = backend.base()](const SentRequest&) {
             json page = pageJSON({"N-1"}, 3, base);
