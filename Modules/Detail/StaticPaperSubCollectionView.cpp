@@ -308,13 +308,17 @@ bool StaticPaperSubCollectionView::canPageOwnSource() const {
 }
 
 void StaticPaperSubCollectionView::requestNextPageInStaticPaperSubV() {
-    if (requestingPage_) return;
-    if (page < totalPageCount && canPageOwnSource()) {
+    // One page at a time: a pull while a page is on its way asks nothing more.
+    if (!requestingPage_) {
+        if (page >= totalPageCount || !canPageOwnSource()) {
+            if (footer_) footer_->endRefreshingWithNoMoreData();
+            return;
+        }
         page += 1;
         requestListData();
-        return;
     }
-    if (footer_) footer_->endRefreshingWithNoMoreData();
+    // The footer ends at once; the answer fills the grid when it comes.
+    if (footer_) footer_->endRefreshing();
 }
 
 void StaticPaperSubCollectionView::requestNetworkWithNextPage() {
@@ -395,12 +399,7 @@ void StaticPaperSubCollectionView::handleResponseObject(const nlohmann::json* re
 void StaticPaperSubCollectionView::pageRequestEnded(bool success, bool gotItems) {
     // A page that failed or brought nothing is asked again next time.
     if (!gotItems) page = std::max(0, page - 1);
-    if (footer_) {
-        if (page >= totalPageCount && success)
-            footer_->endRefreshingWithNoMoreData();
-        else
-            footer_->endRefreshing();
-    }
+    if (footer_ && success && page >= totalPageCount) footer_->endRefreshingWithNoMoreData();
     if (gotItems) {
         createUIInStaticPaperSubViewWithRefresh();
         return;
