@@ -579,6 +579,8 @@ TEST_F(StaticDetailTest, DownloadLogsItsEventsByOriginAndASecondTapWhileItRunsIs
         d.umengComingType = 6;
     });
     auto& pager = *detail->detailView;
+    // The picture never comes while the test looks: the save stays under way.
+    backend.holdPictures();
     UmengAnalytics::clearRecordedEvents();
     pager.tapDownloadBtnActionInDetail();
     std::vector<std::pair<std::string, std::string>> events;
