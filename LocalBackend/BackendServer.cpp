@@ -112,8 +112,8 @@ bool BackendServer::start(std::string* error) {
     }
     verifier_ = std::make_unique<EnvelopeVerifier>(*settings_);
     content_ = std::make_unique<ContentEndpoints>(*settings_, *catalog_, *store_);
-    publicService_ = std::make_unique<PublicServiceEndpoints>(*settings_, *verifier_, *catalog_, *store_,
-                                                              configuration, options_.storeVersion);
+    publicService_ = std::make_unique<PublicServiceEndpoints>(
+        *settings_, *verifier_, *catalog_, *store_, configuration, options_.storeVersion, options_.storeName);
     cdn_ = std::make_unique<CdnFiles>(catalog_->cdnDirectory());
     log_ = std::make_unique<RequestLog>(options_.dataDirectory + "/requests.log");
     cdnBase_ = settings_->basePath("cdnBase");

@@ -44,6 +44,7 @@ public:
         std::vector<Fault> faults;
         std::string configurationFile;     // replaces the default ad configuration
         std::string storeVersion = "1.0";  // the version the store lookup reports
+        std::string storeName = "动态壁纸";  // the name it lists the application under (its display name)
         bool quiet = false;                // no progress or rejection lines on stderr
     };
 

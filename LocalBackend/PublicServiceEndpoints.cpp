@@ -36,13 +36,15 @@ std::string textOf(const json& object, const char* key) {
 PublicServiceEndpoints::PublicServiceEndpoints(const BackendSettings& settings,
                                                const EnvelopeVerifier& verifier,
                                                const ContentCatalog& catalog, DeviceStore& store,
-                                               json configuration, std::string storeVersion)
+                                               json configuration, std::string storeVersion,
+                                               std::string storeName)
     : settings_(settings),
       verifier_(verifier),
       catalog_(catalog),
       store_(store),
       configuration_(std::move(configuration)),
       storeVersion_(std::move(storeVersion)),
+      storeName_(std::move(storeName)),
       commonBase_(settings.basePath("commonApiBase")),
       userBase_(settings.basePath("userApiBase")),
       lookupBase_(settings.basePath("appStoreLookupBase")) {}
@@ -134,5 +136,7 @@ json PublicServiceEndpoints::templateList(const FormFields& fields, const std::s
 json PublicServiceEndpoints::storeLookup(const std::string& appId) const {
     const std::string storeId = settings_.value("appStoreId");
     if (!storeId.empty() && appId != storeId) return {{"resultCount", 0}, {"results", json::array()}};
-    return {{"resultCount", 1}, {"results", json::array({{{"trackId", appId}, {"version", storeVersion_}}})}};
+    json product = {{"trackId", appId}, {"version", storeVersion_}};
+    if (!storeName_.empty()) product["trackName"] = storeName_;
+    return {{"resultCount", 1}, {"results", json::array({product})}};
 }

@@ -21,7 +21,7 @@ public:
     // configuration: {"addInfoVos", "addConfigs"}, sent to every device with its own token.
     PublicServiceEndpoints(const BackendSettings& settings, const EnvelopeVerifier& verifier,
                            const ContentCatalog& catalog, DeviceStore& store, nlohmann::json configuration,
-                           std::string storeVersion);
+                           std::string storeVersion, std::string storeName);
 
     Route route(const std::string& path) const;
 
@@ -44,6 +44,6 @@ private:
     const ContentCatalog& catalog_;
     DeviceStore& store_;
     nlohmann::json configuration_;
-    std::string storeVersion_;
+    std::string storeVersion_, storeName_;
     std::string commonBase_, userBase_, lookupBase_;
 };

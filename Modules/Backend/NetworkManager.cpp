@@ -113,7 +113,11 @@ bool NetworkManager::isSuccessAnswer(const nlohmann::json* answer) {
 }
 
 bool NetworkManager::isZeroCodeAnswer(const nlohmann::json* answer) {
-    return answer && qvSafetyIntegerForKey(*answer, "code") == 0;
+    if (!answer) return false;
+    const nlohmann::json* code = qvSafetyObjectForKey(*answer, "code");
+    if (!code) return true;
+    // A code that reads as no integer refuses; one beyond 64 bits clamps, never to 0.
+    return qvSafetyIntegerAs<long long>(code) == 0;
 }
 
 NSError NetworkManager::missingIdError() {

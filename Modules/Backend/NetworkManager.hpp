@@ -28,7 +28,8 @@ public:
                                   Fail fail);
     // "code" present and 0: the rule of every boolean answer.
     static bool isSuccessAnswer(const nlohmann::json* answer);
-    // "code" read as an integer is 0, an absent "code" reading as 0: the rule of the list answers.
+    // "code" read as an integer is 0, an absent "code" reading as 0: the rule of the list answers. A
+    // present "code" that reads as no integer ("ok", NaN) is a refusal.
     static bool isZeroCodeAnswer(const nlohmann::json* answer);
 
     // --- Live wallpapers and search (liveApiBase) ----------------------------------------------------------

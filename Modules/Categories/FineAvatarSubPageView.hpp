@@ -51,4 +51,6 @@ protected:
                          const StaticPapersSuperModelPtr& item) override;
     void itemTapped(NSInteger index, const StaticPaperCollectionViewCellPtr& cell) override;
     void listEndReached() override;
+    // A total of 0 keeps the one held.
+    bool takesTotal(int answeredTotal) const override { return answeredTotal != 0; }
 };

@@ -59,4 +59,6 @@ protected:
     void pageTakenIn() override { createNullViewWithIsShow(dataMuArr->empty()); }
     // An empty first page shows the placeholder alone: no grid is built under it.
     bool answerShowsGrid(int askedPage, bool hasItems) const override { return askedPage != 1 || hasItems; }
+    // Only a total above 0 replaces the one held.
+    bool takesTotal(int answeredTotal) const override { return answeredTotal > 0; }
 };

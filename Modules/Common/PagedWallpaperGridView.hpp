@@ -150,6 +150,9 @@ protected:
     virtual void pageTakenIn() {}
     // Whether an answer builds (the first time) or reloads the grid; by default every answer does.
     virtual bool answerShowsGrid(int /*askedPage*/, bool /*hasItems*/) const { return true; }
+    // Whether the total of an answer that brought items replaces the one held; by default every total
+    // does, also 0.
+    virtual bool takesTotal(int /*answeredTotal*/) const { return true; }
 
     // A wallpaper's picture filling the content view (aspect fill, clipped), loaded from url over the
     // placeholder.
@@ -229,7 +232,7 @@ void PagedWallpaperGridView<Item, Cell, Base>::pageAnswered(int askedPage, std::
     if (!failed) {
         receivedPage_ = std::max(receivedPage_, askedPage);
         page = std::max(page, askedPage);
-        totalPageCount = total;
+        if (takesTotal(total)) totalPageCount = total;
         isRequestNetDataFlag = true;
         dataMuArr->insert(dataMuArr->end(), models.begin(), models.end());
     } else {

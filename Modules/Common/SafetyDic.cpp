@@ -29,19 +29,20 @@ std::optional<long long> integerOf(const nlohmann::json* value) {
             return value->get<long long>();
         case nlohmann::json::value_t::number_unsigned: {
             const auto number = value->get<unsigned long long>();
-            if (number > (unsigned long long)LLONG_MAX) return std::nullopt;
+            if (number > (unsigned long long)LLONG_MAX) return LLONG_MAX;
             return (long long)number;
         }
         case nlohmann::json::value_t::number_float: {
             const double number = std::trunc(value->get<double>());
+            if (!std::isfinite(number)) return std::nullopt;
             // 2^63 is the first double past long long; -2^63 itself is in range.
-            if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
-                return std::nullopt;
+            if (number >= 9223372036854775808.0) return LLONG_MAX;
+            if (number < -9223372036854775808.0) return LLONG_MIN;
             return (long long)number;
         }
         case nlohmann::json::value_t::string:
-            // The leading digits as the platform reads them, but an overflow is absent, not saturated.
-            return longLongValueInRange(value->get_ref<const std::string&>());
+            // The leading digits as the platform reads them, saturated.
+            return longLongValueIfNumber(value->get_ref<const std::string&>());
         default:
             return std::nullopt;
     }
@@ -55,15 +56,12 @@ long long qvSafetyIntegerValue(const nlohmann::json* value) {
 
 std::optional<double> qvSafetyNumberValue(const nlohmann::json* value) {
     if (!value) return std::nullopt;
-    double number = 0;
-    if (value->is_number()) {
+    std::optional<double> number;
+    if (value->is_number())
         number = value->get<double>();
-    } else if (value->is_string()) {
-        number = doubleValue(value->get_ref<const std::string&>());
-    } else {
-        return std::nullopt;
-    }
-    if (!std::isfinite(number)) return std::nullopt;
+    else if (value->is_string())
+        number = doubleValueIfNumber(value->get_ref<const std::string&>());
+    if (!number || !std::isfinite(*number)) return std::nullopt;
     return number;
 }
 

@@ -1,5 +1,6 @@
 #include "Creation/ExportVideoAndPlayViewController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +31,9 @@ namespace {
 
 float placementValue(const nlohmann::json& data, const char* key) {
     const auto value = qvSafetyNumberValue(qvSafetyObjectForKey(data, key));
-    if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return 0;
-    return static_cast<float>(*value);
+    if (!value) return 0;
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(*value, -kLargest, kLargest));
 }
 
 std::string readText(const std::string& path) {

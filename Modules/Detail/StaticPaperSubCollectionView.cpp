@@ -34,16 +34,10 @@ namespace {
 constexpr const char* kCollectFailedText = "收藏失败，请稍后重试";
 constexpr const char* kUncollectFailedText = "取消收藏失败，请稍后重试";
 
-// A page count from an answer: a number, or a text of digits; nullopt for anything else.
+// A page count from an answer: a number, or a text read by its leading number; nullopt for anything else.
 std::optional<int> pageCountOf(const nlohmann::json& value) {
-    if (value.is_number()) return qvSafetyIntegerAs<int>(&value);
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
-            return std::nullopt;
-        return std::stoi(text);
-    }
-    return std::nullopt;
+    if (!value.is_number() && !value.is_string()) return std::nullopt;
+    return qvSafetyIntegerAs<int>(&value);
 }
 
 DetailOperateCustomizeViewPtr operateBarIn(const UIView& contentView) {
@@ -314,13 +308,17 @@ bool StaticPaperSubCollectionView::canPageOwnSource() const {
 }
 
 void StaticPaperSubCollectionView::requestNextPageInStaticPaperSubV() {
-    if (requestingPage_) return;
-    if (page < totalPageCount && canPageOwnSource()) {
+    // One page at a time: a pull while a page is on its way asks nothing more.
+    if (!requestingPage_) {
+        if (page >= totalPageCount || !canPageOwnSource()) {
+            if (footer_) footer_->endRefreshingWithNoMoreData();
+            return;
+        }
         page += 1;
         requestListData();
-        return;
     }
-    if (footer_) footer_->endRefreshingWithNoMoreData();
+    // The footer ends at once; the answer fills the grid when it comes.
+    if (footer_) footer_->endRefreshing();
 }
 
 void StaticPaperSubCollectionView::requestNetworkWithNextPage() {
@@ -401,12 +399,7 @@ void StaticPaperSubCollectionView::handleResponseObject(const nlohmann::json* re
 void StaticPaperSubCollectionView::pageRequestEnded(bool success, bool gotItems) {
     // A page that failed or brought nothing is asked again next time.
     if (!gotItems) page = std::max(0, page - 1);
-    if (footer_) {
-        if (page >= totalPageCount && success)
-            footer_->endRefreshingWithNoMoreData();
-        else
-            footer_->endRefreshing();
-    }
+    if (footer_ && success && page >= totalPageCount) footer_->endRefreshingWithNoMoreData();
     if (gotItems) {
         createUIInStaticPaperSubViewWithRefresh();
         return;

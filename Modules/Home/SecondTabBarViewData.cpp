@@ -56,15 +56,13 @@ void SecondTabBarView::requestTopBannerNetData() {
 void SecondTabBarView::requestLivePaperData() {
     if (liveTotalPageCount < livePage) return;
     livePage += 1;
-    const int page = livePage;
     auto weak = weakOf(this);
     FirstTabBarViewModel::getLivePaperDataListWithTypeId(
-        "1", page, kLiveRowPageSize, [weak, page](FirstTabBarViewModel::LiveModels models, int total) {
+        "1", livePage, kLiveRowPageSize, [weak](FirstTabBarViewModel::LiveModels models, int total) {
             auto self = weak.lock();
             if (!self) return;
+            // The row is asked for once: a failure only says so.
             if (models.empty()) {
-                // A failed page is not the end of the row: the same page is asked next time.
-                if (self->livePage == page) self->livePage = page - 1;
                 SVProgressHUDCategory::SVProgressHUDShowRoundRectMsg(kLiveRowFailedToast, nullptr);
                 return;
             }

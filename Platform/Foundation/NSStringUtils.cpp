@@ -34,10 +34,9 @@ std::size_t skipSpaces(std::string_view text, std::size_t i = 0) {
     return i;
 }
 
-// The leading integer as -integerValue reads it: saturated at the type's limits, *overflowed (when
-// given) telling whether it was.
+// The leading integer as -integerValue reads it: saturated at the type's limits.
 template <class T>
-T scanInteger(std::string_view text, bool* overflowed = nullptr) {
+T scanInteger(std::string_view text) {
     using U = std::make_unsigned_t<T>;
     std::size_t i = skipSpaces(text);
     bool negative = false;
@@ -53,7 +52,6 @@ T scanInteger(std::string_view text, bool* overflowed = nullptr) {
         }
         value = value * 10 + digit;
     }
-    if (overflowed) *overflowed = overflow;
     if (overflow) return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
     if (!negative) return T(value);
     return value == U(std::numeric_limits<T>::max()) + 1 ? std::numeric_limits<T>::min() : -T(value);
@@ -212,17 +210,22 @@ long long longLongValue(std::string_view text) {
     return scanInteger<long long>(text);
 }
 
-std::optional<long long> longLongValueInRange(std::string_view text) {
-    bool overflowed = false;
-    const long long value = scanInteger<long long>(text, &overflowed);
-    if (overflowed) return std::nullopt;
-    return value;
-}
-
 double doubleValue(std::string_view text) {
     double value = 0;
     scanDouble(text, skipSpaces(text), value);
     return value;
+}
+
+std::optional<double> doubleValueIfNumber(std::string_view text) {
+    double value = 0;
+    const std::size_t start = skipSpaces(text);
+    if (scanDouble(text, start, value) == start) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> longLongValueIfNumber(std::string_view text) {
+    if (!doubleValueIfNumber(text)) return std::nullopt;
+    return scanInteger<long long>(text);
 }
 
 float floatValue(std::string_view text) {

@@ -18,10 +18,12 @@
 long integerValue(std::string_view text);
 int intValue(std::string_view text);
 long long longLongValue(std::string_view text);
-// The same, but absent where the number does not fit (where longLongValue saturates).
-std::optional<long long> longLongValueInRange(std::string_view text);
 // Decimal with optional fraction and exponent; no hexadecimal. HUGE_VAL (signed) on overflow.
 double doubleValue(std::string_view text);
+// The same two reads, but absent where the text does not start with a number (where they give 0):
+// "abc", "", "inf". A text that starts with a fraction (".5") is a number whose integer part is 0.
+std::optional<long long> longLongValueIfNumber(std::string_view text);
+std::optional<double> doubleValueIfNumber(std::string_view text);
 float floatValue(std::string_view text);
 // True when, after whitespace, an optional sign and leading zeros, the text starts with Y, y, T, t or 1-9.
 bool boolValue(std::string_view text);

@@ -231,6 +231,7 @@ TEST_F(BackendTest, ServesTemplatesThemesPagesAndTheStoreLookup) {
 
     const json lookup = json::parse(post("/itunes/lookup?id=" + keys().appStoreId, {})->body);
     EXPECT_EQ(lookup["results"][0]["version"], "1.0");
+    EXPECT_EQ(lookup["results"][0]["trackName"], "动态壁纸");
     EXPECT_EQ(json::parse(post("/itunes/lookup?id=42", {})->body)["resultCount"], 0);
 }
 

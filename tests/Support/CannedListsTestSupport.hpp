@@ -1,9 +1,9 @@
 #pragma once
 // The list screens against a loopback backend with canned paged lists: each list with its own total
-// (defaultTotal when none is set), chosen pages failing, each request recorded in the log its fixture
-// names. A fixture answers the paths its tests need through answer(), with the paged lists, category
-// lists and static list items built here; and the page helpers the list screens share (waiting for a
-// page's answer, scrolls as a drag sends them, taps in the window).
+// (defaultTotal when none is set; a page may state another), chosen pages failing, each request recorded
+// in the log its fixture names. A fixture answers the paths its tests need through answer(), with the
+// paged lists, category lists and static list items built here; and the page helpers the list screens
+// share (waiting for a page's answer, scrolls as a drag sends them, taps in the window).
 
 #include <map>
 #include <mutex>
@@ -69,7 +69,11 @@ protected:
         const int total = totals.count(list) ? totals[list] : defaultTotal;
         json items = json::array();
         for (int i = 0; pageNumber <= total && i < perPage; ++i) items.push_back(item(list, pageNumber, i));
-        return json{{"code", 0}, {"data", {{"list", items}, {"totalPageCount", total}}}};
+        const auto told = answeredTotals.find({list, pageNumber});
+        return json{
+            {"code", 0},
+            {"data",
+             {{"list", items}, {"totalPageCount", told != answeredTotals.end() ? told->second : total}}}};
     }
     // Item i of a static list's page: its id "list-page-i" is its name too, its source "src/<id>".
     static json staticItem(const std::string& list, int page, int i) {
@@ -132,4 +136,6 @@ protected:
     std::map<std::string, int> totals;
     int defaultTotal = 3;
     std::set<std::pair<std::string, int>> failing;
+    // The total a page's answer states where it differs from its list's (its items stay the list's).
+    std::map<std::pair<std::string, int>, int> answeredTotals;
 };

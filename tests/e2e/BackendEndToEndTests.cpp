@@ -32,6 +32,7 @@
 #include "LocalBackend/EnvelopeVerifier.hpp"
 #include "SDKs/UmengAnalytics.hpp"
 #include "Support/TestSupport.hpp"
+#include "UIKit/SKStoreProductViewController.hpp"
 #include "UIKit/UIDevice.hpp"
 
 namespace {
@@ -604,6 +605,19 @@ TEST_F(EndToEndTest, TheStoreLookupReportsANewerVersion) {
     });
     waitUntil([&] { return updates > 0; });
     EXPECT_EQ(updates, 1);
+}
+
+// The mine tab's rating sheet shows the product the store lookup names.
+TEST_F(EndToEndTest, TheStoreSheetIsTitledWithTheApplicationsName) {
+    auto sheet = std::make_shared<SKStoreProductViewController>();
+    std::optional<bool> loaded;
+    sheet->loadProductWithParameters(
+        {{SKStoreProductParameterITunesItemIdentifier, BuildSettings::string("appStoreId")}},
+        [&](bool result, const NSError*) { loaded = result; });
+    waitUntil([&] { return loaded.has_value(); });
+    EXPECT_TRUE(*loaded);
+    EXPECT_EQ(sheet->productName(), ToolMgr::getAppDisplayName());
+    EXPECT_NE(sheet->productName(), BuildSettings::string("appStoreId"));
 }
 
 // --- Forged envelopes -----------------------------------------------------------------------------------

@@ -49,8 +49,9 @@ TEST_F(EnvelopeTest, SortedTextOrdersKeysAndEncodesValues) {
 
 TEST_F(EnvelopeTest, ContentFormCarriesCommonParametersAndAValidEnvelope) {
     UIDevice::currentDevice().setHardwareModel("iPhone1,1");
-    const json form = *EncryptDecryptMgr::businessEncryptRSAParameter(
-        NetworkManager::getCommonDic({{"page", "1"}, {"pageSize", "50"}, {"version", "mine"}}));
+    // A caller's own "cipherTxt" and "sign" are not signed: the envelope's replace them.
+    const json form = *EncryptDecryptMgr::businessEncryptRSAParameter(NetworkManager::getCommonDic(
+        {{"page", "1"}, {"pageSize", "50"}, {"version", "mine"}, {"cipherTxt", "mine"}, {"sign", "mine"}}));
 
     EXPECT_EQ(form["version"], ToolMgr::getAppVersion());  // the caller's field gives way to the common one
     EXPECT_EQ(form["osType"], "ios");

@@ -163,6 +163,8 @@ TEST_F(HTTPLayerTest, AnswersThatAreNotUsableJSONFail) {
     } cases[] = {
         {"/empty", "", 200, "application/json", NetDataMgr::kNullResponseDomain},
         {"/blank", "  \n", 200, "text/plain", NetDataMgr::kNullResponseDomain},
+        // An empty body is "response object null" before its type is looked at.
+        {"/empty-octets", "", 200, "application/octet-stream", NetDataMgr::kNullResponseDomain},
         {"/status", R"({"code":0})", 500, "application/json", NSURLErrorDomain},
         {"/type", R"({"code":0})", 200, "application/octet-stream", NSURLErrorDomain},
         {"/broken", R"({"code":0,)", 200, "application/json", "NSCocoaErrorDomain"},
@@ -175,6 +177,7 @@ TEST_F(HTTPLayerTest, AnswersThatAreNotUsableJSONFail) {
         EXPECT_EQ(outcome.error.domain, c.domain) << c.path;
     }
     EXPECT_EQ(post("/empty").error.localizedDescription, "response object null");
+    EXPECT_EQ(post("/empty-octets").error.localizedDescription, "response object null");
 }
 
 // Signed requests too: the start-up gate and the device report run on the tracking prompt's queue.

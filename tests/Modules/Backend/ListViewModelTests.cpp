@@ -230,14 +230,31 @@ TEST_F(ListViewModelTest, LiveListsTakeOnlyZeroCodeAnswers) {
     EXPECT_EQ(FirstTabBarViewModel::getCurrentImgUrl(1, models), "http://cdn.local/live/50102/visit.jpg");
     EXPECT_FALSE(FirstTabBarViewModel::getCurrentImgUrl(5, models));
 
-    json refused = recordedAnswer("live-list.json");
-    refused["code"] = 1;
-    backend.answerJSON(kLiveList, refused);
-    LivePage empty;
-    FirstTabBarViewModel::getLivePaperDataListWithTypeId("hot", 1, "24", empty.block());
-    awaitOnce(empty);
-    EXPECT_TRUE(std::get<0>(empty.last).empty());
-    EXPECT_EQ(std::get<1>(empty.last), 0);
+    // Only a missing code reads as 0; a code beyond 64 bits is not 0, and one that is no number refuses.
+    const struct {
+        json code;  // discarded: no "code" at all
+        bool taken;
+    } codes[] = {
+        {1, false},     {"99999999999999999999", false},
+        {1e20, false},  {18446744073709551615ULL, false},
+        {-1e20, false}, {"ok", false},
+        {"", false},    {"0", true},
+        {0.0, true},    {json(json::value_t::discarded), true},
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.code.is_discarded() ? "no code" : c.code.dump());
+        json answer = recordedAnswer("live-list.json");
+        if (c.code.is_discarded())
+            answer.erase("code");
+        else
+            answer["code"] = c.code;
+        backend.answerJSON(kLiveList, answer);
+        LivePage again;
+        FirstTabBarViewModel::getLivePaperDataListWithTypeId("hot", 1, "24", again.block());
+        awaitOnce(again);
+        EXPECT_EQ(std::get<0>(again.last).size(), c.taken ? 5u : 0u);
+        EXPECT_EQ(std::get<1>(again.last), c.taken ? 4 : 0);
+    }
 }
 
 TEST_F(ListViewModelTest, CoupleListsKeepEachPairTogether) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <utility>
 
 #include "Backend/DodoRadaduSuperModel.hpp"
 #include "Backend/FirstTabBarStaticModel.hpp"
@@ -56,6 +58,21 @@ TEST(ContentModelTest, LiveItemsReadEveryField) {
         EXPECT_EQ(model->authorAvatar, expected[i].authorAvatar);
         EXPECT_EQ(model->authorName, expected[i].authorName);
     }
+    // A favourite flag beyond 64 bits is still not 0; one that is no number is not set.
+    const std::pair<json, bool> flags[] = {
+        {"99999999999999999999", true},
+        {1e20, true},
+        {18446744073709551615ULL, true},
+        {-1e20, true},
+        {"abc", false},
+        {json(std::nan("")), false},
+    };
+    for (const auto& [flag, favourite] : flags) {
+        json item = liveItems()[0];
+        item["collectionFlag"] = flag;
+        EXPECT_EQ(DodoRadaduSuperModel::initWithImgTitleModel(item)->collectFlag, favourite) << flag.dump();
+    }
+
     // Nothing in the item: every text empty, never "(null)".
     const auto empty = DodoRadaduSuperModel::initWithImgTitleModel(json::object());
     for (const std::string* text : {&empty->imgId, &empty->imgitle, &empty->visitUrl, &empty->authorName})
@@ -108,6 +125,15 @@ TEST(ContentModelTest, StaticItemsReadEveryFieldAndPreferNamesOverFileNames) {
         EXPECT_EQ(model->smallId, expected[i].smallId);
         EXPECT_EQ(model->collect, expected[i].collect);
         EXPECT_FALSE(model->secretFlag);
+    }
+    // Only a "collect" that reads as exactly 1 is a favourite; beyond 64 bits it is not 1.
+    const std::pair<json, bool> collects[] = {
+        {"1", true}, {1.5, true}, {1e20, false}, {18446744073709551615ULL, false}, {"x", false}};
+    for (const auto& [value, favourite] : collects) {
+        json item = staticItems()[0];
+        item["collect"] = value;
+        EXPECT_EQ(StaticPapersSuperModel::initStaticPaperSuperModel(item)->collect, favourite)
+            << value.dump();
     }
     const auto first = StaticPapersSuperModel::initStaticPaperSuperModel(staticItems()[0]);
     EXPECT_EQ(first->sourceUrl, "http://cdn.local/static/1.jpg");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 
 #include "Backend/PublicUserInfo.hpp"
 #include "BackendTestSupport.hpp"
@@ -42,16 +44,26 @@ TEST_F(PublicUserInfoTest, ValueEntriesSetFieldsByTheirType) {
         {"livepapermore_sholwintwerval", 6, [](auto& i) { EXPECT_EQ(i.livepapermore_sholwintwerval, 6); }},
         {"livepapermore_sholwintwerval", "7 ads",
          [](auto& i) { EXPECT_EQ(i.livepapermore_sholwintwerval, 7); }},
-        // A number that does not fit the field is absent, not saturated.
-        {"paper_down_originnnum", "99999999999", [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
-        {"paper_down_originnnum", -99999999999LL, [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
-        {"paper_down_originnnum", 1e300, [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
-        {"paper_down_originnnum", "2147483647", [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, INT32_MAX); }},
+        // A number beyond the field clamps to the nearest end of its range; no number is absent.
+        {"paper_down_originnnum", "99999999999",
+         [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, INT32_MAX); }},
+        {"paper_down_originnnum", -99999999999LL,
+         [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, INT32_MIN); }},
+        {"paper_down_originnnum", 1e300, [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, INT32_MAX); }},
+        {"paper_down_originnnum", "2147483647",
+         [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, INT32_MAX); }},
+        {"paper_down_originnnum", "many", [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
+        {"paper_down_originnnum", json(std::nan("")), [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
         {"paper_down_originnnum", json(json::value_t::discarded),
          [](auto& i) { EXPECT_EQ(i.paper_down_originnnum, 0); }},
         {"aldbgtype", "4", [](auto& i) { EXPECT_EQ(i.aldbgtype, 4); }},
+        {"aldbgtype", "99999999999999999999", [](auto& i) { EXPECT_EQ(i.aldbgtype, INT64_MAX); }},
+        {"aldbgtype", 18446744073709551615ULL, [](auto& i) { EXPECT_EQ(i.aldbgtype, INT64_MAX); }},
+        {"aldbgtype", -1e20, [](auto& i) { EXPECT_EQ(i.aldbgtype, INT64_MIN); }},
         {"versionupdatepear", "1", [](auto& i) { EXPECT_TRUE(i.versionupdatepear); }},
         {"versionupdatepear", 0, [](auto& i) { EXPECT_FALSE(i.versionupdatepear); }},
+        {"versionupdatepear", 18446744073709551615ULL, [](auto& i) { EXPECT_TRUE(i.versionupdatepear); }},
+        {"versionupdatepear", 1e20, [](auto& i) { EXPECT_TRUE(i.versionupdatepear); }},
         {"BUADAPPID", "x", [](auto& i) { EXPECT_EQ(i.buadAppId, ""); }},
     };
     for (const auto& c : cases) {
@@ -78,6 +90,29 @@ TEST_F(PublicUserInfoTest, SwitchEntriesSetTheSwitchAndItsType) {
     info.initModelQVWithZone("secretpapervideo", 0, 3);
     EXPECT_FALSE(info.secretpapervideo);
     EXPECT_EQ(info.secretpaperaldtype, 3);
+
+    // A type beyond 64 bits clamps: the splash dispatch then picks its "any other value" network,
+    // never type 0's. A type that is no number reads as 0.
+    const struct {
+        json addType;
+        std::int64_t type;
+    } types[] = {
+        {"99999999999999999999", INT64_MAX},
+        {1e20, INT64_MAX},
+        {18446744073709551615ULL, INT64_MAX},
+        {"-99999999999999999999", INT64_MIN},
+        {"2", 2},
+        {"", 0},
+        {"x", 0},
+    };
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.addType.dump());
+        info.resetAll();
+        info.applyConfigurationData(
+            {{"addConfigs", {{{"zone", "launchsplashaldpear"}, {"disflag", 1}, {"addType", t.addType}}}}});
+        EXPECT_TRUE(info.launchsplashaldpear);
+        EXPECT_EQ(info.aldlaunchtype, t.type);
+    }
 }
 
 TEST_F(PublicUserInfoTest, AConfigurationAnswerIsAppliedInOrder) {

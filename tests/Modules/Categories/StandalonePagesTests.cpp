@@ -6,6 +6,7 @@
 
 #include "Categories/FeaturedView.hpp"
 #include "Categories/FeaturedViewModel.hpp"
+#include "Categories/FineAvatarSubPageView.hpp"
 #include "Categories/FirstTabBarSubStaticPageView.hpp"
 #include "Categories/PaperSortSubPageView.hpp"
 #include "CategoryScreenTestSupport.hpp"
@@ -76,6 +77,43 @@ TEST_F(StandalonePagesTest, AnEmptyFirstStaticPageShowsThePlaceholderWhoseRefres
     EXPECT_TRUE(page->nullView->isHidden());
     EXPECT_EQ(page->collectionV->numberOfItemsInSection(0), 18);
     EXPECT_EQ(requestsFor(hot).size(), 2u);
+}
+
+// The hot static page and the static category page keep the total they hold when an answer brings
+// items but a total of 0: the list goes on to its next page.
+TEST_F(StandalonePagesTest, AnAnswerWithItemsAndATotalOfZeroKeepsTheTotalHeld) {
+    using StaticGrid = PagedWallpaperGridView<StaticPapersSuperModelPtr, StaticPaperCollectionViewCell>;
+    const std::string hot = BuildSettings::list("staticListIds").at(0);
+    showHost();
+    const CGRect frame = UIScreen::mainScreen().bounds();
+    const struct {
+        const char* name;
+        std::string list;
+        std::function<std::shared_ptr<StaticGrid>()> open;
+    } pages[] = {
+        {"hot static page", hot, [&] { return FirstTabBarSubStaticPageView::initWithFrame(frame, host); }},
+        {"static category page", "c7",
+         [&] {
+             auto page = FineAvatarSubPageView::initWithFrame(frame, "c7", true, host);
+             page->extensionRequetNetData();
+             return page;
+         }},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        totals[p.list] = 3;
+        answeredTotals[{p.list, 2}] = 0;
+        auto page = p.open();
+        host->view()->addSubview(page);
+        waitForItems(*page, 18);
+        page->requestNextPage();
+        waitForItems(*page, 36);
+        EXPECT_EQ(page->totalPageCount, 3);
+        page->requestNextPage();
+        waitForItems(*page, 54);
+        EXPECT_EQ(requestsFor(p.list).back().page, 3);
+        page->removeFromSuperview();
+    }
 }
 
 TEST_F(StandalonePagesTest, TheFeaturedModelAsksTwelveAPageAndAnswersNothingOnAFailure) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -70,12 +71,13 @@ TEST(SafetyDictionaryTest, NullAndMissingKeysReadAsNothing) {
     EXPECT_EQ(qvSafetyTextForKey(answer, "missing"), "");
     EXPECT_EQ(qvSafetyIntegerForKey(answer, "text"), 5);
     EXPECT_EQ(qvSafetyIntegerForKey(answer, "null"), 0);
-    EXPECT_EQ(qvSafetyIntegerForKey(json{{"big", 1e30}}, "big"), 0);
+    EXPECT_EQ(qvSafetyIntegerForKey(json{{"big", 1e30}}, "big"), LLONG_MAX);
 }
 
-// Numbers from outside: a value that does not fit the type it is read into is absent, never saturated
-// or cast into another value.
-TEST(SafetyDictionaryTest, NumbersOutOfRangeOrNotFiniteAreAbsent) {
+// Numbers from outside: NaN, an infinity and a text that is no number are absent; a value beyond the
+// type it is read into clamps to the nearest end of that type's range, so that a present non-zero value
+// never reads as 0.
+TEST(SafetyDictionaryTest, NumbersBeyondTheirTypeClampAndNoNumberIsAbsent) {
     struct Case {
         const char* name;
         json value;
@@ -89,16 +91,24 @@ TEST(SafetyDictionaryTest, NumbersOutOfRangeOrNotFiniteAreAbsent) {
         {"negative", -7, -7, -7, -7.0},
         {"fraction truncates", 3.9, 3, 3, 3.9},
         {"negative fraction", -3.9, -3, -3, -3.9},
-        {"just past int", 2147483648LL, std::nullopt, 2147483648LL, 2147483648.0},
+        {"just past int", 2147483648LL, INT_MAX, 2147483648LL, 2147483648.0},
         {"int minimum", INT_MIN, INT_MIN, INT_MIN, double(INT_MIN)},
-        {"1e20", 1e20, std::nullopt, std::nullopt, 1e20},
-        {"1e300", 1e300, std::nullopt, std::nullopt, 1e300},
-        {"unsigned past long long", 18446744073709551615ULL, std::nullopt, std::nullopt, 18446744073709551615.0},
+        {"just below int", -2147483649LL, INT_MIN, -2147483649LL, -2147483649.0},
+        {"1e20", 1e20, INT_MAX, LLONG_MAX, 1e20},
+        {"-1e20", -1e20, INT_MIN, LLONG_MIN, -1e20},
+        {"1e300", 1e300, INT_MAX, LLONG_MAX, 1e300},
+        {"unsigned past long long", 18446744073709551615ULL, INT_MAX, LLONG_MAX, 18446744073709551615.0},
         {"NaN", json(std::nan("")), std::nullopt, std::nullopt, std::nullopt},
         {"infinity", json(inf), std::nullopt, std::nullopt, std::nullopt},
+        {"-infinity", json(-inf), std::nullopt, std::nullopt, std::nullopt},
         {"text digits", "12 pages", 12, 12, 12.0},
-        {"text past long long", "99999999999999999999", std::nullopt, std::nullopt, 1e20},
-        {"text inf", "inf", 0, 0, 0.0},
+        {"text past long long", "99999999999999999999", INT_MAX, LLONG_MAX, 1e20},
+        {"text below long long", "-99999999999999999999", INT_MIN, LLONG_MIN, -1e20},
+        {"text fraction", ".5", 0, 0, 0.5},
+        {"text zero", " 0", 0, 0, 0.0},
+        {"text no number", "abc", std::nullopt, std::nullopt, std::nullopt},
+        {"text empty", "", std::nullopt, std::nullopt, std::nullopt},
+        {"text inf", "inf", std::nullopt, std::nullopt, std::nullopt},
         {"text 1e999", "1e999", 1, 1, std::nullopt},
         {"boolean", true, 1, 1, std::nullopt},
         {"array", json::array({1}), std::nullopt, std::nullopt, std::nullopt},
@@ -110,9 +120,10 @@ TEST(SafetyDictionaryTest, NumbersOutOfRangeOrNotFiniteAreAbsent) {
         EXPECT_EQ(qvSafetyIntegerAs<long long>(&c.value), c.asLongLong);
         EXPECT_EQ(qvSafetyNumberValue(&c.value), c.asNumber);
         EXPECT_EQ(qvSafetyIntForKey(json{{"n", c.value}}, "n"), c.asInt.value_or(0));
+        EXPECT_EQ(qvSafetyIntegerForKey(json{{"n", c.value}}, "n"), c.asLongLong.value_or(0));
     }
     EXPECT_EQ(qvSafetyIntegerAs<int>(nullptr), std::nullopt);
-    EXPECT_EQ(qvSafetyIntegerAs<unsigned>(&cases[1].value), std::nullopt);
+    EXPECT_EQ(qvSafetyIntegerAs<std::int8_t>(&cases[7].value), INT8_MAX);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // released mid-way, keeping the movie in "MyMake", and saving only its own Live Photo pair.
 
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,10 @@ TEST(ExportPlacementTest, PlacementFromTheJSONFile) {
         {R"({"data": {"x": 100, "y": 300, "width": 720, "height": 900}})", {69.5, 300}, {720, 900}},
         {R"({"data": {"x": "100", "y": "300.5"}})", {69.5, 300.5}, {0, 0}},
         {R"({"data": {"x": "abc", "y": "1e999", "width": null}})", {0, 0}, {0, 0}},
-        {R"({"data": {"x": 1e300}})", {0, 0}, {0, 0}},
+        // Beyond single precision: the nearest end of its range.
+        {R"({"data": {"x": 1e300, "height": -1e300}})",
+         {std::numeric_limits<float>::max() * 0.695f, 0},
+         {0, -std::numeric_limits<float>::max()}},
         {R"({"nodata": 1})", {0, 0}, {0, 0}},
         {"not json", {0, 0}, {0, 0}},
         {deep.c_str(), {0, 0}, {0, 0}},

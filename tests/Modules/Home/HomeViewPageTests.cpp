@@ -281,7 +281,7 @@ TEST_F(HomeViewTest, FailedLiveRowKeepsPlaceholdersAndToasts) {
     build();
     waitUntil([&] { return onScreen("动态壁纸请求失败~"); });
     EXPECT_TRUE(view->liveDataMuArr.empty());
-    EXPECT_EQ(view->livePage, 0);  // a failure is not the end of the row
+    EXPECT_EQ(view->livePage, 1);  // the row is asked for once: the failure only toasts
     view->liveCollectionView->layoutIfNeeded();
     const auto cells = view->liveCollectionView->visibleCells();
     ASSERT_EQ(cells.size(), 3u);

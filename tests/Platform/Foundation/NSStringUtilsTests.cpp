@@ -75,6 +75,34 @@ TEST(NSStringNumbers, DoublesReadDecimalsWithExponentAndOverflowToHugeVal) {
     EXPECT_EQ(floatValue("1e39"), HUGE_VALF);
 }
 
+// The same reads, asked whether the text starts with a number at all.
+TEST(NSStringNumbers, OnlyATextThatStartsWithANumberHasOne) {
+    const struct {
+        const char* text;
+        std::optional<long long> integer;
+        std::optional<double> number;
+    } cases[] = {
+        {"42abc", 42, 42},
+        {" -7", -7, -7},
+        {"0", 0, 0},
+        {".5", 0, 0.5},
+        {"0x10", 0, 0},
+        {"99999999999999999999", LLONG_MAX, 1e20},
+        {"1e400", 1, HUGE_VAL},
+        {"", std::nullopt, std::nullopt},
+        {"  ", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"- 5", std::nullopt, std::nullopt},
+        {"+.", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(longLongValueIfNumber(c.text), c.integer);
+        EXPECT_EQ(doubleValueIfNumber(c.text), c.number);
+    }
+}
+
 TEST(NSStringNumbers, BoolValueLooksAtTheFirstSignificantCharacter) {
     const std::pair<const char*, bool> cases[] = {
         {"YES", true},   {"yes", true},  {"true", true}, {"T", true},      {"1", true},  {"9", true},

@@ -524,6 +524,9 @@ TEST_F(LiveDetailTest, SecretItemsShowOneMovingCoverNumberedByTheirIndex) {
     auto list = items(4, /*secret=*/true);
     open(list, 0);
     for (int i = 1; i < 4; ++i) drag(-80);
+    // A short drag settles again on the page it left: its cover is already there, so no second show.
+    drag(-5);
+    EXPECT_EQ(detail->currentItemIndex, 3);
     EXPECT_EQ(labels(PhotoDetailViewController::kSecretEvent),
               (std::vector<std::string>{"动态壁纸详情页-神秘壁纸展示-1", "动态壁纸详情页-神秘壁纸展示-2",
                                         "动态壁纸详情页-神秘壁纸展示-3", "动态壁纸详情页-神秘壁纸展示-1"}));

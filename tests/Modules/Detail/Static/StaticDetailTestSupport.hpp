@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -74,12 +75,19 @@ public:
             res.status = answer.first;
             res.set_content(answer.second, "application/json");
         });
+        // No picture is served; while held, a picture's request waits at the gate (a save stays under
+        // way) until the server stops.
+        server_.server.Get(R"(/img/.*)", [this](const httplib::Request&, httplib::Response& res) {
+            if (holdPictures_) server_.holdAtGate();
+            res.status = 404;
+        });
         server_.start();
     }
     // The server stops before the records its handler writes are destroyed.
     ~StaticBackend() { server_.stop(); }
 
     std::string base() const { return server_.url(""); }
+    void holdPictures() { holdPictures_ = true; }
     void on(const std::string& suffix, std::function<Answer(const SentRequest&)> handler) {
         std::lock_guard lock(mutex_);
         handlers_[suffix] = std::move(handler);
@@ -103,6 +111,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::function<Answer(const SentRequest&)>> handlers_;
     std::vector<SentRequest> sent_;
+    std::atomic<bool> holdPictures_{false};
 };
 
 // One item of a static list answer.

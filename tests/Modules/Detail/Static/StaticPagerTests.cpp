@@ -409,6 +409,46 @@ void settle() {
     }
 }
 
+TEST_F(StaticDetailTest, TheFavouritesGridFooterEndsAtOnceWithoutWaitingForTheAnswer) {
+    auto held = std::make_shared<HeldAnswers>();
+    backend.on(kCollectListPath, [held, base = backend.base()](const SentRequest& sent) {
+        if (sent.field("page") != "1") return held->wait(std::stoi(sent.field("page")));
+        std::vector<std::string> ids;
+        for (int i = 0; i < 12; ++i) ids.push_back("F-" + std::to_string(i));
+        return Answer{200, pageJSON(ids, 3, base).dump()};
+    });
+    auto host = std::make_shared<UIViewController>();
+    show(host);
+    auto grid = StaticPaperSubCollectionView::initWithFrame(CGRectMake(0, 35, 375, 600), 1, host);
+    host->view()->addSubview(grid);
+    waitUntil([&] { return grid->listDataMuArr->size() == 12; });
+    advance(0);
+    std::shared_ptr<RefreshFooter> footer;
+    for (const auto& view : grid->mainCollectV->subviews())
+        if (auto f = std::dynamic_pointer_cast<RefreshFooter>(view)) footer = f;
+    ASSERT_TRUE(footer);
+
+    // Pulled: page 2 is asked, and the footer is back to rest while its answer is still held.
+    footer->beginRefreshing();
+    advance(1);
+    waitUntil([&] { return backend.sentTo(kCollectListPath).size() == 2; });
+    advance(1);
+    EXPECT_TRUE(grid->isRequestingNextPage());
+    EXPECT_EQ(footer->state(), RefreshState::Idle);
+
+    // Pulled again while page 2 is on its way: nothing more is asked, and the footer rests again.
+    footer->beginRefreshing();
+    advance(1);
+    EXPECT_EQ(footer->state(), RefreshState::Idle);
+    EXPECT_EQ(backend.sentTo(kCollectListPath).size(), 2u);
+
+    held->release(2, pageJSON({"F-12"}, 3, backend.base()));
+    waitUntil([&] { return grid->listDataMuArr->size() == 13; });
+    advance(1);
+    EXPECT_EQ(grid->page, 2);
+    EXPECT_EQ(footer->state(), RefreshState::Idle);
+}
+
 TEST_F(StaticDetailTest, EveryFavouriteTapTurnsAndReportsAndTheLatestAnswerDecides) {
     const json ok = {{"code", 0}};
     const json refused = {{"code", 3}, {"msg", "no"}};
@@ -539,6 +579,8 @@ TEST_F(StaticDetailTest, DownloadLogsItsEventsByOriginAndASecondTapWhileItRunsIs
         d.umengComingType = 6;
     });
     auto& pager = *detail->detailView;
+    // The picture never comes while the test looks: the save stays under way.
+    backend.holdPictures();
     UmengAnalytics::clearRecordedEvents();
     pager.tapDownloadBtnActionInDetail();
     std::vector<std::pair<std::string, std::string>> events;
@@ -582,8 +624,12 @@ TEST_F(StaticDetailTest, APageAnswerCountsWhenItsCodeReadsAsZero) {
         json code;
         bool appended;
     };
-    for (const Case& c : {Case{"number", 0, true}, Case{"text", "0", true}, Case{"text one", "1", false},
-                          Case{"number one", 1, false}}) {
+    // A code beyond 64 bits is not 0: the refused page's items are not appended.
+    for (const Case& c :
+         {Case{"number", 0, true}, Case{"text", "0", true}, Case{"text one", "1", false},
+          Case{"number one", 1, false}, Case{"text past 64 bits", "99999999999999999999", false},
+          Case{"1e20", 1e20, false}, Case{"unsigned 64-bit maximum", 18446744073709551615ULL, false},
+          Case{"no number", "ok", false}}) {
         SCOPED_TRACE(c.name);
         backend.on(kListPath, [code = c.code, base = backend.base()](const SentRequest&) {
             json page = pageJSON({"N-1"}, 3, base);
