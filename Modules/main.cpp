@@ -1,7 +1,7 @@
 // Process entry of the wallpaper application: options, the installation's folders, the device
 // profile, then the application (or, with --demo, the demonstration screen) in a window or headless
-// (optionally running a script) until it is terminated. With --open-url it only hands a URL to the
-// application running on the same installation and exits.
+// (optionally running a script) until it is terminated. One process at a time runs on an installation;
+// with --open-url another one only hands a URL to it and exits.
 
 #include <chrono>
 #include <csignal>
@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    // One process owns an installation: a second one would take the first one's work in progress for
+    // leftovers. Handing a URL to the one running is all another process may do there.
+    if (!cli.has("open-url") && !AppContainer::claim(*cli.value("home"), &error)) {
+        std::cerr << "wallpaper: " << error << "\n";
+        return 1;
+    }
     if (!AppContainer::setup(*cli.value("home"), &error)) {
         std::cerr << "wallpaper: " << error << "\n";
         return 1;

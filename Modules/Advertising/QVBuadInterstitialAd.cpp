@@ -13,6 +13,8 @@ std::shared_ptr<UIWindow> buadInterstitialWindow() {
 void QVBuadInterstitialAd::showBuadInterstitalAdWithId(const std::string& slotId,
                                                        const UIViewControllerPtr& root) {
     rootVC = root;
+    // The interstitial this one replaces reports nothing more, its landing page's close included: a tap
+    // on it must not keep the window up over the application once this one closes.
     isClickedFlag = false;
     interstitialAd = BUNativeExpressInterstitialAd::initWithSlotID(slotId, CGSizeMake(300, 450));
     interstitialAd->delegate = weak_from_this();

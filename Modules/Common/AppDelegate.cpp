@@ -94,8 +94,9 @@ std::string foregroundPangleSlot() {
 
 // Every folder the application's work writes temporaries into: the detail view's live and static
 // download folders, the templates' folder (packages, unpacking, the composed movie), the makers'
-// folders, Caches (theme pictures, the theme list, download landings, the Live Photo pair) and tmp
-// (composition scratch files).
+// folders, Caches (theme pictures, the theme list, download landings, the Live Photo pair), tmp
+// (composition scratch files), and the settings of the container and of the app group (their atomic
+// writes).
 std::vector<std::string> workFolders() {
     const std::string search = FileToolMgr::getSearchWallpapersPathInDocument();
     return {stringByAppendingPathComponent(search, PhotoDetailViewModel::kLiveDownloadFolder),
@@ -105,7 +106,9 @@ std::vector<std::string> workFolders() {
             FileToolMgr::getMyMakeSavePathInDoc(),
             FileToolMgr::getVideoMakeSavePathInDocument(),
             FileToolMgr::getCacheFilePath(),
-            AppContainer::temporaryPath()};
+            AppContainer::temporaryPath(),
+            AppContainer::preferencesPath(),
+            AppContainer::appGroupPreferencesPath(BuildSettings::string("appGroupSuite"))};
 }
 
 }  // namespace
@@ -151,7 +154,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
         event("OldUserEvent", "活跃用户");
     else
         event("NewUserEvent", "新增用户");
-    deleteMVIDFile();
     return true;
 }
 

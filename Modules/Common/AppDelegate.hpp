@@ -105,6 +105,8 @@ public:
         std::function<void(const std::vector<std::string>&)> restorationHandler) override;
     void applicationWillEnterForeground(UIApplication& application) override;
     void applicationWillTerminate(UIApplication& application) override;
+    // Removes every ".mvid" file or folder anywhere under tmp, at termination only: what a killed run
+    // had stays until the next termination.
     static void deleteMVIDFile();
     void applicationDidReceiveRemoteNotificationFetchCompletionHandler(
         UIApplication& application, const nlohmann::json& userInfo,

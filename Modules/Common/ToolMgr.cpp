@@ -355,7 +355,9 @@ UIViewPtr mainWindow() {
     return key ? std::static_pointer_cast<UIView>(key->shared_from_this()) : nullptr;
 }
 
-// The shared HUD shows in the default container unless the light toast asks otherwise.
+// Every shared HUD but the light toast (the short and dark toasts, the spinners, the progress rings, the
+// success mark) shows in the default container, so none stays in the container the light toast set: a
+// screen's own view, which may be gone or covered by the time a later HUD shows.
 void useDefaultContainer() {
     SVProgressHUD::setContainerView(nullptr);
 }

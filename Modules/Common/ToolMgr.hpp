@@ -37,7 +37,8 @@ public:
     // The "Checkmark" image over the text on the main window for 3 s.
     static void showCompletionInMBProgressHUD(const std::string& text);
 
-    // The shared HUD. Every operation but the light toast shows it in the default container.
+    // The shared HUD. Every operation but the light toast shows it in the default container, as the short
+    // toast (SVProgressHUDCategory) does, whatever container the light toast left.
     static void showLoadingUseSVProgress();
     static void showLoadingUseSVProgressWithStatus(const std::string& text);
     static void showLoadingPrgoressUseSVProgressWithFloat(float progress);

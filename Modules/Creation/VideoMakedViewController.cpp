@@ -15,6 +15,11 @@ void VideoMakedViewController::viewWillDisappear(bool animated) {
     AlbumVideoPickerViewController::viewWillDisappear(animated);
 }
 
+void VideoMakedViewController::tapBackBtnAction() {
+    if (videoMakeCV) videoMakeCV->clearVideoPlayerInVideoMake();
+    AlbumVideoPickerViewController::tapBackBtnAction();
+}
+
 void VideoMakedViewController::pushMaker(const VideoModelPtr& model, const std::string& path,
                                          const AVAssetPtr& asset) {
     auto maker = std::make_shared<VideoToLivePhotoViewController>();

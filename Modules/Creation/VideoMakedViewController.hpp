@@ -19,6 +19,8 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Releases the view's top player, when there is one, and pops the picker.
+    void tapBackBtnAction() override;
 
 protected:
     std::string vcTitle() const override { return kTitle; }

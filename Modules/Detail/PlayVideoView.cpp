@@ -87,6 +87,7 @@ void PlayVideoView::replay() {
 void PlayVideoView::cancelLoading() {
     pause();
     if (playerLayer) playerLayer->setHidden(true);
+    if (queryCacheOperation) queryCacheOperation->cancel();
     removeProgressObserver();
     stopObservingItem();
     if (playerLayer) playerLayer->setPlayer(nullptr);

@@ -23,6 +23,7 @@
 #include "AVFoundation/AVPlayerLayer.hpp"
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
+#include "Foundation/NSOperation.hpp"
 #include "Foundation/Observable.hpp"
 #include "UIKit/UIView.hpp"
 
@@ -69,6 +70,9 @@ public:
     AVPlayerLayerPtr playerLayer;
     AVPlayer::TimeObserverToken timeObserver;
     std::string cacheFileKey;
+    // A look-up of the movie in a cache, cancelled at the tear-down; the page's movie is not looked up,
+    // so nothing sets it.
+    NSOperationPtr queryCacheOperation;
     DispatchQueuePtr cancelLoadingQueue;
     bool retried = false;
     std::weak_ptr<AVPlayerUpdateDelegate> delegate;

@@ -1,8 +1,13 @@
 #include "Foundation/AppContainer.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -49,23 +54,66 @@ bool isPlainComponent(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-}  // namespace
-
-bool AppContainer::setup(const std::string& home, std::string* error) {
-    fs::path chosen = home.empty() ? fs::path(defaultHome()) : fs::path(home);
+// The home's absolute, normal path without a trailing slash (defaultHome() for an empty one); empty,
+// with the reason in error, when it cannot be made absolute.
+std::string homePath(const std::string& home, std::string* error) {
+    fs::path chosen = home.empty() ? fs::path(AppContainer::defaultHome()) : fs::path(home);
     std::error_code ec;
     chosen = fs::absolute(chosen, ec).lexically_normal();
     if (ec) {
         if (error) *error = "cannot use home " + home + ": " + ec.message();
-        return false;
+        return {};
     }
     std::string text = chosen.string();
     if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool AppContainer::setup(const std::string& home, std::string* error) {
+    const std::string text = homePath(home, error);
+    if (text.empty()) return false;
     std::lock_guard lock(gMutex);
     gHome = text;
     std::string problem = createLayout(gHome);
     if (!problem.empty() && error) *error = problem;
     return problem.empty();
+}
+
+bool AppContainer::claim(const std::string& home, std::string* error) {
+    auto fail = [error](const std::string& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    const std::string text = homePath(home, error);
+    if (text.empty()) return false;
+    static std::mutex claimMutex;
+    static int claimed = -1;
+    static std::string claimedHome;
+    std::lock_guard lock(claimMutex);
+    if (claimed >= 0 && claimedHome == text) return true;
+    if (auto problem = makeFolder(text); !problem.empty()) return fail(problem);
+    const std::string path = text + "/" + kClaimFileName;
+    // Never through a link, and never waiting on something that is no regular file.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("cannot use " + path + ": not a regular file");
+    }
+    // An open file's lock: the kernel lets it go when the process ends, however it ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return fail("the installation in " + text + " is in use by another process");
+        return fail("cannot lock " + path + ": " + std::strerror(err));
+    }
+    if (claimed >= 0) ::close(claimed);
+    claimed = fd;
+    claimedHome = text;
+    return true;
 }
 
 std::string AppContainer::defaultHome() {
@@ -113,6 +161,11 @@ std::string AppContainer::appGroupPath(const std::string& suite) {
     std::string path = currentHome() + "/AppGroups/" + suite;
     makeFolder(path);
     return path;
+}
+
+std::string AppContainer::appGroupPreferencesPath(const std::string& suite) {
+    const std::string group = appGroupPath(suite);
+    return group.empty() ? group : group + "/Library/Preferences";
 }
 
 std::string NSHomeDirectory() {

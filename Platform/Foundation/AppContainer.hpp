@@ -12,6 +12,13 @@ public:
     // Calling it again moves to another home or recreates folders that were deleted. False when the
     // folders cannot be created, with a message in error.
     static bool setup(const std::string& home = {}, std::string* error = nullptr);
+    // Makes this process the one that owns the installation in home (created when missing, nothing
+    // else in it): an exclusive lock on its kClaimFileName, held until the process ends, when the kernel
+    // lets it go however the process ends (a kill too). False when another process owns it ("... is in
+    // use ...") or the lock cannot be taken, with the reason in error. Claiming another home gives up the
+    // one claimed before.
+    static constexpr const char* kClaimFileName = "Instance.lock";
+    static bool claim(const std::string& home, std::string* error = nullptr);
     // $XDG_DATA_HOME/wallpaper, else ~/.local/share/wallpaper.
     static std::string defaultHome();
 
@@ -31,6 +38,8 @@ public:
     // AppGroups/<suite>, created on first use. Empty for a suite name that is not a single plain path
     // component (empty, ".", "..", containing "/" or NUL).
     static std::string appGroupPath(const std::string& suite);
+    // The suite's settings folder in its app group (not created here); empty where appGroupPath is.
+    static std::string appGroupPreferencesPath(const std::string& suite);
 };
 
 std::string NSHomeDirectory();

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <random>
 
+#include "Foundation/WorkFiles.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -402,10 +404,14 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, NSEr
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
     std::string temporary;
+    // The launch sweep knows the temporary's name (WorkFiles); held from before it exists until after
+    // its rename, so a sweep running meanwhile leaves it alone.
+    WorkFiles::Hold writing;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         // Keep the temporary name short enough for the file system even for long target names.
         temporary = (folder / ("." + name.substr(0, 200) + ".tmp-" + randomHex(12))).string();
+        writing = WorkFiles::hold(temporary);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return fail(error, errno, path, true);
     }

@@ -134,9 +134,8 @@ void NSUserDefaults::resetStandardUserDefaults() {
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::initWithSuiteName(const std::string& suiteName) {
     if (!isPlainComponent(suiteName)) return nullptr;
-    const std::string group = AppContainer::appGroupPath(suiteName);
-    if (group.empty()) return nullptr;
-    const std::string folder = group + "/Library/Preferences";
+    const std::string folder = AppContainer::appGroupPreferencesPath(suiteName);
+    if (folder.empty()) return nullptr;
     NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
     const std::string path = folder + "/" + suiteName + ".plist";
 

@@ -50,6 +50,8 @@ const std::vector<TemporaryName>& temporaryNames() {
             {std::regex("^tmpBgCover-" + uuid + R"(\.png$)")},
             {std::regex(R"(^\.?(?:export|keep)-)" + uuid + R"(\.mp4$)")},
             {std::regex(R"(^\..+-)" + uuid + R"(\.mp4$)")},
+            // An atomic write into NAME (settings, keychain items, pictures) before its rename.
+            {std::regex(R"(^\.(.+)\.tmp-[0-9a-f]{12}$)")},
         };
     }();
     return *names;

@@ -1,8 +1,8 @@
 #pragma once
 // The temporary files and folders the application makes while it works (download temporaries and
-// landings, movie writers' partial files, unpacking folders, composition scratch files), known by
-// their names, and which of them belong to work running now. An exit in the middle of work leaves them
-// behind; the launch sweep removes them without touching what runs.
+// landings, movie writers' partial files, unpacking folders, composition scratch files, atomic writes
+// before their rename), known by their names, and which of them belong to work running now. An exit in
+// the middle of work leaves them behind; the launch sweep removes them without touching what runs.
 
 #include <memory>
 #include <string>

@@ -138,6 +138,5 @@ void AlbumVideoPickerViewController::tapVideoMakeCellSelectAction(const NSIndexP
 }
 
 void AlbumVideoPickerViewController::tapBackBtnAction() {
-    if (videoMakeCV) videoMakeCV->clearVideoPlayerInVideoMake();
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -58,7 +58,8 @@ public:
     // A non-empty list goes to the grid; an empty one is ignored.
     void getDataToRefreshWithDatArr(const std::vector<VideoModelPtr>& list);
     void tapVideoMakeCellSelectAction(const NSIndexPath& indexPath);
-    void tapBackBtnAction();
+    // Pops the picker.
+    virtual void tapBackBtnAction();
 
     // The listed duration text of a video: whole minutes, a colon and two-digit seconds of its
     // duration truncated to whole seconds ("0:05", "1:00" for 60.9 s).

@@ -104,6 +104,28 @@ TEST_F(ScreenAdTest, TappedInterstitialKeepsTheWindowForItsLandingPage) {
     EXPECT_FALSE(ad->isClickedFlag);
 }
 
+// A new show starts unclicked: the tap on the interstitial it replaces, whose landing page can no longer
+// report its close, does not keep the window up over the application once the new one has closed.
+TEST_F(ScreenAdTest, ANewShowForgetsATapOnTheInterstitialItReplaces) {
+    useScenario({{"default", {{"click", true}, {"clickAfter", 1}, {"closeAfter", 2}}}});
+    auto ad = std::make_shared<QVBuadInterstitialAd>();
+    ad->showBuadInterstitalAdWithId("946000001", root);
+    advance(0.5 + 2.1);
+    ASSERT_TRUE(ad->isClickedFlag);
+    auto window = interstitialWindow();
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(window->isHidden()) << "its landing page is up";
+
+    useScenario({{"default", {{"closeAfter", 2}}}});
+    ad->showBuadInterstitalAdWithId("946000001", root);
+    EXPECT_FALSE(ad->isClickedFlag);
+    advance(1);
+    EXPECT_FALSE(window->isHidden()) << "the new interstitial shows";
+    advance(5);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_FALSE(ad->isClickedFlag);
+}
+
 // Without an application delegate there is no interstitial window: the ad is not shown.
 TEST_F(ScreenAdTest, InterstitialWithoutTheApplicationsWindowShowsNothing) {
     UIApplication::sharedApplication().reset();

@@ -1,6 +1,6 @@
 // The application delegate without a backend: reading the configuration answer, the order of the SDK
 // starts, the tab frame and the launch video, URL and universal-link hand-over to the share SDKs in
-// order, the launch and foreground splash chains, the ".mvid" clean-up at launch and termination,
+// order, the launch and foreground splash chains, the ".mvid" clean-up at termination,
 // download leftovers at launch, push presentation, the extra windows, the explainer's layout and the
 // URL inbox of `wallpaper --open-url`.
 
@@ -22,6 +22,7 @@
 #include "Common/ToolMgr.hpp"
 #include "Common/WMNetworkAccessibity.hpp"
 #include "Detail/PhotoDetailViewModel.hpp"
+#include "Foundation/BuildSettings.hpp"
 #include "Foundation/NSNotificationCenter.hpp"
 #include "Foundation/Scenario.hpp"
 #include "Foundation/WorkFiles.hpp"
@@ -627,7 +628,7 @@ TEST_F(AppDelegateTest, TerminationRemovesMvidFilesMarksAReturningUserAndLogs) {
     launchRegisteringSDKs();
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(AppDelegate::kUserAlreadyComingKey))
         << "a first run is a new user's until it ends";
-    // Files of this run, made after the launch's own clean-up.
+    // Files of this run.
     fs::create_directories(tmp / "below");
     writeFile(tmp / "a.mvid", "x");
     writeFile(tmp / "below" / "b.mvid", "x");
@@ -665,7 +666,7 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatDownloadsCutOffByTheLastExitLeft) {
 }
 
 // The launch sweep over every folder the application's work writes into: what killed downloads,
-// compositions, unpackings and movie writers left goes; the files of work running now stay (a download
+// compositions, unpackings, movie writers and settings writes left goes; the files of work running now stay (a download
 // still completes); a file of no temporary name stays.
 TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
     namespace fs = std::filesystem;
@@ -683,7 +684,10 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
                                            FileToolMgr::getMyMakeSavePathInDoc(),
                                            FileToolMgr::getVideoMakeSavePathInDocument(),
                                            AppContainer::cachesPath(),
-                                           AppContainer::temporaryPath()};
+                                           AppContainer::temporaryPath(),
+                                           AppContainer::preferencesPath(),
+                                           AppContainer::appGroupPreferencesPath(
+                                               BuildSettings::string("appGroupSuite"))};
     const struct {
         const char* name;
         bool leftover;
@@ -710,6 +714,12 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
         {".download-", false},
         {".landing-", false},
         {".abc.download-toolong", false},
+        // What settings writes cut off before their rename leave.
+        {".org.localdemo.wallpaper.plist.tmp-0123456789ab", true},
+        {".group.org.localdemo.wallpaper.plist.tmp-a1b2c3d4e5f6", true},
+        {".settings.plist.tmp-0123456789AB", false},
+        {".settings.plist.tmp-01234567", false},
+        {"settings.plist.tmp-0123456789ab", false},
     };
     // One download per folder, held by the server while its temporary is on disk.
     std::vector<std::string> done(folders.size());
@@ -759,7 +769,9 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
     }
 }
 
-TEST_F(AppDelegateTest, LaunchRemovesMvidFilesAndFoldersAnywhereUnderTmp) {
+// ".mvid" files and folders anywhere under tmp go when the application terminates; a launch leaves
+// what a killed run had, and the next termination takes it.
+TEST_F(AppDelegateTest, MvidFilesAndFoldersAnywhereUnderTmpGoAtTerminationNotAtLaunch) {
     namespace fs = std::filesystem;
     const fs::path tmp = AppContainer::temporaryPath();
     const struct {
@@ -779,6 +791,9 @@ TEST_F(AppDelegateTest, LaunchRemovesMvidFilesAndFoldersAnywhereUnderTmp) {
         writeFile(tmp / f.path, "x");
     }
     launchRegisteringSDKs();
+    advance(1);
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(tmp / f.path)) << f.path << ": the launch leaves it";
+    UIApplication::sharedApplication().terminate();
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
         EXPECT_EQ(fs::exists(tmp / f.path), !f.removed);

@@ -367,8 +367,11 @@ TEST_F(PlayerCellTest, TearDownEndsTheLoadersRequestsOnTheCancelLoadingQueue) {
     const auto asset = AVURLAsset::URLAssetWithURL(clip("asset.mp4"));
     view->loaderState()->urlAsset = asset;
     view->loaderState()->data = bytes("01");
+    const auto query = std::make_shared<NSOperation>();
+    view->queryCacheOperation = query;
 
     view->cancelLoading();
+    EXPECT_TRUE(query->isCancelled());
     ASSERT_TRUE(RunLoop::main().waitFor([&] {
         std::lock_guard lock(view->loaderState()->mutex);
         return view->loaderState()->pendingRequests.empty();
@@ -379,13 +382,26 @@ TEST_F(PlayerCellTest, TearDownEndsTheLoadersRequestsOnTheCancelLoadingQueue) {
     EXPECT_TRUE(asset->isLoadingCancelled());
     EXPECT_FALSE(view->loaderState()->data);
 
-    // A view gone before the queue runs leaves it nothing to do.
+    // The queue holds the view weakly: a view gone before its turn comes goes at once, and the queue
+    // then finds nothing to do. Its turn is held back here until the view is gone.
     auto gone = std::make_shared<PlayVideoView>();
+    DispatchSemaphore turn;
+    gone->cancelLoadingQueue = DispatchQueue::serial("held");
+    gone->cancelLoadingQueue->async([&turn] { turn.wait(); });
     auto orphan = std::make_shared<RecordingRequest>("streaming://cdn/b.mp4", 0, 100, false);
     gone->resourceLoaderShouldWaitForLoadingOfRequestedResource(loader, orphan);
+    const std::weak_ptr<PlayVideoView::LoaderState> goneLoader = gone->loaderState();
+    const auto queue = gone->cancelLoadingQueue;
     gone->cancelLoading();
+    const std::weak_ptr<PlayVideoView> goneView = gone;
     gone.reset();
-    advance(0);
+    EXPECT_TRUE(goneView.expired());
+    EXPECT_TRUE(goneLoader.expired()) << "the queued tear-down keeps the loader alive";
+    turn.signal();
+    DispatchSemaphore drained;
+    queue->async([&drained] { drained.signal(); });
+    ASSERT_TRUE(drained.wait(10));
+    EXPECT_EQ(orphan->finishes.load(), 0) << "the queue ended a request of a view that is gone";
 }
 
 }  // namespace

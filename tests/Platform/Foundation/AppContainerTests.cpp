@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +104,47 @@ TEST(AppContainerTest, AppGroupFoldersAreCreatedOnlyForPlainSuiteNames) {
         EXPECT_EQ(AppContainer::appGroupPath(bad), "") << bad;
     }
     EXPECT_FALSE(fs::exists(home.path() / "escape"));
+}
+
+// Whether another open file holds the lock on the home's claim file.
+bool claimedElsewhere(const fs::path& home) {
+    const int fd = ::open((home / AppContainer::kClaimFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// A process owns one home at a time, through a lock on a file there; nothing else is made in the home.
+TEST(AppContainerTest, AClaimHoldsTheHomesLockUntilAnotherHomeIsClaimed) {
+    TempDir dir;
+    const fs::path first = dir / "first";
+    const fs::path second = dir / "second";
+    ASSERT_TRUE(AppContainer::claim(first.string()));
+    EXPECT_TRUE(claimedElsewhere(first));
+    EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1) << "only the lock";
+    EXPECT_TRUE(AppContainer::claim(first.string())) << "claiming it again changes nothing";
+    EXPECT_TRUE(claimedElsewhere(first));
+
+    ASSERT_TRUE(AppContainer::claim(second.string()));
+    EXPECT_TRUE(claimedElsewhere(second));
+    EXPECT_FALSE(claimedElsewhere(first));
+
+    // Held by another open file, as another process would hold it.
+    const int other = ::open((first / AppContainer::kClaimFileName).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::string error;
+    EXPECT_FALSE(AppContainer::claim(first.string(), &error));
+    EXPECT_EQ(error, "the installation in " + first.string() + " is in use by another process");
+    EXPECT_TRUE(claimedElsewhere(second)) << "a refused claim keeps the one before";
+    ::close(other);
+
+    // A link in the claim file's place is not followed.
+    const fs::path linked = dir / "linked";
+    fs::create_directories(linked);
+    fs::create_symlink(dir / "elsewhere", linked / AppContainer::kClaimFileName);
+    EXPECT_FALSE(AppContainer::claim(linked.string(), &error));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
 TEST(AppContainerTest, DefaultHomeFollowsXdgDataHomeThenHome) {

@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Foundation/NSFileManager.hpp"
+#include "Foundation/WorkFiles.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace fs = std::filesystem;
@@ -173,6 +176,30 @@ TEST_F(FileManagerTest, AtomicWritesReplaceWholeFilesAndLeaveNoTemporaries) {
     EXPECT_EQ(posixCode(error), ENOENT);
     EXPECT_FALSE(writeFileAtomically(at("f") + "/..", "x", &error));
     EXPECT_EQ(fm.contentsOfDirectoryAtPath(dir.path().string()), (std::vector<std::string>{"f", "secret"}));
+}
+
+// The launch sweep removes what an atomic write cut off by a kill left, never a write in flight: here a
+// sweep runs over the folder again and again while a thread keeps writing into it.
+TEST_F(FileManagerTest, TheSweepTakesAKilledWritesTemporaryButNeverOneInFlight) {
+    writeFile(dir / ".settings.plist.tmp-0123456789ab", "left by a kill");
+    writeFile(dir / ".settings.plist.tmp-01234567", "not of that name");
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::thread writer([&] {
+        const std::string bytes(256 * 1024, 'p');
+        for (int i = 0; i < 200; ++i)
+            if (!writeFileAtomically(at("settings.plist"), bytes)) ++failed;
+        done = true;
+    });
+    std::size_t swept = 0;
+    do {
+        swept += WorkFiles::sweep({dir.path().string()});
+    } while (!done);
+    writer.join();
+    EXPECT_EQ(failed.load(), 0) << "a sweep removed a write in flight";
+    EXPECT_EQ(swept, 1u);
+    EXPECT_EQ(fm.contentsOfDirectoryAtPath(dir.path().string()),
+              (std::vector<std::string>{".settings.plist.tmp-01234567", "settings.plist"}));
 }
 
 TEST_F(FileManagerTest, DamagedFilesAreSetAsideUnderFreshNames) {

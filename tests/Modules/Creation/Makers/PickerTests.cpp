@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 #include "Creation/DynamicMakePhotoViewController.hpp"
@@ -254,21 +255,35 @@ TEST_F(PickerTest, TheVideoRequestsAnswerThePathAndEachPickersTextAndFlag) {
     }
 }
 
-TEST_F(PickerTest, TheBackButtonReleasesATopPlayerWhenThereIsOne) {
+// Both pickers' back buttons leave the picker; the "视频定制" picker's also releases a top player when
+// there is one, and the three-stack picker's leaves it alone.
+TEST_F(PickerTest, TheVideoPickersBackButtonAloneReleasesATopPlayer) {
     addVideo(2, 10);
-    auto picker = push(std::make_shared<VideoMakedViewController>());
-    auto& view = *picker->videoMakeCV;
-    view.clearVideoPlayerInVideoMake();  // none: nothing to do
-    auto player = std::make_shared<VideoPlayView>(CGRectMake(0, 0, 100, 100));
-    player->playVideoStr = clip("video.mp4");
-    view.addSubview(player);
-    player->configUI();
-    view.topPlayVideoView = player;
-    view.backBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_FALSE(view.topPlayVideoView);
-    EXPECT_EQ(player->superviewPtr(), nullptr);
-    advance(1);
-    EXPECT_NE(topScreen(), picker) << "and the picker is left";
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<AlbumVideoPickerViewController>()> make;
+        bool releases;
+    } cases[] = {
+        {"视频定制", [] { return std::make_shared<VideoMakedViewController>(); }, true},
+        {"格式壁纸", [] { return std::make_shared<RotatePhotoViewController>(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = push(c.make());
+        auto& view = *picker->videoMakeCV;
+        view.clearVideoPlayerInVideoMake();  // none: nothing to do
+        auto player = std::make_shared<VideoPlayView>(CGRectMake(0, 0, 100, 100));
+        player->playVideoStr = clip("video.mp4");
+        view.addSubview(player);
+        player->configUI();
+        view.topPlayVideoView = player;
+        view.backBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_EQ(view.topPlayVideoView == nullptr, c.releases);
+        EXPECT_EQ(player->superviewPtr() == nullptr, c.releases);
+        advance(1);
+        EXPECT_NE(topScreen(), picker) << "and the picker is left";
+        view.clearVideoPlayerInVideoMake();
+    }
 }
 
 TEST_F(PickerTest, TheBarTitleShowsPast55AndKeepsItsStateAtExactly55) {
