@@ -38,7 +38,9 @@
 #include "SDKs/Ads/BUAdSDKManager.hpp"
 #include "SDKs/Ads/GADMobileAds.hpp"
 #include "SDKs/Ads/GDTSDKConfig.hpp"
+#include "Photos/PhotoLibraryStore.hpp"
 #include "SDKs/QQApiInterface.hpp"
+#include "SDKs/ShareOutbox.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
 #include "SDKs/UmengAnalytics.hpp"
@@ -95,8 +97,8 @@ std::string foregroundPangleSlot() {
 // Every folder the application's work writes temporaries into: the detail view's live and static
 // download folders, the templates' folder (packages, unpacking, the composed movie), the makers'
 // folders, Caches (theme pictures, the theme list, download landings, the Live Photo pair), tmp
-// (composition scratch files), and the settings of the container and of the app group (their atomic
-// writes).
+// (composition scratch files), and the folders that atomic writes go to: the settings of the container
+// and of the app group, the keychain, the device's identity, the share outbox and the photo library.
 std::vector<std::string> workFolders() {
     const std::string search = FileToolMgr::getSearchWallpapersPathInDocument();
     return {stringByAppendingPathComponent(search, PhotoDetailViewModel::kLiveDownloadFolder),
@@ -108,7 +110,11 @@ std::vector<std::string> workFolders() {
             FileToolMgr::getCacheFilePath(),
             AppContainer::temporaryPath(),
             AppContainer::preferencesPath(),
-            AppContainer::appGroupPreferencesPath(BuildSettings::string("appGroupSuite"))};
+            AppContainer::appGroupPreferencesPath(BuildSettings::string("appGroupSuite")),
+            AppContainer::keychainPath(),
+            AppContainer::devicePath(),
+            ShareOutbox::outboxPath(),
+            stringByAppendingPathComponent(AppContainer::photoLibraryPath(), PhotoLibraryStore::kAssetFolder)};
 }
 
 }  // namespace

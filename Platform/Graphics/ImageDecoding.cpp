@@ -21,6 +21,8 @@ UIImagePtr imageForDisplay(const std::string& bytes, const ImageDisplaySize& dis
     const auto picture = imageDataPixelSize(bytes);
     if (!picture) return nullptr;
     const double fraction = displayFraction(*picture, displaySize);
+    // The whole bitmap lives until its copy is made: the hold covers both.
+    const DecodingMemory hold(decodingBytes(bytes, fraction));
     CGImageRef bitmap = decodeImageData(bytes, fraction);
     if (!bitmap) return nullptr;
     const int width = std::max(1, int(std::ceil(picture->width * fraction - 1e-6)));

@@ -4,6 +4,7 @@
 // refuses other formats beyond it (UIImage::imageWithData then keeps the picture's size in points, at a
 // lower scale); these let a caller that needs fewer pixels ask for fewer.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 // As decodeImageData, with minScale (0..1]: a JPEG is decoded at the largest reduction that still keeps
 // at least that fraction of each side (and always within the budget). Other formats decode at full size.
 CGImageRef decodeImageData(const std::string& bytes, double minScale);
+// The bytes of bitmap that decoding the picture at minScale takes at most while it runs (DecodingMemory).
+std::int64_t decodingBytes(const std::string& bytes, double minScale);
 // The picture's size in pixels from its header, upright (Exif orientation applied), without decoding
 // it; nullopt for what decodeImageData cannot read.
 std::optional<CGSize> imageDataPixelSize(const std::string& bytes);

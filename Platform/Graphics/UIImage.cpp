@@ -294,8 +294,19 @@ CGImageRef decodeImageData(const std::string& bytes) {
     return decodeImageData(bytes, 1);
 }
 
+std::int64_t decodingBytes(const std::string& bytes, double minScale) {
+    const auto size = imageDataPixelSize(bytes);
+    if (!size) return 0;
+    const double pixels = size->width * size->height;
+    // A JPEG is decoded reduced into one bitmap; a PNG into one, then (unless it is RGBA) converted into
+    // a second.
+    if (isJPEG(bytes)) return std::int64_t(std::min(pixels, double(maxDecodedPixels())) * minScale * minScale * 4);
+    return std::int64_t(std::min(pixels, double(maxDecodedPixels())) * 8);
+}
+
 CGImageRef decodeImageData(const std::string& bytes, double minScale) {
     if (!(minScale > 0) || minScale > 1) minScale = 1;
+    const DecodingMemory hold(decodingBytes(bytes, minScale));
     if (isJPEG(bytes)) return decodeJPEG(bytes, minScale);
     if (isPNG(bytes)) return decodePNG(bytes);
     return nullptr;

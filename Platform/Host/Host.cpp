@@ -1,10 +1,8 @@
 #include "Host/Host.hpp"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 
+#include "Foundation/NSFileManager.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIScreen.hpp"
 
@@ -66,28 +64,8 @@ bool Host::writeScreenshot(const std::string& path, std::string* error) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::random_device rd;
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            if (error) *error = "cannot write " + path;
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    NSError failure;
+    if (writeFileAtomically(path, bytes, &failure)) return true;
+    if (error) *error = "cannot write " + path;
+    return false;
 }

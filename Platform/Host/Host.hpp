@@ -61,5 +61,6 @@ protected:
 // No display: the same screen, drawn into memory.
 class HeadlessHost : public Host {};
 
-// Writes bytes to path through a temporary file in the same folder renamed into place.
+// Writes bytes to path through a temporary file in the same folder renamed into place (the Foundation
+// writer's, with its failure as text).
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error);

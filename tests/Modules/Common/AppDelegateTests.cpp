@@ -34,6 +34,8 @@
 #include "SDKs/Ads/GADMobileAds.hpp"
 #include "SDKs/Ads/GDTSDKConfig.hpp"
 #include "SDKs/QQApiInterface.hpp"
+#include "Photos/PhotoLibraryStore.hpp"
+#include "SDKs/ShareOutbox.hpp"
 #include "SDKs/TencentOAuth.hpp"
 #include "SDKs/UMessage.hpp"
 #include "SDKs/UNUserNotificationCenter.hpp"
@@ -687,7 +689,12 @@ TEST_F(AppDelegateTest, LaunchSweepsEveryWorkFolderButSparesWorkRunningNow) {
                                            AppContainer::temporaryPath(),
                                            AppContainer::preferencesPath(),
                                            AppContainer::appGroupPreferencesPath(
-                                               BuildSettings::string("appGroupSuite"))};
+                                               BuildSettings::string("appGroupSuite")),
+                                           AppContainer::keychainPath(),
+                                           AppContainer::devicePath(),
+                                           ShareOutbox::outboxPath(),
+                                           fs::path(AppContainer::photoLibraryPath()) /
+                                               PhotoLibraryStore::kAssetFolder};
     const struct {
         const char* name;
         bool leftover;

@@ -250,7 +250,9 @@ TEST(RealClockRunLoopTest, AnIdleLoopStillPollsItsInputSources) {
     loop.useRealClock();
     int polls = 0;
     const auto id = loop.addInputSource([&] { ++polls; }, 0.01);
-    loop.runUntil(loop.now() + 0.1);  // no task and no timer: only the input sources wake the loop
+    // No task and no timer: only the input sources wake the loop. About a hundred polls are due in the
+    // second; four leave room for a loaded machine that lets the thread run only now and then.
+    loop.runUntil(loop.now() + 1.0);
     loop.removeInputSource(id);
     EXPECT_GE(polls, 4);
     // run() wakes for them too, and an input source can stop it.

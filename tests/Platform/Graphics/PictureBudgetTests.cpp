@@ -1,7 +1,11 @@
 // Pictures beyond the pixel budget are refused from their header, whatever way they are decoded, except
 // JPEG photos, which are decoded reduced to fit; and a picture file that is no regular file fails at once.
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,45 @@ TEST_F(PictureBudgetTest, APictureFileThatIsNoRegularFileFailsAtOnce) {
             [&] { EXPECT_FALSE(UIImage::imageWithContentsOfFile(path.string())); },
             kind == non_regular_files::Kind::FIFO ? path : fs::path());
     }
+}
+
+// Big pictures decoded on many threads at once take their bitmaps in turn: what they hold together never
+// passes the budget, and a hold inside a hold on one thread (a display copy around its decode) goes on.
+TEST(DecodingMemoryTest, BigDecodesOnManyThreadsStayWithinTheBudgetTogether) {
+    const std::int64_t budget = DecodingMemory::budget();
+    ASSERT_EQ(budget, maxDecodedPixels() * 8);
+    std::atomic<std::int64_t> inside{0};
+    std::int64_t most = 0;
+    std::mutex mostMutex;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            const DecodingMemory outer(budget / 2 + 1);
+            const DecodingMemory nested(budget);  // covered by the outer hold: does not wait
+            const std::int64_t now = inside += budget / 2 + 1;
+            {
+                std::lock_guard lock(mostMutex);
+                most = std::max(most, now);
+            }
+            EXPECT_LE(DecodingMemory::held(), budget);
+            std::this_thread::yield();
+            inside -= budget / 2 + 1;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(most, budget / 2 + 1) << "two halves and more never held at once";
+    EXPECT_EQ(DecodingMemory::held(), 0);
+
+    // Eight 4000 × 4000 PNGs decoded at once come out whole, with nothing left held.
+    const std::string png = picture_fixtures::blackPNG(4000, 4000);
+    std::atomic<int> decoded{0};
+    threads.clear();
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            if (auto image = decodeImageData(png); image && image->width() == 4000) ++decoded;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(decoded, 8);
+    EXPECT_EQ(DecodingMemory::held(), 0);
 }
 
 }  // namespace
