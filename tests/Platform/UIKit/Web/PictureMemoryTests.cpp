@@ -116,12 +116,14 @@ TEST_F(PictureMemoryTest, ScreensOfHugePicturesHoldBitmapsOfTheirDrawnSizes) {
                 return image() && bytesOf(image()) <= bound;
             });
         };
+        // Decoding takes the pictures' full bitmaps one at a time (DecodingMemory), so forty 4000 × 4000
+        // pictures take a while on a loaded machine under the sanitizers: the wait is a bound, not a goal.
         ASSERT_TRUE(RunLoop::main().waitFor(
             [&] {
                 renderer.update();
                 return loaded == c.count && allWithin();
             },
-            60))
+            240))
             << "loaded " << loaded << ", first holds " << bytesOf(shown[0]()) << " bytes, drawn " << bound;
         for (const auto& image : shown) EXPECT_EQ(image()->size(), (CGSize{kSide, kSide})) << "points kept";
         EXPECT_LE(WebImageManager::shared().imageCache().totalMemoryCost(),
