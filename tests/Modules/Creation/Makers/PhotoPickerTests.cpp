@@ -211,8 +211,10 @@ TEST_F(PhotoPickerTest, AFortyEightMegapixelPhotoGoesThroughTheSlideshowAndThePh
     ASSERT_TRUE(maker->selectImg);
     ASSERT_TRUE(settle([&] { return maker->blurIV->image() != nullptr; }));
     maker->saveAlbumBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    ASSERT_TRUE(settle([&] { return livePhotos().size() == 1; }, 120));
-    EXPECT_TRUE(onScreen("已保存到相册"));
+    // The library holds the Live Photo a moment before its completion reaches the main queue and the
+    // toast: wait for the toast, which comes last.
+    ASSERT_TRUE(settle([&] { return onScreen("已保存到相册"); }, 120));
+    EXPECT_EQ(livePhotos().size(), 1u);
 }
 
 }  // namespace
