@@ -516,12 +516,19 @@ TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
     struct Case {
         bool pixelBuffers, yuv;
     };
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
-        const std::string name = std::string(c.pixelBuffers ? "pixel buffers" : "frame buffer") +
-                                 (c.yuv ? ", 4:2:0" : ", BGRA");
+    const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    const auto nameOf = [](const Case& c) {
+        return std::string(c.pixelBuffers ? "pixel buffers" : "frame buffer") + (c.yuv ? ", 4:2:0" : ", BGRA");
+    };
+    const auto decoderFor = [](const Case& c) {
         auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
         decoder->produceCoreVideoPixelBuffers = c.pixelBuffers;
         decoder->produceYUV420Buffers = c.yuv;
+        return decoder;
+    };
+    for (const Case& c : cases) {
+        const std::string name = nameOf(c);
+        auto decoder = decoderFor(c);
         ASSERT_TRUE(decoder->openForReading(path)) << name;
         CVPixelBufferRef previous;
         QorvAVFramePtr lastNew;
@@ -574,12 +581,9 @@ TEST_F(FrameDecoderTest, PixelBufferAndFourTwoZeroModesGiveTheSameFrames) {
     run("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s 16x16 -r 10 -i " +
         shellQuote((dir_ / "columns.rgb").string()) + " -c:v libx264 -qp 0 -pix_fmt yuv444p " +
         shellQuote(columns) + " 2>&1");
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
-        const std::string name = std::string(c.pixelBuffers ? "pixel buffers" : "frame buffer") +
-                                 (c.yuv ? ", 4:2:0" : ", BGRA");
-        auto decoder = QorvAssetFrameDecoder::qorvAssetFrameDecoder();
-        decoder->produceCoreVideoPixelBuffers = c.pixelBuffers;
-        decoder->produceYUV420Buffers = c.yuv;
+    for (const Case& c : cases) {
+        const std::string name = nameOf(c);
+        auto decoder = decoderFor(c);
         ASSERT_TRUE(decoder->openForReading(columns)) << name;
         auto frame = decoder->advanceToFrame(0);
         CGImageRef picture = c.pixelBuffers ? (frame->cvBufferRef ? frame->cvBufferRef->asCGImage() : nullptr)
