@@ -197,18 +197,20 @@ void ScriptRunner::poll() {
     auto& loop = RunLoop::main();
     while (active_ && pausing_ == 0 && !actions_.midGesture() && !host_.stopped() && loop.now() >= resumeAt_) {
         if (awaited_) {
-            // An awaited text holds the next step back without holding the loop.
-            if (!HostActions::isTextVisible(awaited_->text)) {
+            // An awaited step holds the next one back without holding the loop.
+            std::string problem;
+            if (!runAwaitedStep(awaited_->step, &problem)) {
                 if (loop.now() < awaited_->deadline) {
                     resumeAt_ = loop.now() + kExpectInterval;
                     return;
                 }
-                failure_ = "script line " + std::to_string(awaited_->line) + ": expect-text: \"" +
-                           awaited_->text + "\" is not visible";
+                failure_ = "script line " + std::to_string(awaited_->step.line) + ": " + awaited_->step.verb +
+                           ": " + problem;
                 active_ = false;
                 return;
             }
             awaited_.reset();
+            continue;
         }
         if (next_ >= steps_.size()) {
             active_ = false;
@@ -223,16 +225,28 @@ void ScriptRunner::poll() {
             // The text may come a little later than the script's own waits allow on a busy machine:
             // looked for after the application's next turn, then every kExpectInterval, for
             // kExpectGraceSeconds at most.
-            awaited_ = Awaited{step.words[0], loop.now() + kExpectGraceSeconds, step.line};
+            awaited_ = Awaited{step, loop.now() + kExpectGraceSeconds};
             return;
         }
         std::string problem;
-        if (!runStep(step, &problem)) {
-            failure_ = "script line " + std::to_string(step.line) + ": " + step.verb + ": " + problem;
-            active_ = false;
+        if (runStep(step, &problem)) continue;
+        if (step.verb == "tap" || step.verb == "tap-id") {
+            // A tap whose text or view is not there yet is tried again as the application runs on.
+            awaited_ = Awaited{step, loop.now() + kExpectGraceSeconds};
+            resumeAt_ = loop.now() + kExpectInterval;
             return;
         }
+        failure_ = "script line " + std::to_string(step.line) + ": " + step.verb + ": " + problem;
+        active_ = false;
+        return;
     }
+}
+
+bool ScriptRunner::runAwaitedStep(const ScriptStep& step, std::string* error) {
+    if (step.verb != "expect-text") return runStep(step, error);
+    if (HostActions::isTextVisible(step.words[0])) return true;
+    *error = "\"" + step.words[0] + "\" is not visible";
+    return false;
 }
 
 bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {

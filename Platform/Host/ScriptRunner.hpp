@@ -7,7 +7,9 @@
 // Coordinates are screen points; "#" starts a comment. The whole script is checked before it runs;
 // the run stops at the first step that fails. The steps are the host's input: the next one is taken
 // wherever the run loop spins, so a step goes on while the application waits inside an earlier one
-// by running the loop (a Live Photo being built), as a person's taps would.
+// by running the loop (a Live Photo being built), as a person's taps would. expect-text, tap and
+// tap-id wait for their text or view to show, as a person would before tapping, for
+// kExpectGraceSeconds at most: a script's own waits then only need to be about right.
 
 #include <optional>
 #include <string>
@@ -25,8 +27,8 @@ struct ScriptStep {
 
 class ScriptRunner {
 public:
-    // How long expect-text lets the application run on for its text before it fails, and how often
-    // it looks meanwhile.
+    // How long expect-text, tap and tap-id let the application run on for their text or view before
+    // they fail, and how often they look meanwhile.
     static constexpr double kExpectGraceSeconds = 5;
     static constexpr double kExpectInterval = 0.1;
 
@@ -48,6 +50,8 @@ private:
     // Takes the steps that are due; the host's input source while a script runs.
     void poll();
     bool runStep(const ScriptStep& step, std::string* error);
+    // One look for an awaited step: expect-text's text, or a tap that finds its target and lands.
+    bool runAwaitedStep(const ScriptStep& step, std::string* error);
     // Lets the application run within a step (between a gesture's touches, while a text is awaited).
     void pause(double seconds);
 
@@ -60,9 +64,8 @@ private:
     bool active_ = false;
     std::string failure_;
     struct Awaited {
-        std::string text;
+        ScriptStep step;
         double deadline;
-        int line;
     };
-    std::optional<Awaited> awaited_;  // an expect-text step looking for its text
+    std::optional<Awaited> awaited_;  // a step looking for its text or view
 };

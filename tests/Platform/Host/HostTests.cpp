@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/HandOff.hpp"
+#include "Foundation/NSTimer.hpp"
 #include "Host/AppDriver.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
@@ -219,6 +220,46 @@ TEST_F(HostTest, ScriptStepsGoOnWhileTheApplicationWaitsByRunningItsLoop) {
     EXPECT_EQ(runner.run("tap \"生成\"\ntap \"没有\"\ntap \"设置\"\n", &error), 1);
     EXPECT_EQ(error, "script line 2: tap: no visible view shows \"没有\"");
     EXPECT_EQ(taps, 0) << "no step runs after the one that failed";
+}
+
+TEST_F(HostTest, TapsWaitForTheirTextOrViewToShowWithinTheGrace) {
+    // A button that shows 2 s after the script starts, as a screen still loading would.
+    auto later = UIButton::buttonWithType(UIButtonType::Custom);
+    later->setFrame(CGRectMake(0, 200, 375, 50));
+    later->setTitle("稍后", UIControlStateNormal);
+    later->accessibilityIdentifier = "later.button";
+    later->setHidden(true);
+    int laterTaps = 0;
+    later->addTarget([&](UIControl&) { ++laterTaps; }, UIControlEventTouchUpInside);
+    window->addSubview(later);
+    auto showLater = [&] {
+        later->setHidden(true);
+        return NSTimer::scheduledTimer(2, false, [&](NSTimer&) { later->setHidden(false); });
+    };
+    HeadlessHost host;
+    ScriptRunner runner(host);
+    std::string error;
+
+    for (const char* script : {"tap \"稍后\"\ntap \"设置\"\n", "tap-id \"later.button\"\ntap \"设置\"\n"}) {
+        SCOPED_TRACE(script);
+        laterTaps = taps = 0;
+        const auto timer = showLater();
+        const double start = now();
+        EXPECT_EQ(runner.run(script, &error), 0) << error;
+        EXPECT_EQ(laterTaps, 1);
+        EXPECT_EQ(taps, 1) << "the step after the awaited tap runs";
+        EXPECT_GE(now() - start, 2.0);
+        EXPECT_LT(now() - start, 2.0 + 2 * ScriptRunner::kExpectGraceSeconds);
+    }
+
+    // A target that never shows fails once the grace is over, and no later step runs.
+    taps = 0;
+    later->setHidden(true);
+    const double start = now();
+    EXPECT_EQ(runner.run("tap-id \"later.button\"\ntap \"设置\"\n", &error), 1);
+    EXPECT_EQ(error, "script line 1: tap-id: no visible view has the identifier \"later.button\"");
+    EXPECT_GE(now() - start, ScriptRunner::kExpectGraceSeconds);
+    EXPECT_EQ(taps, 0);
 }
 
 // A search field filled, corrected and submitted by its return key, then left with Escape.
