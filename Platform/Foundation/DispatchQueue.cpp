@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WorkInFlight.hpp"
 
 namespace {
 
@@ -104,6 +105,11 @@ std::string DispatchQueue::currentLabel() {
 }
 
 void DispatchQueue::async(std::function<void()> task) {
+    // The job counts as work in flight until it has run (or is dropped unrun at exit).
+    task = [inFlight = std::make_shared<WorkInFlight::Token>(), task = std::move(task)] {
+        task();
+        inFlight->reset();
+    };
     switch (kind_) {
         case Kind::Main:
             RunLoop::main().post(std::move(task));

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "Foundation/HandOff.hpp"
+#include "Foundation/WorkInFlight.hpp"
+#include "UIKit/CAAnimationClock.hpp"
 #include "UIKit/UIApplication.hpp"
 
 namespace {
@@ -23,7 +25,7 @@ const std::map<std::string, Shape>& verbs() {
         {"expect-text", {0, true}},     {"long-press", {3, false}}, {"pinch", {3, false}},
         {"background", {0, false}},     {"foreground", {0, false}}, {"terminate", {0, false}},
         {"open-url", {0, true}},        {"key", {0, true}},         {"tap-id", {0, true}},
-        {"expect-hand-off", {0, true}},
+        {"expect-hand-off", {0, true}}, {"settle", {1, false}},
     };
     return table;
 }
@@ -137,7 +139,8 @@ bool ScriptRunner::parse(const std::string& text, std::vector<ScriptStep>* steps
                 step.numbers.push_back(v);
             }
             if (!step.numbers.empty() &&
-                (step.verb == "wait" || step.verb == "drag" || step.verb == "long-press") &&
+                (step.verb == "wait" || step.verb == "settle" || step.verb == "drag" ||
+                 step.verb == "long-press") &&
                 step.numbers.back() < 0) {
                 *error = "line " + std::to_string(lineNumber) + ": a duration cannot be negative";
                 return false;
@@ -204,10 +207,13 @@ void ScriptRunner::poll() {
                     resumeAt_ = loop.now() + kExpectInterval;
                     return;
                 }
-                failure_ = "script line " + std::to_string(awaited_->step.line) + ": " + awaited_->step.verb +
-                           ": " + problem;
-                active_ = false;
-                return;
+                // A settle step only bounds its wait; the others fail.
+                if (awaited_->step.verb != "settle") {
+                    failure_ = "script line " + std::to_string(awaited_->step.line) + ": " +
+                               awaited_->step.verb + ": " + problem;
+                    active_ = false;
+                    return;
+                }
             }
             awaited_.reset();
             continue;
@@ -228,6 +234,11 @@ void ScriptRunner::poll() {
             awaited_ = Awaited{step, loop.now() + kExpectGraceSeconds};
             return;
         }
+        if (step.verb == "settle") {
+            quietLooks_ = 0;
+            awaited_ = Awaited{step, loop.now() + step.numbers[0]};
+            return;
+        }
         std::string problem;
         if (runStep(step, &problem)) continue;
         if (step.verb == "tap" || step.verb == "tap-id") {
@@ -243,6 +254,13 @@ void ScriptRunner::poll() {
 }
 
 bool ScriptRunner::runAwaitedStep(const ScriptStep& step, std::string* error) {
+    if (step.verb == "settle") {
+        // Quiet on two looks in a row: a chain's step that ends as it starts the next is not a gap.
+        // A running animation is not quiet either: a view in flight takes no touches.
+        const bool quiet = WorkInFlight::count() == 0 && !CAAnimationClock::shared().isRunning();
+        quietLooks_ = quiet ? quietLooks_ + 1 : 0;
+        return quietLooks_ >= 2;
+    }
     if (step.verb != "expect-text") return runStep(step, error);
     if (HostActions::isTextVisible(step.words[0])) return true;
     *error = "\"" + step.words[0] + "\" is not visible";

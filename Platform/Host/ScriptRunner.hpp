@@ -2,14 +2,17 @@
 // ScriptRunner: runs a headless script, one step a line:
 //   wait SECONDS | tap "TEXT" | tap-id "IDENTIFIER" | tap-at X Y | drag X1 Y1 X2 Y2 SECONDS |
 //   type "TEXT" | key NAME | screenshot FILE.png | expect-text "TEXT" | expect-hand-off "TEXT" |
-//   long-press X Y SECONDS | pinch X Y SCALE | background | foreground | terminate | open-url URL
+//   long-press X Y SECONDS | pinch X Y SCALE | background | foreground | terminate | open-url URL |
+//   settle SECONDS
 // (key NAME presses one of HostActions::keyNames() in the focused field: Return submits it.)
 // Coordinates are screen points; "#" starts a comment. The whole script is checked before it runs;
 // the run stops at the first step that fails. The steps are the host's input: the next one is taken
 // wherever the run loop spins, so a step goes on while the application waits inside an earlier one
 // by running the loop (a Live Photo being built), as a person's taps would. expect-text, tap and
 // tap-id wait for their text or view to show, as a person would before tapping, for
-// kExpectGraceSeconds at most: a script's own waits then only need to be about right.
+// kExpectGraceSeconds at most: a script's own waits then only need to be about right. settle waits
+// until the application has no work in flight (WorkInFlight), for SECONDS at most, and never fails:
+// before a tap-at on what a screen loads, it stands for the time a person waits for the screen.
 
 #include <optional>
 #include <string>
@@ -67,5 +70,6 @@ private:
         ScriptStep step;
         double deadline;
     };
-    std::optional<Awaited> awaited_;  // a step looking for its text or view
+    std::optional<Awaited> awaited_;  // a step looking for its text or view, or a settle step
+    int quietLooks_ = 0;              // a settle step's looks in a row that found no work in flight
 };

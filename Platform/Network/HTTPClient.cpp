@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
+#include "Foundation/WorkInFlight.hpp"
 
 namespace {
 
@@ -208,6 +209,8 @@ public:
     EasyHandle easy;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool finished = false;
+    // From its submission until its completion is queued.
+    std::optional<WorkInFlight::Token> inFlight;
     bool haveStatus = false;
     HTTPResponse response;
     std::string tempPath;
@@ -245,6 +248,7 @@ public:
     const DispatchQueuePtr& progressQueue() const { return progressQueue_; }
 
     void submit(const std::shared_ptr<Transfer>& t) {
+        t->inFlight.emplace();
         {
             std::lock_guard lock(mutex_);
             if (!invalidated_) {
@@ -619,6 +623,7 @@ void HTTPClient::Engine::finish(const std::shared_ptr<Transfer>& t, std::optiona
     } else {
         mainQueue_->async(std::move(call));
     }
+    t->inFlight.reset();
 }
 
 HTTPClient& HTTPClient::shared() {

@@ -5,6 +5,7 @@
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/NSTimer.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WorkInFlight.hpp"
 #include "Support/TestSupport.hpp"
 
 namespace {
@@ -168,6 +169,35 @@ TEST_F(RunLoopTest, GroupNotifiesOnceAllWorkLeaves) {
     EXPECT_TRUE(group.wait(10));
     EXPECT_TRUE(loop.waitFor([&] { return notified; }));
     EXPECT_EQ(sum, 55);
+}
+
+TEST_F(RunLoopTest, QueuedJobsAreWorkInFlightUntilTheyHaveRun) {
+    const long before = WorkInFlight::count();
+    for (const auto& queue : {DispatchQueue::global(), DispatchQueue::serial("work.in.flight"),
+                              DispatchQueue::concurrent("work.in.flight.c")}) {
+        SCOPED_TRACE(queue->label());
+        DispatchSemaphore release;
+        std::atomic<bool> started{false};
+        queue->async([&] {
+            started = true;
+            release.wait(10);
+        });
+        queue->async([&] { release.wait(10); });  // queued behind it on a serial queue
+        ASSERT_TRUE(loop.waitFor([&] { return started.load(); }));
+        EXPECT_EQ(WorkInFlight::count(), before + 2);
+        release.signal();
+        release.signal();
+        EXPECT_TRUE(loop.waitFor([&] { return WorkInFlight::count() == before; }));
+    }
+    // A main-queue job counts until the loop runs it; a delayed one only once it is due and queued.
+    DispatchQueue::main()->async([&] { log.push_back("posted"); });
+    DispatchQueue::main()->after(1.0, [&] { log.push_back("later"); });
+    EXPECT_EQ(WorkInFlight::count(), before + 1);
+    loop.drain();
+    EXPECT_EQ(WorkInFlight::count(), before);
+    advance(1.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "later"}));
+    EXPECT_EQ(WorkInFlight::count(), before);
 }
 
 TEST_F(RunLoopTest, BlockingTasksDoNotStarveTheGlobalPool) {

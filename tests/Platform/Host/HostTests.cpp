@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Foundation/HandOff.hpp"
 #include "Foundation/NSTimer.hpp"
+#include "Foundation/WorkInFlight.hpp"
 #include "Host/AppDriver.hpp"
 #include "Host/DemoScene.hpp"
 #include "Host/Host.hpp"
@@ -260,6 +262,33 @@ TEST_F(HostTest, TapsWaitForTheirTextOrViewToShowWithinTheGrace) {
     EXPECT_EQ(error, "script line 1: tap-id: no visible view has the identifier \"later.button\"");
     EXPECT_GE(now() - start, ScriptRunner::kExpectGraceSeconds);
     EXPECT_EQ(taps, 0);
+}
+
+TEST_F(HostTest, SettleWaitsForTheWorkInFlightAtMostItsSeconds) {
+    HeadlessHost host;
+    ScriptRunner runner(host);
+    std::string error;
+    struct Case {
+        double workEndsAt;  // seconds after the start; negative: never within the run
+        double stepAt;      // when the step after "settle 6" runs, in seconds after the start
+    } cases[] = {{0, 0}, {2, 2}, {-1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workEndsAt);
+        std::optional<WorkInFlight::Token> work;
+        work.emplace();
+        NSTimerPtr timer;
+        if (c.workEndsAt == 0)
+            work.reset();
+        else if (c.workEndsAt > 0)
+            timer = NSTimer::scheduledTimer(c.workEndsAt, false, [&](NSTimer&) { work.reset(); });
+        taps = 0;
+        const double start = now();
+        EXPECT_EQ(runner.run("settle 6\ntap \"设置\"\n", &error), 0) << error;
+        EXPECT_EQ(taps, 1);
+        // The run ends with the tap.
+        EXPECT_GE(now() - start, c.stepAt);
+        EXPECT_LT(now() - start, c.stepAt + 0.5) << "it goes on soon after the work ends";
+    }
 }
 
 // A search field filled, corrected and submitted by its return key, then left with Escape.

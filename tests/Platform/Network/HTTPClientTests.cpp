@@ -13,6 +13,7 @@
 
 #include "Foundation/DispatchQueue.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/WorkInFlight.hpp"
 #include "LoopbackServer.hpp"
 #include "Network/HTTPClient.hpp"
 #include "Support/TestSupport.hpp"
@@ -254,6 +255,25 @@ TEST_F(HTTPClientTest, SilentServerTimesOut) {
     ASSERT_TRUE(outcome.error->underlyingError);
     EXPECT_EQ(outcome.error->underlyingError->domain, CURLErrorDomain);
     EXPECT_EQ(outcome.error->underlyingError->code, 28);
+}
+
+TEST_F(HTTPClientTest, ATransferIsWorkInFlightUntilItsCompletionHasRun) {
+    const long before = WorkInFlight::count();
+    Outcome outcome;
+    client.dataTask(HTTPRequest::GET(server.url("/slow")), outcome.recorder());
+    ASSERT_TRUE(RunLoop::main().waitFor([&] { return server.arrivals() == 1; }));
+    EXPECT_EQ(WorkInFlight::count(), before + 1) << "held at the server";
+    server.openGate();
+    // From the answer to the completion on the main queue the count never falls back in between.
+    bool sawGap = false;
+    ASSERT_TRUE(RunLoop::main().waitFor([&] {
+        if (outcome.calls == 0 && WorkInFlight::count() == before) sawGap = true;
+        return outcome.calls == 1;
+    }));
+    EXPECT_FALSE(sawGap);
+    EXPECT_TRUE(RunLoop::main().waitFor([&] { return WorkInFlight::count() == before; }));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->body, "late");
 }
 
 TEST_F(HTTPClientTest, ATrickleOfBytesEndsAtTheDeadline) {
