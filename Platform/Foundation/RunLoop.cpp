@@ -189,7 +189,10 @@ void RunLoop::runHooks() {
 }
 
 void RunLoop::drain() {
-    const double limit = now();
+    drainUpTo(now());
+}
+
+void RunLoop::drainUpTo(double limit) {
     for (;;) {
         bool ran = runPostedTasks();
         ran = fireNextDue(limit) || ran;
@@ -285,9 +288,12 @@ void RunLoop::runUntil(double date) {
             wakeup_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !tasks_.empty(); });
         }
     } else {
+        // Calls due after date wait for the next run even when this thread wakes late: a caller's
+        // own step due at date (a finger lifted, a pause ended) keeps its place before them.
+        const double limit = std::max(date, now());
         for (bool first = true;; first = false) {
             if (!first) pollInput();
-            drain();
+            drainUpTo(std::min(limit, now()));
             std::unique_lock lock(mutex_);
             const double current = realNow();
             if (current >= date) break;

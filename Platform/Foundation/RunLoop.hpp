@@ -68,6 +68,8 @@ public:
     void advance(double seconds);
     // Runs the posted tasks and the calls due at the current time, without moving the clock.
     void drain();
+    // The same for the calls due up to limit (at most the current time).
+    void drainUpTo(double limit);
     // Runs posted tasks (without moving a manual clock) until condition() holds or realTimeout real
     // seconds pass; for tests that wait on real work such as I/O on other threads. True when it held.
     bool waitFor(const std::function<bool()>& condition, double realTimeout = 10.0);

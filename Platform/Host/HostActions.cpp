@@ -6,6 +6,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIScreen.hpp"
+#include "UIKit/UITouchTarget.hpp"
 
 namespace {
 constexpr double kTouchStep = 1.0 / 60;  // moves are sent at the display's rate
@@ -28,6 +29,25 @@ CGRect clippedScreenRect(const UIView& view) {
     for (const UIView* v = view.superviewPtr(); v && !CGRectIsEmpty(rect); v = v->superviewPtr())
         if (v->clipsToBounds()) rect = CGRectIntersection(rect, toScreen(*v));
     return rect;
+}
+
+// Which of a and b the drawing of root meets first (a parent is drawn before its subviews, and a
+// subview before the ones after it): &a, &b, or nullptr when neither lies in root.
+const UIView* drawnFirst(const UIView& root, const UIView& a, const UIView& b) {
+    if (&root == &a || &root == &b) return &root;
+    for (const auto& sub : root.subviews())
+        if (const UIView* met = drawnFirst(*sub, a, b)) return met;
+    return nullptr;
+}
+
+// True when a finger on view would land on touched instead because touched lies over it: in a
+// window in front, or drawn after it in the same window. A view behind it (a button under its
+// title) or around it takes the finger for it.
+bool covers(const UIView& touched, const UIView& view) {
+    if (touched.isDescendantOfView(&view) || view.isDescendantOfView(&touched)) return false;
+    UIWindow* window = view.window();
+    if (!window || touched.window() != window) return true;
+    return drawnFirst(*window, touched, view) == &view;
 }
 
 void collect(UIView& view, std::vector<UIView*>& out) {
@@ -126,21 +146,25 @@ const std::vector<std::string>& HostActions::keyNames() {
 
 bool HostActions::tapText(const std::string& text) {
     UIView* view = visibleViewWithText(text);
-    if (!view) return false;
-    const CGRect r = visibleRect(*view);
-    tapAt({CGRectGetMidX(r), CGRectGetMidY(r)});
-    return true;
+    return view && tapIfReachable(*view);
 }
 
 bool HostActions::tapIdentifier(const std::string& identifier) {
     if (identifier.empty()) return false;
-    for (UIView* view : visibleViews()) {
-        if (view->accessibilityIdentifier != identifier) continue;
-        const CGRect r = visibleRect(*view);
-        tapAt({CGRectGetMidX(r), CGRectGetMidY(r)});
-        return true;
-    }
+    for (UIView* view : visibleViews())
+        if (view->accessibilityIdentifier == identifier) return tapIfReachable(*view);
     return false;
+}
+
+bool HostActions::tapIfReachable(UIView& view) {
+    const CGRect r = visibleRect(view);
+    const CGPoint middle{CGRectGetMidX(r), CGRectGetMidY(r)};
+    // A finger there must reach the view or what lies behind or around it, not a view over it or
+    // a view in flight.
+    UIView* touched = UIViewTouchedAtScreenPoint(middle);
+    if (!touched || covers(*touched, view)) return false;
+    tapAt(middle);
+    return true;
 }
 
 void HostActions::background() {

@@ -32,10 +32,11 @@ public:
     void key(const std::string& key);
     // The keys the focused field understands: "Return", "Backspace", "Escape", "Left", "Right".
     static const std::vector<std::string>& keyNames();
-    // False when no visible view shows the text.
+    // False when no visible view shows the text, or a finger at its middle would not reach it (a
+    // view over it, or it is in flight).
     bool tapText(const std::string& text);
     // Taps the first visible view with this accessibility identifier (a picture button has no text);
-    // false when there is none.
+    // false when there is none, or a finger would not reach it.
     bool tapIdentifier(const std::string& identifier);
 
     void background();
@@ -53,6 +54,8 @@ public:
     static CGRect visibleRect(const UIView& view);
 
 private:
+    // Taps the middle of the view when a finger there reaches it; false otherwise.
+    bool tapIfReachable(UIView& view);
     static UIWindow* inputWindow();
 
     std::function<void(double)> wait_;

@@ -271,7 +271,9 @@ bool ScriptRunner::runStep(const ScriptStep& s, std::string* error) {
     const auto& n = s.numbers;
     if (s.verb == "tap") {
         if (!actions_.tapText(s.words[0])) {
-            *error = "no visible view shows \"" + s.words[0] + "\"";
+            *error = HostActions::isTextVisible(s.words[0])
+                         ? "a finger cannot reach \"" + s.words[0] + "\" (a view over it, or it is in flight)"
+                         : "no visible view shows \"" + s.words[0] + "\"";
             return false;
         }
     } else if (s.verb == "tap-id") {

@@ -8,6 +8,7 @@
 #include "UIKit/UIGestureArena.hpp"
 #include "UIKit/UIKeyInput.hpp"
 #include "UIKit/UIPinchGestureRecognizer.hpp"
+#include "UIKit/UITouchTarget.hpp"
 #include "UIKit/UIViewAnimationState.hpp"
 #include "UIKit/UIWindow.hpp"
 
@@ -48,6 +49,12 @@ bool blockedByAnimation(const UIView* view) {
 std::weak_ptr<UIPinchGestureRecognizer> gActivePinch;
 
 }  // namespace
+
+UIView* UIViewTouchedAtScreenPoint(const CGPoint& screen) {
+    auto hit = hitAt(screen);
+    if (!hit || blockedByAnimation(hit->view.get())) return nullptr;
+    return hit->view.get();
+}
 
 void UIWindow::handleTouch(UITouchPhase phase, const CGPoint& point, double timestamp) {
     auto& arena = UIGestureArena::shared();

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,32 @@ TEST_F(RunLoopTest, InputSourcesArePolledInNestedRunsToo) {
     const int before = polls;
     loop.runUntil(now() + 1);
     EXPECT_EQ(polls, before);
+}
+
+TEST(RealClockRunLoopTest, ANestedRunWokenLateLeavesCallsDueAfterItsDateToTheNextRun) {
+    auto& loop = RunLoop::main();
+    loop.useRealClock();
+    // The input source stalls the thread once it has woken inside the run, as a loaded machine does.
+    int polls = 0;
+    const auto stall = loop.addInputSource(
+        [&] {
+            if (++polls == 2) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        },
+        0.01);
+    bool early = false, late = false;
+    const double start = loop.now();
+    loop.scheduleAfter(0.01, [&] { early = true; });
+    loop.scheduleAfter(0.15, [&] { late = true; });
+    loop.runUntil(start + 0.05);
+    EXPECT_GE(polls, 2);
+    EXPECT_GE(loop.now(), start + 0.15) << "the stall outlasted the later call's date";
+    EXPECT_TRUE(early);
+    EXPECT_FALSE(late) << "a call due after the run's date ran before the run returned";
+    loop.runUntil(loop.now());
+    EXPECT_TRUE(late);
+    loop.removeInputSource(stall);
+    loop.reset();
+    loop.useManualClock();
 }
 
 TEST(RealClockRunLoopTest, AnIdleLoopStillPollsItsInputSources) {

@@ -18,6 +18,7 @@
 #include "Support/TestSupport.hpp"
 #include "UIKit/UIApplication.hpp"
 #include "UIKit/UIButton.hpp"
+#include "UIKit/UIColor.hpp"
 #include "UIKit/UILabel.hpp"
 #include "UIKit/UILongPressGestureRecognizer.hpp"
 #include "UIKit/UIPanGestureRecognizer.hpp"
@@ -224,7 +225,7 @@ TEST_F(HostTest, ScriptStepsGoOnWhileTheApplicationWaitsByRunningItsLoop) {
     EXPECT_EQ(taps, 0) << "no step runs after the one that failed";
 }
 
-TEST_F(HostTest, TapsWaitForTheirTextOrViewToShowWithinTheGrace) {
+TEST_F(HostTest, TapsWaitForTheirTextOrViewToShowAndBeReachableWithinTheGrace) {
     // A button that shows 2 s after the script starts, as a screen still loading would.
     auto later = UIButton::buttonWithType(UIButtonType::Custom);
     later->setFrame(CGRectMake(0, 200, 375, 50));
@@ -254,10 +255,26 @@ TEST_F(HostTest, TapsWaitForTheirTextOrViewToShowWithinTheGrace) {
         EXPECT_LT(now() - start, 2.0 + 2 * ScriptRunner::kExpectGraceSeconds);
     }
 
+    // A text under another view is tapped once the view over it goes.
+    auto cover = std::make_shared<UIView>(CGRectMake(0, 90, 375, 70));
+    cover->setBackgroundColor(UIColor::blackColor());
+    window->addSubview(cover);
+    taps = 0;
+    const auto uncover = NSTimer::scheduledTimer(2, false, [&](NSTimer&) { cover->removeFromSuperview(); });
+    double start = now();
+    EXPECT_EQ(runner.run("tap \"设置\"\n", &error), 0) << error;
+    EXPECT_EQ(taps, 1);
+    EXPECT_GE(now() - start, 2.0);
+    window->addSubview(cover);
+    EXPECT_EQ(runner.run("tap \"设置\"\n", &error), 1);
+    EXPECT_EQ(error, "script line 1: tap: a finger cannot reach \"设置\" (a view over it, or it is in flight)");
+    EXPECT_EQ(taps, 1) << "the cover took no tap meant for the row";
+    cover->removeFromSuperview();
+
     // A target that never shows fails once the grace is over, and no later step runs.
     taps = 0;
     later->setHidden(true);
-    const double start = now();
+    start = now();
     EXPECT_EQ(runner.run("tap-id \"later.button\"\ntap \"设置\"\n", &error), 1);
     EXPECT_EQ(error, "script line 1: tap-id: no visible view has the identifier \"later.button\"");
     EXPECT_GE(now() - start, ScriptRunner::kExpectGraceSeconds);
