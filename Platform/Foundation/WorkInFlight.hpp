@@ -3,8 +3,7 @@
 // (the main queue included) until it has run, and every network transfer until its completion is
 // queued. A job that starts the next step of a chain before it ends keeps the count above zero for
 // the whole chain, so a count of zero means no chain is under way. Timers and delayed jobs are not
-// work in flight. A headless script's `settle` step waits for zero
-// (and for the animations to end).
+// work in flight. A headless script's `settle` step waits for zero (and for the animations to end).
 
 #include <atomic>
 
@@ -17,8 +16,6 @@ class Token {
 public:
     Token();
     ~Token() { reset(); }
-    Token(Token&& other) noexcept : held_(other.held_.exchange(false)) {}
-    Token& operator=(Token&&) = delete;
     Token(const Token&) = delete;
     Token& operator=(const Token&) = delete;
     // Ends the count early (idempotent).

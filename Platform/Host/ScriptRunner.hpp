@@ -11,8 +11,9 @@
 // by running the loop (a Live Photo being built), as a person's taps would. expect-text, tap and
 // tap-id wait for their text or view to show, as a person would before tapping, for
 // kExpectGraceSeconds at most: a script's own waits then only need to be about right. settle waits
-// until the application has no work in flight (WorkInFlight), for SECONDS at most, and never fails:
-// before a tap-at on what a screen loads, it stands for the time a person waits for the screen.
+// until the application has no work in flight (WorkInFlight) and no animation runs, for SECONDS at
+// most, and never fails: before a tap-at on what a screen loads, it stands for the time a person
+// waits for the screen.
 
 #include <optional>
 #include <string>
@@ -53,7 +54,8 @@ private:
     // Takes the steps that are due; the host's input source while a script runs.
     void poll();
     bool runStep(const ScriptStep& step, std::string* error);
-    // One look for an awaited step: expect-text's text, or a tap that finds its target and lands.
+    // One look for an awaited step: expect-text's text, a tap that finds its target and lands, or a
+    // settle step's quiet.
     bool runAwaitedStep(const ScriptStep& step, std::string* error);
     // Lets the application run within a step (between a gesture's touches, while a text is awaited).
     void pause(double seconds);

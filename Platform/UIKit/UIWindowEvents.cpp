@@ -46,22 +46,29 @@ bool blockedByAnimation(const UIView* view) {
     return false;
 }
 
+// Where a finger put down at this screen point goes: nowhere when nothing is there or the view there
+// is in flight.
+std::optional<Hit> touchedAt(CGPoint screen) {
+    auto hit = hitAt(screen);
+    if (!hit || blockedByAnimation(hit->view.get())) return std::nullopt;
+    return hit;
+}
+
 std::weak_ptr<UIPinchGestureRecognizer> gActivePinch;
 
 }  // namespace
 
 UIView* UIViewTouchedAtScreenPoint(const CGPoint& screen) {
-    auto hit = hitAt(screen);
-    if (!hit || blockedByAnimation(hit->view.get())) return nullptr;
-    return hit->view.get();
+    const auto hit = touchedAt(screen);
+    return hit ? hit->view.get() : nullptr;
 }
 
 void UIWindow::handleTouch(UITouchPhase phase, const CGPoint& point, double timestamp) {
     auto& arena = UIGestureArena::shared();
     const CGPoint screen = toScreen(*this, point);
     if (phase == UITouchPhase::Began) {
-        auto hit = hitAt(screen);
-        if (!hit || blockedByAnimation(hit->view.get())) {
+        auto hit = touchedAt(screen);
+        if (!hit) {
             if (auto stale = arena.activeTouch())
                 arena.touchEnded(stale->locationInView(nullptr), timestamp, true);
             return;

@@ -1,7 +1,7 @@
 #include <atomic>
-#include <thread>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/DispatchQueue.hpp"
